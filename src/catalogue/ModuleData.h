@@ -1,0 +1,52 @@
+#pragma once
+
+#include "catalogue/Module.h"
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+class SceneObject;
+
+// A catalogue file or in-memory catalogue that is not well formed. The message names the file,
+// the place in it (module or prototype and field) and what is wrong.
+class CatalogueError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The module catalogue: every module, and the collection object holding the prototypes' template
+// objects. Loaded and made current on the main thread before any map exists; read-only after.
+class ModuleData
+{
+public:
+    ModuleData() = default;
+    ModuleData(const ModuleData&) = delete;
+    ModuleData& operator=(const ModuleData&) = delete;
+    ~ModuleData();
+
+    // All modules; Modules[k].Index is k. Never resized once made current.
+    std::vector<Module> Modules;
+    // The collection object under which the prototypes' templates live.
+    std::shared_ptr<SceneObject> Prototypes;
+
+    // The current catalogue's modules (empty when none is current). Any thread may read it.
+    static std::span<const Module> Current();
+    // The after-load step: makes this catalogue current and rebuilds every module's neighbour
+    // lists from its neighbour sets.
+    void AfterLoad();
+    // Whether this catalogue is the current one.
+    bool IsCurrent() const;
+    // Stored catalogues need no preparation before saving.
+    void BeforeSave() {}
+
+    // Reads a catalogue file, checks it, creates the template objects and runs the after-load
+    // step. Throws CatalogueError naming the file, the place and the fault; a refused file never
+    // becomes current.
+    static std::unique_ptr<ModuleData> Load(const std::filesystem::path& path);
+    // Writes the catalogue to a file (throws CatalogueError when it cannot be written).
+    void Save(const std::filesystem::path& path) const;
+};

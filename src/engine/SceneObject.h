@@ -1,0 +1,161 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Quat.h"
+#include "engine/Vec3.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A node of the scene graph: name, tag, active flag, a transform relative to its parent, its
+// components and its children. Parents own their children; a root is owned by whoever created
+// it (a scene, a catalogue). Main thread only, unless a caller documents otherwise.
+class SceneObject : public std::enable_shared_from_this<SceneObject>
+{
+public:
+    // A new root object with identity transform, active, tagged "Untagged".
+    static std::shared_ptr<SceneObject> Create(std::string name = "Object");
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    std::string Name;
+    std::string Tag = "Untagged";
+
+    // Own active flag.
+    bool ActiveSelf() const { return active; }
+    // Active and every ancestor active.
+    bool ActiveInHierarchy() const;
+    // Sets the own active flag.
+    void SetActive(bool value) { active = value; }
+
+    // Parent object, null for a root.
+    SceneObject* GetParent() const { return parent; }
+    // The children in order.
+    const std::vector<std::shared_ptr<SceneObject>>& GetChildren() const { return children; }
+    // Moves this object under parent (null makes it a root), at the end of the child list. With
+    // keepWorldTransform the world transform is kept, else the local one. Returns the owning
+    // pointer, which the caller must keep when the object becomes a root. Reparenting under
+    // oneself or a descendant is refused (returns null, nothing changes).
+    std::shared_ptr<SceneObject> SetParent(SceneObject* newParent, bool keepWorldTransform = true);
+    // Creates a child with the given name.
+    SceneObject* CreateChild(std::string name);
+    // The first direct child with the given name, or null.
+    SceneObject* FindChild(std::string_view name) const;
+    // Names from the root down, joined by '/' (log context and error messages).
+    std::string GetPath() const;
+    // The object at the top of this object's hierarchy.
+    SceneObject* GetRoot();
+
+    // Local transform (relative to the parent).
+    Vec3 LocalPosition() const { return localPosition; }
+    Quat LocalRotation() const { return localRotation; }
+    Vec3 LocalScale() const { return localScale; }
+    void SetLocalPosition(Vec3 value) { localPosition = value; }
+    void SetLocalRotation(Quat value) { localRotation = value; }
+    void SetLocalScale(Vec3 value) { localScale = value; }
+    // World transform; the world scale ignores shear from rotated non-uniform parents.
+    Vec3 WorldPosition() const;
+    Quat WorldRotation() const;
+    Vec3 WorldScale() const;
+    void SetWorldPosition(Vec3 value);
+    void SetWorldRotation(Quat value);
+    // A point in this object's frame, in world coordinates.
+    Vec3 TransformPoint(Vec3 local) const;
+    // A world point in this object's frame.
+    Vec3 InverseTransformPoint(Vec3 world) const;
+
+    // Adds a component and returns it.
+    template <class T, class... Args> T* AddComponent(Args&&... args)
+    {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = component.get();
+        addComponent(std::move(component));
+        return raw;
+    }
+    // Adds an existing component (which must not be on another object) and returns it.
+    Component* AddComponent(std::unique_ptr<Component> component) { return addComponent(std::move(component)); }
+    // The first component of type T (or derived), or null.
+    template <class T> T* GetComponent() const
+    {
+        for (const auto& component : components)
+            if (auto* typed = dynamic_cast<T*>(component.get()))
+                return typed;
+        return nullptr;
+    }
+    // Every component of type T on this object, in order.
+    template <class T> std::vector<T*> GetComponents() const
+    {
+        std::vector<T*> result;
+        for (const auto& component : components)
+            if (auto* typed = dynamic_cast<T*>(component.get()))
+                result.push_back(typed);
+        return result;
+    }
+    // Components of type T on this object and its descendants, depth first, an object before its
+    // children. Without includeInactive, inactive objects and everything below them are skipped.
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const
+    {
+        std::vector<T*> result;
+        visit(includeInactive, [&](const SceneObject& o) {
+            auto found = o.GetComponents<T>();
+            result.insert(result.end(), found.begin(), found.end());
+        });
+        return result;
+    }
+    // All components in order.
+    const std::vector<std::unique_ptr<Component>>& GetAllComponents() const { return components; }
+
+    // A deep copy of this object and its subtree (names, tags, flags, transforms, components),
+    // as a new root.
+    std::shared_ptr<SceneObject> Clone() const;
+    // Destroys this object and its subtree at once: marks them destroyed and detaches this object
+    // from its parent. Handles to them read as none from now on.
+    void DestroyImmediate();
+    // Whether the object was destroyed (a shared pointer may keep a destroyed object alive).
+    bool IsDestroyed() const { return destroyed; }
+
+private:
+    explicit SceneObject(std::string name);
+    Component* addComponent(std::unique_ptr<Component> component);
+    template <class F> void visit(bool includeInactive, F&& f) const
+    {
+        if (!includeInactive && !active)
+            return;
+        f(*this);
+        for (const auto& child : children)
+            child->visit(includeInactive, f);
+    }
+    void markDestroyed();
+
+    bool active = true;
+    bool destroyed = false;
+    SceneObject* parent = nullptr;
+    std::vector<std::shared_ptr<SceneObject>> children;
+    std::vector<std::unique_ptr<Component>> components;
+    Vec3 localPosition;
+    Quat localRotation;
+    Vec3 localScale{1, 1, 1};
+};
+
+// A weak reference to a scene object that reads as none once the object is destroyed or gone.
+class ObjectHandle
+{
+public:
+    ObjectHandle() = default;
+    // Refers to object (null gives the empty handle).
+    ObjectHandle(SceneObject* object) : target(object ? object->weak_from_this() : std::weak_ptr<SceneObject>()) {}
+
+    // The object, or null when it was destroyed or never set.
+    SceneObject* Get() const
+    {
+        auto locked = target.lock();
+        return locked && !locked->IsDestroyed() ? locked.get() : nullptr;
+    }
+    explicit operator bool() const { return Get() != nullptr; }
+    SceneObject* operator->() const { return Get(); }
+
+private:
+    std::weak_ptr<SceneObject> target;
+};
