@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// Which connector must or must not show on the top, bottom or side faces of one layer of slots.
+// Scene data of the map component.
+class BoundaryConstraint
+{
+public:
+    // Whether the connector is required or forbidden.
+    enum class ConstraintMode : int32_t
+    {
+        EnforceConnector = 0,
+        ExcludeConnector = 1,
+    };
+    // Which faces are constrained.
+    enum class ConstraintDirection : int32_t
+    {
+        Up = 0,
+        Down = 1,
+        Horizontal = 2,
+    };
+
+    // The layer, from the bottom (0); negative values count from the top (-1 is the top layer).
+    int32_t RelativeY = 0;
+    ConstraintDirection Direction = ConstraintDirection::Up;
+    ConstraintMode Mode = ConstraintMode::EnforceConnector;
+    int32_t Connector = 0;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "catalogue/ModuleSet.h"
+#include "engine/SceneObject.h"
+#include "engine/Vec3i.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class AbstractMap;
+class Module;
+
+// One cell of the map grid: its candidate modules, a support count per direction and module, and
+// once collapsed the chosen module. Runs the local steps of the solver. Every operation runs under
+// the map lock (generator thread, or the main thread inside its building step).
+class Slot
+{
+public:
+    // A fresh slot: every module a candidate, support counts copied from the map's initial ones.
+    Slot(Vec3i position, AbstractMap* map);
+    // A slot that starts as a copy of prototype's candidates (with their entropy) and counts.
+    Slot(Vec3i position, AbstractMap* map, const Slot& prototype);
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+    // The cell's grid position.
+    const Vec3i Position;
+    // The chosen module; null while open.
+    const ::Module* Module = nullptr;
+    // The scene object built for the slot; empty until built.
+    ObjectHandle Instance;
+
+    // The candidates; only valid while not forgotten.
+    const ModuleSet& Modules() const { return *modules; }
+    // Support count of module `index` from the neighbour in `direction`; not for forgotten slots.
+    int16_t ModuleHealth(int direction, int index) const { return health[direction * moduleCount + index]; }
+    // Whether a module was chosen.
+    bool Collapsed() const { return Module != nullptr; }
+    // Whether the candidates and counts were released (the slot left the history for good).
+    bool Forgotten() const { return !modules; }
+
+    // The neighbouring slot in direction, or null outside the map (the endless map may create it).
+    Slot* GetNeighbor(int direction);
+    // Collapses to module, recording one history entry; warns and does nothing when already
+    // collapsed. Throws CollapseFailedException when the collapse leaves a slot without
+    // candidates (the entry stays for the caller's undo).
+    void Collapse(const ::Module& module);
+    // Collapses to a candidate chosen at random by weight, among the candidates that every
+    // neighbour still supports. Throws CollapseFailedException when no candidate is left (or none
+    // is supported), std::logic_error "Slot is already collapsed." when collapsed.
+    void CollapseRandom();
+    // The candidate a draw r in [0, 1) picks with probability proportional to its prototype's
+    // weight: the first whose running weight total reaches r times the total (the lowest index
+    // when rounding leaves none). candidates must not be empty.
+    static const ::Module& ChooseByWeight(const ModuleSet& candidates, double r);
+    // Removes the candidates in modulesToRemove (which is cut down to what was removed), withdraws
+    // their support from the neighbours and, if recursive, propagates through the removal queue.
+    // Throws CollapseFailedException when no candidate is left; nothing is rolled back.
+    void RemoveModules(ModuleSet& modulesToRemove, bool recursive = true);
+    // Puts modules back and restores the neighbours' counts (undo); leaves the collapsed state.
+    void AddModules(const ModuleSet& modulesToAdd);
+    // Keeps only candidates whose face towards direction has connector.
+    void EnforceConnector(int direction, int connector);
+    // Removes the candidates whose face towards direction has connector.
+    void ExcludeConnector(int direction, int connector);
+    // Releases candidates and counts for good; only for a collapsed slot.
+    void Forget();
+
+private:
+    friend class AbstractMap;
+    friend class InfiniteMap;
+
+    // Whether the module has at least one supporter in every direction.
+    bool supported(int index) const
+    {
+        for (int d = 0; d < 6; d++)
+            if (health[d * moduleCount + index] <= 0)
+                return false;
+        return true;
+    }
+    // Sets the counts from direction to what the neighbour's candidates (its module, once
+    // forgotten) actually support.
+    void recountSupport(int direction, const Slot& neighbour);
+
+    // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
+    void checkConsistency(const ::Module& module);
+    int16_t* healthRow(int direction) { return health.get() + direction * moduleCount; }
+
+    AbstractMap* map;
+    int moduleCount;
+    std::unique_ptr<ModuleSet> modules;
+    std::unique_ptr<int16_t[]> health;
+    // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
+    std::array<Slot*, 6> neighbors{};
+    // Position in the map's work area, or -1 when not in it.
+    int workAreaIndex = -1;
+};

@@ -1,0 +1,56 @@
+#include "solver/TilingMap.h"
+
+#include "catalogue/Orientations.h"
+
+#include <cassert>
+
+TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed) : AbstractMap(seed), Size(size)
+{
+    assert(size.x >= 1 && size.y >= 1 && size.z >= 1 && "a tiling map has at least one slot");
+    slots.reserve(static_cast<size_t>(size.x) * size.y * size.z);
+    for (int x = 0; x < size.x; x++)
+        for (int y = 0; y < size.y; y++)
+            for (int z = 0; z < size.z; z++)
+                slots.push_back(std::make_unique<Slot>(Vec3i(x, y, z), this));
+}
+
+Slot* TilingMap::GetSlot(Vec3i p)
+{
+    if (p.y < 0 || p.y >= Size.y)
+        return nullptr;
+    int x = p.x % Size.x;
+    if (x < 0)
+        x += Size.x;
+    int z = p.z % Size.z;
+    if (z < 0)
+        z += Size.z;
+    return at(x, p.y, z);
+}
+
+SlotSequence TilingMap::GetAllSlots()
+{
+    return SlotSequence([this, next = size_t{0}]() mutable -> Slot*
+                        { return next < slots.size() ? slots[next++].get() : nullptr; });
+}
+
+void TilingMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)
+{
+    using Direction = BoundaryConstraint::ConstraintDirection;
+    for (const BoundaryConstraint& constraint : constraints)
+    {
+        if (constraint.Direction == Direction::Horizontal)
+            continue;
+        const bool up = constraint.Direction == Direction::Up;
+        const int y = up ? Size.y - 1 : 0;
+        const int face = up ? Orientations::UP : Orientations::DOWN;
+        for (int x = 0; x < Size.x; x++)
+            for (int z = 0; z < Size.z; z++)
+            {
+                Slot* slot = at(x, y, z);
+                if (constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector)
+                    slot->EnforceConnector(face, constraint.Connector);
+                else
+                    slot->ExcludeConnector(face, constraint.Connector);
+            }
+    }
+}

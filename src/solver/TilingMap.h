@@ -1,0 +1,31 @@
+#pragma once
+
+#include "solver/AbstractMap.h"
+#include "solver/Slot.h"
+
+#include <memory>
+#include <vector>
+
+// A box of Size.x x Size.y x Size.z slots, bounded in height and repeating in x and z: leaving one
+// side re-enters from the opposite one. All slots exist from construction on.
+class TilingMap : public AbstractMap
+{
+public:
+    // A map of `size` cells (every component >= 1), each slot with every module a candidate.
+    explicit TilingMap(Vec3i size, std::optional<uint64_t> seed = std::nullopt);
+
+    // Slots along x, y and z.
+    const Vec3i Size;
+
+    // The slot a position denotes, wrapping x and z; null above or below the box.
+    Slot* GetSlot(Vec3i position) override;
+    // Every slot once: x outermost, then y, then z innermost.
+    SlotSequence GetAllSlots() override;
+    // Applies Up constraints to the top layer and Down constraints to the bottom layer.
+    void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) override;
+
+private:
+    Slot* at(int x, int y, int z) { return slots[(static_cast<size_t>(x) * Size.y + y) * Size.z + z].get(); }
+
+    std::vector<std::unique_ptr<Slot>> slots;
+};

@@ -1,0 +1,199 @@
+#include "SolverInvariants.h"
+#include "TestCatalogue.h"
+#include "TownCatalogue.h"
+#include "engine/Log.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
+#include "solver/SolverError.h"
+#include "solver/TilingMap.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The chunk walk of the streaming generator: chunks of 4 x height x 4 in a square spiral from
+// the origin, the range limit moved to each chunk before it is collapsed.
+void generateSpiral(InfiniteMap& map, int chunks)
+{
+    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
+    for (int i = 0; i < chunks; i++)
+    {
+        map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
+        map.RangeLimit = 24;
+        map.Collapse({x * 4, 0, z * 4}, {4, map.Height, 4});
+        x += dx;
+        z += dz;
+        if (++taken == run)
+        {
+            taken = 0;
+            std::swap(dx, dz);
+            dx = -dx;
+            if (++turns % 2 == 0)
+                run++;
+        }
+    }
+}
+
+// Checks the logged backtracking steps against the barrier rule: the first failure at a new
+// depth undoes 2, each further failure before the generation gets deeper undoes 4 more, and an
+// emptied history resets the barrier.
+void expectBacktrackingRule(const std::vector<std::string>& messages, int& checked)
+{
+    static const std::regex pattern(R"((\d+) Backtracking (\d+) steps\.\.\.)");
+    int barrier = 0, amount = 0;
+    for (const std::string& message : messages)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(message, match, pattern)) << message;
+        int depth = std::stoi(match[1]);
+        int expected = depth > barrier ? 2 : amount + 4;
+        if (depth > barrier)
+            barrier = depth;
+        ASSERT_EQ(std::stoi(match[2]), expected) << message;
+        amount = expected;
+        if (depth - amount <= 0)
+            barrier = 0;
+        checked++;
+    }
+}
+
+struct RandomCase
+{
+    int modules;
+    int kinds;
+};
+
+class RandomCatalogueRuns : public testing::TestWithParam<RandomCase>
+{
+};
+
+TEST_P(RandomCatalogueRuns, BoundedAndEndlessMapsStaySound)
+{
+    const RandomCase c = GetParam();
+    int backtrackMessages = 0;
+    for (uint64_t seed = 1; seed <= 6; seed++)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto catalogue = TestCatalogue::Random(c.modules, seed * 7919 + c.modules, c.kinds);
+        ASSERT_EQ(catalogue->Modules.size(), static_cast<size_t>(c.modules));
+        {
+            LogCapture log;
+            TilingMap map({6, 3, 5}, seed);
+            map.Collapse({0, 0, 0}, map.Size);
+            for (Slot* slot : map.GetAllSlots())
+                ASSERT_TRUE(slot->Collapsed());
+            EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+            expectBacktrackingRule(log.Messages(LogLevel::Info), backtrackMessages);
+        }
+        {
+            LogCapture log;
+            InfiniteMap map(4, seed);
+            const BoundaryConstraint top{.RelativeY = -1,
+                                         .Direction = BoundaryConstraint::ConstraintDirection::Up,
+                                         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+                                         .Connector = 0};
+            map.ApplyBoundaryConstraints({&top, 1});
+            generateSpiral(map, 9);
+            EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
+            // Propagation opens slots around the chunks; the ones generated are all collapsed.
+            for (int x = -4; x < 8; x++)
+                for (int z = -4; z < 8; z++)
+                    for (int y = 0; y < 4; y++)
+                        ASSERT_TRUE(map.GetSlot({x, y, z})->Collapsed()) << Vec3i(x, y, z).ToString();
+        }
+    }
+    RecordProperty("backtracks", backtrackMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RandomCatalogueRuns,
+                         testing::Values(RandomCase{1, 2}, RandomCase{2, 2}, RandomCase{7, 3},
+                                         RandomCase{63, 4}, RandomCase{64, 4}, RandomCase{65, 4},
+                                         RandomCase{128, 6}, RandomCase{129, 5}, RandomCase{400, 8}),
+                         [](const auto& info) { return "N" + std::to_string(info.param.modules); });
+
+TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
+{
+    // Many connector kinds on few faces: failures are common, so the rule is really exercised.
+    int checked = 0;
+    for (uint64_t seed = 1; seed <= 12 && checked < 50; seed++)
+    {
+        auto catalogue = TestCatalogue::Random(40, seed, 10);
+        LogCapture log;
+        TilingMap map({7, 4, 7}, seed);
+        try
+        {
+            map.Collapse({0, 0, 0}, map.Size);
+            EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+        }
+        catch (const SolverError&)
+        {
+            // A repeating map may have no solution for such a catalogue; the steps still count.
+        }
+        expectBacktrackingRule(log.Messages(LogLevel::Info), checked);
+        EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(log.Messages(LogLevel::Info).size()));
+    }
+    EXPECT_GE(checked, 50) << "the fixtures no longer make the solver backtrack";
+}
+
+TEST(CollapseRun, SameSeedSameCity)
+{
+    LogCapture quiet;
+    auto layout = [](uint64_t seed)
+    {
+        auto catalogue = TestCatalogue::Random(48, 42, 4);
+        InfiniteMap map(5, seed);
+        generateSpiral(map, 9);
+        std::string text;
+        for (int x = -4; x < 8; x++)
+            for (int y = 0; y < 5; y++)
+                for (int z = -4; z < 8; z++)
+                    text += map.GetSlot({x, y, z})->Module->Name + ";";
+        return text;
+    };
+    const std::string first = layout(1234);
+    EXPECT_EQ(layout(1234), first);
+    EXPECT_NE(layout(4321), first);
+}
+
+TEST(CollapseRun, LongEndlessRunsForgetOldSlotsAndStaySound)
+{
+    LogCapture quiet;
+    auto catalogue = TestCatalogue::Random(120, 77, 6);
+    InfiniteMap map(6, 5);
+    generateSpiral(map, 49); // 49 x 96 collapses: well past the history size
+    EXPECT_EQ(map.History().Count(), AbstractMap::HISTORY_SIZE);
+    int forgotten = 0;
+    for (Slot* slot : map.GetAllSlots())
+        forgotten += slot->Forgotten();
+    EXPECT_GT(forgotten, 0);
+    EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
+}
+
+TEST(CollapseRun, TownStacksInOrder)
+{
+    auto catalogue = MakeTownCatalogue();
+    TilingMap map({4, 5, 4}, 11);
+    const BoundaryConstraint constraints[] = {
+        {.Direction = BoundaryConstraint::ConstraintDirection::Up,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 0},
+        {.Direction = BoundaryConstraint::ConstraintDirection::Down,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 3},
+    };
+    map.ApplyBoundaryConstraints(constraints);
+    map.Collapse({0, 0, 0}, map.Size);
+    EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+    for (int x = 0; x < 4; x++)
+        for (int z = 0; z < 4; z++)
+        {
+            EXPECT_TRUE(map.GetSlot({x, 0, z})->Module->Index == GROUND ||
+                        map.GetSlot({x, 0, z})->Module->Index == ROCK);
+            int top = map.GetSlot({x, 4, z})->Module->Index;
+            EXPECT_TRUE(top == AIR || top == ROOF);
+        }
+}
+} // namespace

@@ -1,0 +1,107 @@
+#include "solver/InfiniteMap.h"
+
+#include "TownCatalogue.h"
+#include "catalogue/Orientations.h"
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Constraint = BoundaryConstraint;
+using Direction = BoundaryConstraint::ConstraintDirection;
+using Mode = BoundaryConstraint::ConstraintMode;
+
+TEST(InfiniteMap, SlotsAreCreatedOnceInsideTheHeightAndRange)
+{
+    auto catalogue = MakeTownCatalogue();
+    InfiniteMap map(6, 1);
+    struct Case
+    {
+        Vec3i position;
+        bool created;
+    };
+    const Case cases[] = {
+        {{0, 6, 0}, false},  {{0, -1, 0}, false},  {{80, 0, 0}, true}, {{48, 0, 64}, true},
+        {{81, 0, 0}, false}, {{57, 0, 57}, false}, {{0, 5, 0}, true},  {{-80, 0, 0}, true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(map.GetSlot(c.position) != nullptr, c.created) << c.position.ToString();
+        EXPECT_EQ(map.IsSlotInitialized(c.position), c.created) << c.position.ToString();
+    }
+    Slot* first = map.GetSlot({3, 2, 1});
+    EXPECT_EQ(map.GetSlot({3, 2, 1}), first);
+    // Moving the centre away does not hide slots that exist.
+    map.rangeLimitCenter = {500, 0, 500};
+    EXPECT_EQ(map.GetSlot({3, 2, 1}), first);
+    EXPECT_EQ(map.GetSlot({3, 2, 2}), nullptr);
+}
+
+TEST(InfiniteMap, ConstraintsShapeTheDefaultColumnAndEveryNewSlot)
+{
+    auto catalogue = MakeTownCatalogue();
+    InfiniteMap map(6, 1);
+    const Constraint constraints[] = {
+        {.RelativeY = -1, .Direction = Direction::Up, .Mode = Mode::ExcludeConnector, .Connector = 2},
+        {.RelativeY = 0, .Direction = Direction::Down, .Mode = Mode::EnforceConnector, .Connector = 3},
+    };
+    map.ApplyBoundaryConstraints(constraints);
+    Slot* top = map.GetSlot({10, 5, -7});
+    for (const Module& m : top->Modules())
+        EXPECT_FALSE(m.Fits(Orientations::UP, 2)) << m.Name;
+    EXPECT_EQ(top->Modules().Count(), map.GetDefaultSlot(5)->Modules().Count());
+    EXPECT_EQ(top->Modules().Entropy(), map.GetDefaultSlot(5)->Modules().Entropy());
+    EXPECT_FALSE(top->Modules().EntropyOutdated());
+    // The bottom layer holds Ground or Rock only; Rock needs Ground or Rock above it.
+    const ModuleSet& bottom = map.GetSlot({4, 0, 4})->Modules();
+    EXPECT_EQ(bottom.Count(), 2);
+    EXPECT_TRUE(bottom.Contains(GROUND));
+    EXPECT_EQ(map.GetDefaultSlot(6), nullptr);
+    EXPECT_EQ(map.GetDefaultSlot(0)->Position, Vec3i(0, 0, 0));
+}
+
+TEST(InfiniteMap, RelativeLayersCountFromBothEnds)
+{
+    auto catalogue = MakeTownCatalogue();
+    struct Case
+    {
+        int relativeY;
+        int layer; // -1: refused
+    };
+    const Case cases[] = {{0, 0}, {-4, 0}, {-1, 3}, {3, 3}, {4, -1}, {-5, -1}};
+    for (const Case& c : cases)
+    {
+        InfiniteMap map(4, 1);
+        const Constraint constraint{.RelativeY = c.relativeY,
+                                    .Direction = Direction::Horizontal,
+                                    .Mode = Mode::ExcludeConnector,
+                                    .Connector = 9};
+        if (c.layer < 0)
+        {
+            EXPECT_THROW(map.ApplyBoundaryConstraints({&constraint, 1}), std::out_of_range) << c.relativeY;
+            continue;
+        }
+        // Connector 9 is on no face, so excluding it removes nothing anywhere.
+        map.ApplyBoundaryConstraints({&constraint, 1});
+        EXPECT_TRUE(map.GetDefaultSlot(c.layer)->Modules().Full()) << c.relativeY;
+    }
+}
+
+TEST(InfiniteMap, RangeLimitWarningIsLoggedOnceForAValidHeight)
+{
+    auto catalogue = MakeTownCatalogue();
+    InfiniteMap map(6, 1);
+    ModuleSet removed;
+    removed.Add(ROOF);
+    removed.Add(WALL);
+    LogCapture log;
+    map.OnHitRangeLimit({12, -1, -4}, removed);
+    EXPECT_TRUE(log.Entries().empty());
+    map.OnHitRangeLimit({12, 3, -4}, removed);
+    map.OnHitRangeLimit({12, 3, -4}, removed);
+    EXPECT_EQ(
+        log.Messages(LogLevel::Warning),
+        std::vector<std::string>{"Hit range limit at (12, 3, -4). Module(s) to be removed:\nRoof\nWall\n"});
+}
+} // namespace
