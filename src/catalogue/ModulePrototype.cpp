@@ -1,9 +1,6 @@
 #include "catalogue/ModulePrototype.h"
 
-ModulePrototype::ModulePrototype()
-{
-    Reset();
-}
+ModulePrototype::ModulePrototype() { Reset(); }
 
 ModulePrototype::ModulePrototype(const ModulePrototype& other)
     : ComponentOf<ModulePrototype>(other), Probability(other.Probability), Spawn(other.Spawn),

@@ -46,10 +46,7 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
         SetWorldPosition(worldPosition);
         SetWorldRotation(worldRotation);
         Vec3 parentScale = parent ? parent->WorldScale() : Vec3{1, 1, 1};
-        auto safeDivide = [](float a, float b)
-        {
-            return b != 0.0f ? a / b : a;
-        };
+        auto safeDivide = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale = {safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
                       safeDivide(worldScale.z, parentScale.z)};
     }
@@ -72,10 +69,7 @@ SceneObject* SceneObject::FindChild(std::string_view name) const
     return nullptr;
 }
 
-std::string SceneObject::GetPath() const
-{
-    return parent ? parent->GetPath() + "/" + Name : Name;
-}
+std::string SceneObject::GetPath() const { return parent ? parent->GetPath() + "/" + Name : Name; }
 
 SceneObject* SceneObject::GetRoot()
 {
@@ -119,10 +113,7 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const
 {
     Vec3 p = WorldRotation().Inverse() * (world - WorldPosition());
     Vec3 s = WorldScale();
-    auto safeDivide = [](float a, float b)
-    {
-        return b != 0.0f ? a / b : 0.0f;
-    };
+    auto safeDivide = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     return {safeDivide(p.x, s.x), safeDivide(p.y, s.y), safeDivide(p.z, s.z)};
 }
 

@@ -75,10 +75,7 @@ public:
         return raw;
     }
     // Adds an existing component (which must not be on another object) and returns it.
-    Component* AddComponent(std::unique_ptr<Component> component)
-    {
-        return addComponent(std::move(component));
-    }
+    Component* AddComponent(std::unique_ptr<Component> component) { return addComponent(std::move(component)); }
     // The first component of type T (or derived), or null.
     template <class T> T* GetComponent() const
     {
@@ -101,12 +98,10 @@ public:
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const
     {
         std::vector<T*> result;
-        visit(includeInactive,
-              [&](const SceneObject& o)
-              {
-                  auto found = o.GetComponents<T>();
-                  result.insert(result.end(), found.begin(), found.end());
-              });
+        visit(includeInactive, [&](const SceneObject& o) {
+            auto found = o.GetComponents<T>();
+            result.insert(result.end(), found.begin(), found.end());
+        });
         return result;
     }
     // All components in order.
@@ -150,10 +145,7 @@ class ObjectHandle
 public:
     ObjectHandle() = default;
     // Refers to object (null gives the empty handle).
-    ObjectHandle(SceneObject* object)
-        : target(object ? object->weak_from_this() : std::weak_ptr<SceneObject>())
-    {
-    }
+    ObjectHandle(SceneObject* object) : target(object ? object->weak_from_this() : std::weak_ptr<SceneObject>()) {}
 
     // The object, or null when it was destroyed or never set.
     SceneObject* Get() const

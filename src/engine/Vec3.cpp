@@ -2,7 +2,4 @@
 
 #include <fmt/format.h>
 
-std::string Vec3::ToString() const
-{
-    return fmt::format("({}, {}, {})", x, y, z);
-}
+std::string Vec3::ToString() const { return fmt::format("({}, {}, {})", x, y, z); }

@@ -2,7 +2,4 @@
 
 #include <fmt/format.h>
 
-std::string Vec3i::ToString() const
-{
-    return fmt::format("({}, {}, {})", x, y, z);
-}
+std::string Vec3i::ToString() const { return fmt::format("({}, {}, {})", x, y, z); }
