@@ -1,0 +1,322 @@
+// wfc-solve: loads a module catalogue, generates a box or a number of chunks of the endless map
+// and prints statistics and a text picture of every layer.
+
+#include "catalogue/ModuleData.h"
+#include "catalogue/ModulePrototype.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "solver/CollapseFailedException.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
+#include "solver/SolverError.h"
+#include "solver/TilingMap.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// "RELY:up|down|side:enforce|exclude:CONNECTOR", e.g. "-1:up:enforce:0".
+std::optional<BoundaryConstraint> parseConstraint(const std::string& text, std::string& error)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() != 4)
+    {
+        error = "expected RELY:up|down|side:enforce|exclude:CONNECTOR";
+        return std::nullopt;
+    }
+    BoundaryConstraint constraint;
+    try
+    {
+        size_t used = 0;
+        constraint.RelativeY = std::stoi(parts[0], &used);
+        if (used != parts[0].size())
+            throw std::invalid_argument(parts[0]);
+        constraint.Connector = std::stoi(parts[3], &used);
+        if (used != parts[3].size() || constraint.Connector < 0)
+            throw std::invalid_argument(parts[3]);
+    }
+    catch (const std::exception&)
+    {
+        error = "the layer and the connector must be integers (the connector not negative)";
+        return std::nullopt;
+    }
+    using Direction = BoundaryConstraint::ConstraintDirection;
+    using Mode = BoundaryConstraint::ConstraintMode;
+    if (parts[1] == "up")
+        constraint.Direction = Direction::Up;
+    else if (parts[1] == "down")
+        constraint.Direction = Direction::Down;
+    else if (parts[1] == "side")
+        constraint.Direction = Direction::Horizontal;
+    else
+    {
+        error = "the faces must be up, down or side, not \"" + parts[1] + "\"";
+        return std::nullopt;
+    }
+    if (parts[2] == "enforce")
+        constraint.Mode = Mode::EnforceConnector;
+    else if (parts[2] == "exclude")
+        constraint.Mode = Mode::ExcludeConnector;
+    else
+    {
+        error = "the mode must be enforce or exclude, not \"" + parts[2] + "\"";
+        return std::nullopt;
+    }
+    return constraint;
+}
+
+// Two-character codes per prototype, in catalogue order: A..Z, a..z, then digits after a letter.
+std::map<const ModulePrototype*, std::string> prototypeCodes(const ModuleData& catalogue)
+{
+    static const std::string LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::map<const ModulePrototype*, std::string> codes;
+    for (const Module& module : catalogue.Modules)
+        if (!codes.contains(module.Prototype))
+        {
+            size_t i = codes.size();
+            codes[module.Prototype] = i < LETTERS.size() ? std::string(1, LETTERS[i])
+                                                         : fmt::format("{}{}", LETTERS[i % LETTERS.size()],
+                                                                       i / LETTERS.size());
+        }
+    return codes;
+}
+
+// The chunk addresses in a square spiral from the origin.
+std::vector<Vec3i> spiral(int count)
+{
+    std::vector<Vec3i> chunks;
+    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
+    while (static_cast<int>(chunks.size()) < count)
+    {
+        chunks.push_back({x, 0, z});
+        x += dx;
+        z += dz;
+        if (++taken == run)
+        {
+            taken = 0;
+            std::swap(dx, dz);
+            dx = -dx;
+            if (++turns % 2 == 0)
+                run++;
+        }
+    }
+    return chunks;
+}
+
+void printLayers(AbstractMap& map, Vec3i lo, Vec3i hi, const std::map<const ModulePrototype*, std::string>& codes,
+                 bool rotations)
+{
+    size_t width = 1;
+    for (const auto& [prototype, code] : codes)
+        width = std::max(width, code.size());
+    for (int y = hi.y; y >= lo.y; y--)
+    {
+        fmt::print("\nLayer {} (x {}..{} left to right, z {}..{} top to bottom)\n", y, lo.x, hi.x, lo.z, hi.z);
+        for (int z = lo.z; z <= hi.z; z++)
+        {
+            std::string row;
+            for (int x = lo.x; x <= hi.x; x++)
+            {
+                Slot* slot = map.GetSlot({x, y, z});
+                std::string cell;
+                if (!slot || !slot->Collapsed())
+                    cell = "?";
+                else if (!slot->Module->Prototype->Spawn)
+                    cell = ".";
+                else
+                    cell = codes.at(slot->Module->Prototype) +
+                           (rotations ? std::to_string(slot->Module->Rotation) : std::string());
+                cell.resize(width + (rotations ? 1 : 0), ' ');
+                row += cell + ' ';
+            }
+            fmt::print("{}\n", row);
+        }
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Loads a module catalogue and generates a region of the city with the constraint solver, "
+                 "then prints statistics and a text picture of every layer."};
+    std::string cataloguePath;
+    std::vector<int> box;
+    int chunks = 0;
+    int chunkSize = 4;
+    int height = 6;
+    std::optional<uint64_t> seed;
+    std::vector<std::string> constraintTexts;
+    bool tiling = false;
+    bool quiet = false;
+    bool rotations = false;
+    std::string logLevel = "warning";
+    app.add_option("catalogue", cataloguePath, "Catalogue file (JSON)")->required()->check(CLI::ExistingFile);
+    app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")->expected(3);
+    app.add_option("--chunks", chunks, "Generate this many chunks of the endless map in a spiral from the origin")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--chunk-size", chunkSize, "Chunk edge in slots (default 4)")->check(CLI::Range(1, 256));
+    app.add_option("--height", height, "Layers of the endless map (default 6)")->check(CLI::Range(1, 256));
+    app.add_option("--seed", seed, "Seed of the solver's random source (default: a fresh one)");
+    app.add_option("--constraint", constraintTexts,
+                   "Boundary constraint RELY:up|down|side:enforce|exclude:CONNECTOR, e.g. -1:up:enforce:0 "
+                   "(repeatable)");
+    app.add_flag("--tiling", tiling, "With --box: a box that repeats sideways instead of a piece of the endless map");
+    app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
+    app.add_flag("--quiet", quiet, "Statistics only, no layer pictures");
+    app.add_option("--log-level", logLevel, "info, warning, error or off (default warning)");
+    CLI11_PARSE(app, argc, argv);
+
+    LogLevel level;
+    if (!Log::ParseLevel(logLevel, level))
+    {
+        fmt::print(stderr, "wfc-solve: --log-level must be info, warning, error or off, not \"{}\"\n", logLevel);
+        return 2;
+    }
+    Log::SetPrintLevel(level);
+    if (box.empty() == (chunks == 0))
+    {
+        fmt::print(stderr, "wfc-solve: give either --box X Y Z or --chunks N\n");
+        return 2;
+    }
+    if (!box.empty() && std::any_of(box.begin(), box.end(), [](int v) { return v < 1; }))
+    {
+        fmt::print(stderr, "wfc-solve: every --box size must be at least 1\n");
+        return 2;
+    }
+    std::vector<BoundaryConstraint> constraints;
+    for (const std::string& text : constraintTexts)
+    {
+        std::string error;
+        auto constraint = parseConstraint(text, error);
+        if (!constraint)
+        {
+            fmt::print(stderr, "wfc-solve: --constraint \"{}\": {}\n", text, error);
+            return 2;
+        }
+        constraints.push_back(*constraint);
+    }
+
+    std::unique_ptr<ModuleData> catalogue;
+    try
+    {
+        catalogue = ModuleData::Load(cataloguePath);
+    }
+    catch (const CatalogueError& error)
+    {
+        fmt::print(stderr, "wfc-solve: {}\n", error.what());
+        return 1;
+    }
+    const auto codes = prototypeCodes(*catalogue);
+    fmt::print("Catalogue {}: {} prototypes, {} modules\n", cataloguePath, codes.size(), catalogue->Modules.size());
+    const uint64_t usedSeed = seed ? *seed : RandomSource::FreshSeed();
+
+    try
+    {
+        const auto started = Clock::now();
+        std::unique_ptr<AbstractMap> map;
+        Vec3i lo, hi;
+        std::vector<double> chunkMilliseconds;
+        if (!box.empty())
+        {
+            Vec3i size{box[0], box[1], box[2]};
+            if (tiling)
+                map = std::make_unique<TilingMap>(size, usedSeed);
+            else
+            {
+                auto endless = std::make_unique<InfiniteMap>(size.y, usedSeed);
+                endless->rangeLimitCenter = {size.x / 2, 0, size.z / 2};
+                endless->RangeLimit = std::max(size.x, size.z) + 20;
+                map = std::move(endless);
+            }
+            map->ApplyBoundaryConstraints(constraints);
+            map->Collapse({0, 0, 0}, size);
+            lo = {0, 0, 0};
+            hi = size - Vec3i(1, 1, 1);
+        }
+        else
+        {
+            auto endless = std::make_unique<InfiniteMap>(height, usedSeed);
+            endless->ApplyBoundaryConstraints(constraints);
+            const bool showProgress = isatty(STDERR_FILENO);
+            const auto addresses = spiral(chunks);
+            lo = {INT32_MAX, 0, INT32_MAX};
+            hi = {INT32_MIN, height - 1, INT32_MIN};
+            for (size_t i = 0; i < addresses.size(); i++)
+            {
+                const Vec3i a = addresses[i];
+                const auto chunkStarted = Clock::now();
+                endless->rangeLimitCenter = a * chunkSize + Vec3i(chunkSize / 2, 0, chunkSize / 2);
+                endless->RangeLimit = chunkSize + 20;
+                endless->Collapse(a * chunkSize, {chunkSize, height, chunkSize});
+                chunkMilliseconds.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - chunkStarted).count());
+                lo = {std::min(lo.x, a.x * chunkSize), 0, std::min(lo.z, a.z * chunkSize)};
+                hi = {std::max(hi.x, a.x * chunkSize + chunkSize - 1), height - 1,
+                      std::max(hi.z, a.z * chunkSize + chunkSize - 1)};
+                if (showProgress)
+                    fmt::print(stderr, "\rchunk {}/{} {}", i + 1, addresses.size(), a.ToString());
+            }
+            if (showProgress)
+                fmt::print(stderr, "\n");
+            map = std::move(endless);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+        size_t collapsed = 0, created = 0;
+        for (Slot* slot : map->GetAllSlots())
+        {
+            created++;
+            collapsed += slot->Collapsed();
+        }
+        fmt::print("Seed {}\n", usedSeed);
+        fmt::print("Slots: {} created, {} collapsed; backtracks: {}\n", created, collapsed, map->BacktrackCount());
+        fmt::print("Time: {:.1f} ms, {:.0f} collapsed slots per second\n", seconds * 1000.0,
+                   seconds > 0 ? collapsed / seconds : 0.0);
+        if (!chunkMilliseconds.empty())
+        {
+            std::vector<double> sorted = chunkMilliseconds;
+            std::sort(sorted.begin(), sorted.end());
+            fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n", sorted[sorted.size() / 2],
+                       sorted.back(), sorted.size());
+        }
+        if (!quiet)
+        {
+            fmt::print("\nLegend ('.' is a block that builds nothing):\n");
+            for (const auto& [prototype, code] : codes)
+                fmt::print("  {:3} {}{}\n", code, prototype->Object()->Name, prototype->Spawn ? "" : " (.)");
+            printLayers(*map, lo, hi, codes, rotations);
+        }
+    }
+    catch (const SolverError& error)
+    {
+        fmt::print(stderr, "wfc-solve: generation failed: {}\n", error.what());
+        return 1;
+    }
+    catch (const CollapseFailedException& failure)
+    {
+        fmt::print(stderr, "wfc-solve: the boundary constraints leave the slot at {} without candidates\n",
+                   failure.Slot->Position.ToString());
+        return 1;
+    }
+    catch (const std::exception& error)
+    {
+        fmt::print(stderr, "wfc-solve: {}\n", error.what());
+        return 1;
+    }
+    return 0;
+}
