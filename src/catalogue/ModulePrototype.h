@@ -52,14 +52,17 @@ public:
     std::shared_ptr<TriangleMesh> GetMesh(bool createEmptyFallbackMesh) const;
     // Fingerprints the six faces from the mesh (an empty mesh when there is none) unless every
     // face already has one. Fingerprints are kept until Reset; a later mesh change is not seen.
+    // Throws std::invalid_argument for a mesh whose triangles refer to missing vertices.
     void EnsureFingerprints();
     // Assigns connector numbers and flags to all six faces by matching their fingerprints against
-    // the faces of the collection's other prototypes that have connectors set, then against this
-    // prototype's own earlier faces; unmatched faces get the smallest number not yet in use. Only
-    // this prototype's connector fields change (other prototypes get their fingerprints filled).
+    // the connectors of the collection's other prototypes that have connectors set and of this
+    // prototype's earlier faces; unmatched faces get the smallest number not yet in use. Only this
+    // prototype's connector fields change (other prototypes get their fingerprints filled). Throws
+    // as EnsureFingerprints does, before changing any connector.
     void GuessConnectors();
     // Whether the prototype turned r1 quarter turns presents the same faces as turned r2 (both
-    // 0..3): top and bottom invariant and the same side connectors in fitting form.
+    // 0..3): top and bottom invariant and the same side connectors in fitting form. Throws
+    // std::out_of_range for a negative turn.
     bool CompareRotatedVariants(int r1, int r2) const;
     // The prototypes this one is authored with: every prototype on its object's parent or on an
     // active descendant of the parent, depth first, an object before its children. A prototype

@@ -142,7 +142,13 @@ std::string glb(std::string json, std::vector<uint8_t> bin)
 
 // One quad: 4 float positions, 4 normalised byte RGBA colours, 6 unsigned short indices; shown
 // by node 0 moved up by 2 and by node 2 (child of node 1) scaled by 2.
-std::string quadGlb(int indexCount, int lastIndex)
+struct GltfParts
+{
+    std::string Json;
+    std::vector<uint8_t> Bin;
+};
+
+GltfParts quadParts(int indexCount, int lastIndex)
 {
     std::vector<uint8_t> bin;
     auto put = [&](const void* data, std::size_t size)
@@ -166,21 +172,40 @@ std::string quadGlb(int indexCount, int lastIndex)
                      {"bufferView":1,"componentType":5121,"normalized":true,"count":4,"type":"VEC4"},
                      {"bufferView":2,"componentType":5123,"count":)" +
                              std::to_string(indexCount) + R"(,"type":"SCALAR"}]})";
-    return glb(json, bin);
+    return {json, bin};
 }
 
-TEST(MeshFile, GlbReadAppliesNodeTransformsAndReadsColours)
+std::string quadGlb(int indexCount, int lastIndex)
 {
-    const std::string path = tempPath("quad.glb");
-    writeText(path, quadGlb(6, 3));
-    TriangleMesh mesh = MeshFile::Load(path);
-    ASSERT_EQ(mesh.Vertices.size(), 8u);
-    EXPECT_EQ(mesh.Vertices[2], (Vec3{1, 3, 0}));
-    EXPECT_EQ(mesh.Vertices[6], (Vec3{2, 2, 0}));
-    ASSERT_EQ(mesh.Colors.size(), 8u);
-    EXPECT_EQ(mesh.Colors[1], (Color{0, 1, 0, 1}));
-    EXPECT_EQ(mesh.Colors[7], (Color{1, 1, 1, 0}));
-    EXPECT_EQ(mesh.Triangles, (std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    GltfParts parts = quadParts(indexCount, lastIndex);
+    return glb(parts.Json, parts.Bin);
+}
+
+TEST(MeshFile, GlbAndGltfReadApplyNodeTransformsAndReadColours)
+{
+    const std::string glbPath = tempPath("quad.glb");
+    writeText(glbPath, quadGlb(6, 3));
+    // The same model as text with its buffer in a file beside it.
+    GltfParts parts = quadParts(6, 3);
+    const std::string bufferEntry = R"({"byteLength":76})";
+    parts.Json.replace(parts.Json.find(bufferEntry), bufferEntry.size(),
+                       R"({"byteLength":76,"uri":"quad.bin"})");
+    const std::string gltfPath = tempPath("quad.gltf");
+    writeText(gltfPath, parts.Json);
+    writeText(tempPath("quad.bin"), std::string(parts.Bin.begin(), parts.Bin.end()));
+
+    for (const std::string& path : {glbPath, gltfPath})
+    {
+        SCOPED_TRACE(path);
+        TriangleMesh mesh = MeshFile::Load(path);
+        ASSERT_EQ(mesh.Vertices.size(), 8u);
+        EXPECT_EQ(mesh.Vertices[2], (Vec3{1, 3, 0}));
+        EXPECT_EQ(mesh.Vertices[6], (Vec3{2, 2, 0}));
+        ASSERT_EQ(mesh.Colors.size(), 8u);
+        EXPECT_EQ(mesh.Colors[1], (Color{0, 1, 0, 1}));
+        EXPECT_EQ(mesh.Colors[7], (Color{1, 1, 1, 0}));
+        EXPECT_EQ(mesh.Triangles, (std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    }
 }
 
 TEST(MeshFile, GlbWithBadAccessorsIsRefused)
