@@ -3,8 +3,14 @@
 #include "catalogue/HorizontalFaceDetails.h"
 #include "catalogue/VerticalFaceDetails.h"
 #include "engine/Component.h"
+#include "engine/TriangleMesh.h"
 
 #include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Fingerprint;
 
 // The block type on a template scene object: its selection weight, whether it is built and
 // whether it is interior, and the six faces. Read-only while maps use the catalogue.
@@ -34,4 +40,38 @@ public:
     // Replaces the faces with fresh ones (connector 0, flags false, rotation 0, no fingerprint,
     // no excluded neighbours).
     void Reset();
+
+    // Authoring operations: main thread of the authoring tool only, never while maps generate.
+
+    // Connector number -> the fingerprint registered for it (the first face seen with that number),
+    // enumerated in the order the numbers were added. Local to one GuessConnectors call.
+    using ConnectorTable = std::vector<std::pair<int, std::shared_ptr<const Fingerprint>>>;
+
+    // The shared mesh of the mesh holder on this prototype's own object (not a copy). Without
+    // one: a new empty mesh when createEmptyFallbackMesh is set, else null.
+    std::shared_ptr<TriangleMesh> GetMesh(bool createEmptyFallbackMesh) const;
+    // Fingerprints the six faces from the mesh (an empty mesh when there is none) unless every
+    // face already has one. Fingerprints are kept until Reset; a later mesh change is not seen.
+    // Throws std::invalid_argument for a mesh whose triangles refer to missing vertices.
+    void EnsureFingerprints();
+    // Assigns connector numbers and flags to all six faces by matching their fingerprints against
+    // the connectors of the collection's other prototypes that have connectors set and of this
+    // prototype's earlier faces; unmatched faces get the smallest number not yet in use. Only this
+    // prototype's connector fields change (other prototypes get their fingerprints filled). Throws
+    // as EnsureFingerprints does, before changing any connector.
+    void GuessConnectors();
+    // Whether the prototype turned r1 quarter turns presents the same faces as turned r2 (both
+    // 0..3): top and bottom invariant and the same side connectors in fitting form. Throws
+    // std::out_of_range for a negative turn.
+    bool CompareRotatedVariants(int r1, int r2) const;
+    // The prototypes this one is authored with: every prototype on its object's parent or on an
+    // active descendant of the parent, depth first, an object before its children. A prototype
+    // whose object has no parent (or that is on no object) is a collection of its own.
+    std::vector<ModulePrototype*> GetCollection();
+
+private:
+    friend struct ModulePrototypeTestAccess;
+
+    // The smallest connector number n >= 0 that is not a key of the table.
+    static int getNewConnector(const ConnectorTable& table);
 };
