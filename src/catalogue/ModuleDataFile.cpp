@@ -30,6 +30,47 @@ std::string readFile(const std::filesystem::path& path, const std::string& label
     return text.str();
 }
 
+// The JSON library copies and destroys nested values recursively, so an absurdly deep file (a
+// megabyte of "[") would overflow the stack while being parsed. A catalogue nests six levels deep;
+// anything beyond MAX_DEPTH is refused before parsing.
+constexpr int MAX_DEPTH = 64;
+
+void checkNesting(const std::string& text, const std::string& label)
+{
+    int depth = 0;
+    int line = 1;
+    size_t lineStart = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > MAX_DEPTH)
+                throw CatalogueError(label +
+                                     ": not valid as a catalogue: arrays and objects nested deeper than " +
+                                     std::to_string(MAX_DEPTH) + " levels at line " + std::to_string(line) +
+                                     ", column " + std::to_string(i - lineStart + 1));
+        }
+        else if (c == ']' || c == '}')
+            depth--;
+        if (c == '\n')
+        {
+            line++;
+            lineStart = i + 1;
+        }
+    }
+}
+
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest names line and column.
 std::string withoutExceptionTag(const char* what)
 {
@@ -189,6 +230,7 @@ std::unique_ptr<ModuleData> ModuleData::Load(const std::filesystem::path& path)
 {
     std::string label = path.string();
     std::string text = readFile(path, label);
+    checkNesting(text, label);
     Json json;
     try
     {

@@ -396,9 +396,13 @@ TEST(CatalogueFile, TextThatIsNotJsonIsRefusedWithLineAndColumn)
     };
     const Case cases[] = {
         {text.substr(0, text.size() / 2), "not valid JSON: parse error at line"},
-        {"{\n  \"FormatVersion\": 1,\n  oops\n}", "line 3, column"},
+        {"{\n  \"FormatVersion\": 1,\n  oops\n}", "not valid JSON: parse error at line 3, column"},
         {"", "not valid JSON"},
         {"{\"Name\": \"\xff\"}", "not valid JSON"},
+        // Deep enough to overflow the stack of a recursive copy or destruction.
+        {"{\"FormatVersion\": 1,\n\"Prototypes\": " + std::string(300000, '[') + std::string(300000, ']') +
+             "}",
+         "not valid as a catalogue: arrays and objects nested deeper than 64 levels at line 2, column 78"},
     };
     for (const Case& c : cases)
     {
@@ -410,8 +414,7 @@ TEST(CatalogueFile, TextThatIsNotJsonIsRefusedWithLineAndColumn)
         }
         catch (const CatalogueError& error)
         {
-            EXPECT_THAT(error.what(), HasSubstr("broken.json: not valid JSON"));
-            EXPECT_THAT(error.what(), HasSubstr(c.expected));
+            EXPECT_THAT(error.what(), HasSubstr(path.string() + ": " + c.expected));
         }
         EXPECT_TRUE(current->IsCurrent());
     }
