@@ -4,6 +4,7 @@
 #include "catalogue/Orientations.h"
 #include "engine/SceneObject.h"
 
+#include <cassert>
 #include <vector>
 
 bool CatalogueBuilder::SameRotatedFaces(const ModulePrototype& prototype, int r1, int r2)
@@ -27,6 +28,7 @@ bool CatalogueBuilder::SameRotatedFaces(const ModulePrototype& prototype, int r1
 
 void CatalogueBuilder::CreateModules(ModuleData& data)
 {
+    assert(!data.IsCurrent() && "replacing the modules of the current catalogue would leave it dangling");
     data.Modules.clear();
     if (!data.Prototypes)
         return;

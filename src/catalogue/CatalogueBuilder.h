@@ -18,9 +18,10 @@ public:
     // Replaces data.Modules with the modules of every prototype under data.Prototypes (hierarchy
     // order, inactive objects included), rotations 0..3, skipping a rotation that shows the same
     // faces as an earlier kept one. The neighbour sets are left empty, sized for the new count.
+    // The catalogue must not be current.
     static void CreateModules(ModuleData& data);
     // Sets every neighbour set by the face rule: n is in m.PossibleNeighbors[d] exactly when
-    // m.Fits(d, n) and n.Fits(opposite of d, m).
+    // m.Fits(d, n) and n.Fits(opposite of d, m). Run AfterLoad afterwards to use the catalogue.
     static void FillNeighbours(ModuleData& data);
     // The first module and direction from which no module admits it ("Module Tower R1 cannot be
     // reached from direction 4 (3i)"), or an empty text when every module is reachable.
