@@ -1,16 +1,12 @@
 #include "catalogue/CatalogueDocument.h"
 
-#include "catalogue/ModuleData.h"
+#include "catalogue/CatalogueFieldReader.h"
 #include "catalogue/Orientations.h"
-#include "engine/Log.h"
 
 #include <bit>
 #include <charconv>
 #include <climits>
-#include <cmath>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <span>
 #include <unordered_map>
 
 using Json = nlohmann::ordered_json;
@@ -28,31 +24,6 @@ constexpr std::string_view VERTICAL_FACE_FIELDS[] = {
     "ExcludedNeighbours"};
 constexpr std::string_view MODULE_FIELDS[] = {"Name", "Prototype", "Rotation", "Index", "PossibleNeighbors"};
 
-// Never throws, even for names that are not valid UTF-8.
-std::string quote(std::string_view text)
-{
-    return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string found(const Json& value)
-{
-    switch (value.type())
-    {
-    case Json::value_t::object:
-        return "found an object";
-    case Json::value_t::array:
-        return "found an array";
-    case Json::value_t::null:
-        return "found null";
-    default:
-        break;
-    }
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > 40)
-        text = text.substr(0, 37) + "...";
-    return "found " + text;
-}
-
 // The float as the shortest decimal that reads back to it, so that 0.1f is written as 0.1. The
 // decimal goes through a double on reading; should that ever round differently, the exact double
 // value of the float is written instead.
@@ -65,150 +36,15 @@ Json floatJson(float value)
     return static_cast<float>(decimal) == value ? Json(decimal) : Json(static_cast<double>(value));
 }
 
-// Reads fields with checks; every failure names the label, the place and the field.
-class Reader
-{
-public:
-    explicit Reader(const std::string& label) : label(label) {}
-
-    [[noreturn]] void Fail(const std::string& place, const std::string& field, const std::string& what) const
-    {
-        std::string message = label;
-        if (!place.empty())
-            message += ": " + place;
-        if (!field.empty())
-            message += ": field " + quote(field);
-        throw CatalogueError(message + ": " + what);
-    }
-
-    const Json& Require(const Json& object, std::string_view key, const std::string& place,
-                        const std::string& prefix) const
-    {
-        auto it = object.find(key);
-        if (it == object.end())
-        {
-            std::string message = label;
-            if (!place.empty())
-                message += ": " + place;
-            throw CatalogueError(message + ": missing field " + quote(prefix + std::string(key)));
-        }
-        return *it;
-    }
-
-    bool Bool(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_boolean())
-            Fail(place, field, "expected true or false, " + found(value));
-        return value.get<bool>();
-    }
-
-    std::string String(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_string())
-            Fail(place, field, "expected a string, " + found(value));
-        return value.get<std::string>();
-    }
-
-    int64_t Int64(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_number_integer())
-            Fail(place, field, "expected an integer, " + found(value));
-        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
-            Fail(place, field, "outside the signed 64-bit range, " + found(value));
-        return value.get<int64_t>();
-    }
-
-    int Int(const Json& value, const std::string& place, const std::string& field, int min, int max,
-            const char* rangeText) const
-    {
-        int64_t v = Int64(value, place, field);
-        if (v < min || v > max)
-            Fail(place, field, std::string(rangeText) + ", " + found(value));
-        return static_cast<int>(v);
-    }
-
-    // A positive finite selection weight whose p ln p is finite too: a zero weight would make the
-    // entropy of every set holding the module not a number.
-    float Probability(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_number())
-            Fail(place, field, "expected a number, " + found(value));
-        double v = value.get<double>();
-        float p = static_cast<float>(v);
-        if (!(std::isfinite(v) && v > 0.0 && std::isfinite(p) && p > 0.0f && std::isfinite(p * std::log(p))))
-            Fail(place, field, "must be a positive finite number (as a 32-bit float), " + found(value));
-        return p;
-    }
-
-    const Json& Array(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_array())
-            Fail(place, field, "expected an array, " + found(value));
-        return value;
-    }
-
-    const Json& Object(const Json& value, const std::string& place, const std::string& field) const
-    {
-        if (!value.is_object())
-            Fail(place, field, "expected an object, " + found(value));
-        return value;
-    }
-
-    // Notes fields outside `known`; `kind` groups the warnings ("prototype", "face", ...).
-    void NoteUnknown(const Json& object, std::span<const std::string_view> known, const std::string& kind,
-                     const std::string& place, const std::string& prefix)
-    {
-        for (auto it = object.begin(); it != object.end(); ++it)
-        {
-            bool isKnown = false;
-            for (std::string_view k : known)
-                isKnown = isKnown || it.key() == k;
-            if (isKnown)
-                continue;
-            std::string key = kind + "\n" + it.key();
-            auto [entry, inserted] = unknown.try_emplace(key);
-            if (inserted)
-            {
-                order.push_back(key);
-                entry->second.Text = label + (place.empty() ? "" : ": " + place) + ": unknown field " +
-                                     quote(prefix + it.key()) + " ignored";
-            }
-            entry->second.Count++;
-        }
-    }
-
-    void WarnUnknown() const
-    {
-        for (const std::string& key : order)
-        {
-            const UnknownField& field = unknown.at(key);
-            std::string text = field.Text;
-            if (field.Count > 1)
-                text += " (also in " + std::to_string(field.Count - 1) + " more places)";
-            Log::Warning(text);
-        }
-    }
-
-private:
-    struct UnknownField
-    {
-        std::string Text;
-        int Count = 0;
-    };
-
-    const std::string& label;
-    std::unordered_map<std::string, UnknownField> unknown;
-    std::vector<std::string> order;
-};
-
 std::string modulePlace(int position, const std::string* name)
 {
     if (!name)
         return "module at position " + std::to_string(position);
-    return "module " + quote(*name) + " (index " + std::to_string(position) + ")";
+    return "module " + CatalogueFieldReader::Quote(*name) + " (index " + std::to_string(position) + ")";
 }
 
-CatalogueDocument::Face readFace(Reader& reader, const Json& json, int direction, const std::string& place)
+CatalogueDocument::Face readFace(CatalogueFieldReader& reader, const Json& json, int direction,
+                                 const std::string& place)
 {
     std::string prefix = "Faces." + std::string(CatalogueDocument::FACE_NAMES[direction]) + ".";
     auto field = [&](std::string_view key) -> const Json&
@@ -249,7 +85,7 @@ CatalogueDocument::Face readFace(Reader& reader, const Json& json, int direction
     return face;
 }
 
-CatalogueDocument::Prototype readPrototype(Reader& reader, const Json& json, int position)
+CatalogueDocument::Prototype readPrototype(CatalogueFieldReader& reader, const Json& json, int position)
 {
     std::string place = "prototype at position " + std::to_string(position);
     reader.Object(json, place, "");
@@ -257,7 +93,7 @@ CatalogueDocument::Prototype readPrototype(Reader& reader, const Json& json, int
     prototype.Name = reader.String(reader.Require(json, "Name", place, ""), place, "Name");
     if (prototype.Name.empty())
         reader.Fail(place, "Name", "must not be empty");
-    place = "prototype " + quote(prototype.Name);
+    place = "prototype " + CatalogueFieldReader::Quote(prototype.Name);
     reader.NoteUnknown(json, PROTOTYPE_FIELDS, "prototype", place, "");
     auto field = [&](std::string_view key) -> const Json&
     {
@@ -282,7 +118,8 @@ CatalogueDocument::Prototype readPrototype(Reader& reader, const Json& json, int
 
 namespace
 {
-CatalogueDocument::Module readModule(Reader& reader, const Json& json, int position, int moduleCount)
+CatalogueDocument::Module readModule(CatalogueFieldReader& reader, const Json& json, int position,
+                                     int moduleCount)
 {
     std::string place = modulePlace(position, nullptr);
     reader.Object(json, place, "");
@@ -299,8 +136,9 @@ CatalogueDocument::Module readModule(Reader& reader, const Json& json, int posit
     std::string expectedName = CatalogueDocument::ModuleName(module.Prototype, module.Rotation);
     if (module.Name != expectedName)
         reader.Fail(place, "Name",
-                    "expected " + quote(expectedName) +
-                        " (the prototype's name, \" R\" and the rotation), found " + quote(module.Name));
+                    "expected " + CatalogueFieldReader::Quote(expectedName) +
+                        " (the prototype's name, \" R\" and the rotation), found " +
+                        CatalogueFieldReader::Quote(module.Name));
     module.Index = reader.Int(field("Index"), place, "Index", INT_MIN, INT_MAX, "expected a 32-bit integer");
     if (module.Index != position)
         reader.Fail(place, "Index",
@@ -343,9 +181,9 @@ CatalogueDocument::Module readModule(Reader& reader, const Json& json, int posit
 
 CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::string& label)
 {
-    Reader reader(label);
+    CatalogueFieldReader reader(label);
     if (!json.is_object())
-        reader.Fail("", "", "expected a JSON object at the top level, " + found(json));
+        reader.Fail("", "", "expected a JSON object at the top level, " + CatalogueFieldReader::Found(json));
     reader.NoteUnknown(json, TOP_FIELDS, "top level", "", "");
     int version = reader.Int(reader.Require(json, "FormatVersion", "", ""), "", "FormatVersion", INT_MIN,
                              INT_MAX, "expected a 32-bit integer");
@@ -363,8 +201,8 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
         auto [it, inserted] = prototypePositions.emplace(prototype.Name, static_cast<int>(i));
         if (!inserted)
             reader.Fail("prototype at position " + std::to_string(i), "Name",
-                        "duplicate prototype name " + quote(prototype.Name) + ", first at position " +
-                            std::to_string(it->second));
+                        "duplicate prototype name " + CatalogueFieldReader::Quote(prototype.Name) +
+                            ", first at position " + std::to_string(it->second));
         document.Prototypes.push_back(std::move(prototype));
     }
     for (const Prototype& prototype : document.Prototypes)
@@ -373,10 +211,10 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
             const auto& excluded = prototype.Faces[d].ExcludedNeighbours;
             for (size_t i = 0; i < excluded.size(); i++)
                 if (!prototypePositions.contains(excluded[i]))
-                    reader.Fail("prototype " + quote(prototype.Name),
+                    reader.Fail("prototype " + CatalogueFieldReader::Quote(prototype.Name),
                                 "Faces." + std::string(FACE_NAMES[d]) + ".ExcludedNeighbours[" +
                                     std::to_string(i) + "]",
-                                "unknown prototype " + quote(excluded[i]));
+                                "unknown prototype " + CatalogueFieldReader::Quote(excluded[i]));
         }
 
     const Json& modules = reader.Array(reader.Require(json, "Modules", "", ""), "", "Modules");
@@ -391,7 +229,8 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
         Module module = readModule(reader, modules[i], i, moduleCount);
         std::string place = modulePlace(i, &module.Name);
         if (!prototypePositions.contains(module.Prototype))
-            reader.Fail(place, "Prototype", "unknown prototype " + quote(module.Prototype));
+            reader.Fail(place, "Prototype",
+                        "unknown prototype " + CatalogueFieldReader::Quote(module.Prototype));
         auto [it, inserted] = modulePositions.emplace(module.Name, i);
         if (!inserted)
             reader.Fail(place, "Name",
