@@ -165,6 +165,19 @@ TEST(CatalogueFile, WordBoundarySizesRoundTrip)
     }
 }
 
+TEST(CatalogueFile, SaveFindsPrototypesOutsideTheCollection)
+{
+    // Templates owned elsewhere (no collection object): the modules' prototypes are written in
+    // order of first use.
+    TempDir dir;
+    auto small = TestCatalogue::Small();
+    ModuleData loose;
+    for (const Module& m : small->Modules)
+        loose.Modules.emplace_back(m.Template, m.Rotation, m.Index).PossibleNeighbors = m.PossibleNeighbors;
+    loose.Save(dir / "loose.json");
+    EXPECT_EQ(TestCatalogue::ReadText(dir / "loose.json"), TestCatalogue::ReadText(Fixture("small.json")));
+}
+
 TEST(CatalogueFile, SaveClearsTailBits)
 {
     TempDir dir;
