@@ -101,6 +101,7 @@ struct Footprint
     const char* MeshName;
     std::set<int> Walls;
     float Probability;
+    float RoofProbability;
 };
 
 void buildPrototypes(SceneObject& collection)
@@ -129,9 +130,9 @@ void buildPrototypes(SceneObject& collection)
     setVertical(earth->Down, BEDROCK);
 
     const Footprint footprints[] = {
-        {"Corner", "corner", {L, B}, 1.0f},     {"Edge", "edge", {B}, 1.0f},
-        {"Inner", "inner", {}, 1.0f},           {"End", "end", {L, B, R}, 0.5f},
-        {"Corridor", "corridor", {L, R}, 0.5f}, {"Tower", "tower", {L, B, R, F}, 0.3f},
+        {"Corner", "corner", {L, B}, 1.0f, 0.4f},     {"Edge", "edge", {B}, 1.0f, 0.4f},
+        {"Inner", "inner", {}, 1.0f, 0.4f},           {"End", "end", {L, B, R}, 0.5f, 0.2f},
+        {"Corridor", "corridor", {L, R}, 0.5f, 0.2f}, {"Tower", "tower", {L, B, R, F}, 0.3f, 0.12f},
     };
     for (const Footprint& footprint : footprints)
     {
@@ -143,7 +144,7 @@ void buildPrototypes(SceneObject& collection)
         setVertical(storey->Down, SLAB);
 
         ModulePrototype* roof = addPrototype(collection, std::string(footprint.Name) + " Roof",
-                                             {footprint.Probability * 0.4f, true, true, mesh + "-roof.obj"});
+                                             {footprint.RoofProbability, true, true, mesh + "-roof.obj"});
         setBuildingSides(*roof, footprint.Walls);
         setVertical(roof->Up, FLAT);
         setVertical(roof->Down, SLAB);
