@@ -5,7 +5,9 @@
 #include "engine/SceneObject.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -14,20 +16,32 @@ bool excludes(const FaceDetails& face, const ModulePrototype* other)
     return std::find(face.ExcludedNeighbours.begin(), face.ExcludedNeighbours.end(), other) !=
            face.ExcludedNeighbours.end();
 }
+
+std::vector<int> distinctRotations(ModulePrototype& prototype)
+{
+    std::vector<int> kept;
+    for (int rotation = 0; rotation < 4; rotation++)
+    {
+        bool repeated = false;
+        for (int earlier : kept)
+            repeated = repeated || prototype.CompareRotatedVariants(earlier, rotation);
+        if (!repeated)
+            kept.push_back(rotation);
+    }
+    return kept;
+}
 } // namespace
 
-std::unique_ptr<ModuleData> CatalogueBuilder::Build(std::shared_ptr<SceneObject> collection,
-                                                    const RotationChooser& rotations)
+void CatalogueBuilder::CreateModules(ModuleData& data, const RotationChooser& rotations)
 {
-    auto catalogue = std::make_unique<ModuleData>();
-    catalogue->Prototypes = collection;
-    std::vector<ModulePrototype*> prototypes = collection->GetComponentsInChildren<ModulePrototype>(false);
-
+    assert(!data.IsCurrent() && "replacing the modules of the current catalogue would leave it dangling");
+    data.Modules.clear();
+    if (!data.Prototypes)
+        return;
     std::vector<std::pair<SceneObject*, int>> variants;
-    for (ModulePrototype* prototype : prototypes)
+    for (ModulePrototype* prototype : data.Prototypes->GetComponentsInChildren<ModulePrototype>(true))
     {
-        std::vector<int> chosen = rotations ? rotations(*prototype) : std::vector<int>{0, 1, 2, 3};
-        for (int rotation : chosen)
+        for (int rotation : rotations ? rotations(*prototype) : distinctRotations(*prototype))
         {
             if (rotation < 0 || rotation > 3)
                 throw CatalogueError("prototype \"" + prototype->Object()->Name + "\": rotation " +
@@ -35,24 +49,40 @@ std::unique_ptr<ModuleData> CatalogueBuilder::Build(std::shared_ptr<SceneObject>
             variants.emplace_back(prototype->Object(), rotation);
         }
     }
-    if (variants.empty())
-        throw CatalogueError("collection \"" + collection->Name + "\": no prototype yields a module");
+    // Reserved up front: modules point at each other once the neighbour lists are built.
+    data.Modules.reserve(variants.size());
+    for (auto [object, rotation] : variants)
+        data.Modules.emplace_back(object, rotation, static_cast<int>(data.Modules.size()));
+    for (Module& module : data.Modules)
+        for (ModuleSet& set : module.PossibleNeighbors)
+            set = ModuleSet::Sized(static_cast<int>(data.Modules.size()));
+}
 
-    const int n = static_cast<int>(variants.size());
-    catalogue->Modules.reserve(n);
-    for (int i = 0; i < n; i++)
-        catalogue->Modules.emplace_back(variants[i].first, variants[i].second, i);
-    for (Module& module : catalogue->Modules)
+void CatalogueBuilder::FillNeighbours(ModuleData& data)
+{
+    int count = static_cast<int>(data.Modules.size());
+    for (Module& m : data.Modules)
         for (int d = 0; d < 6; d++)
         {
-            ModuleSet neighbours = ModuleSet::Sized(n);
-            for (const Module& other : catalogue->Modules)
-                if (Allowed(module, d, other))
-                    neighbours.Add(other.Index);
-            module.PossibleNeighbors[d] = std::move(neighbours);
+            ModuleSet set = ModuleSet::Sized(count);
+            for (const Module& n : data.Modules)
+                if (Allowed(m, d, n))
+                    set.Add(n.Index);
+            m.PossibleNeighbors[d] = std::move(set);
         }
-    catalogue->AfterLoad();
-    return catalogue;
+}
+
+std::unique_ptr<ModuleData> CatalogueBuilder::Build(std::shared_ptr<SceneObject> collection,
+                                                    const RotationChooser& rotations)
+{
+    auto data = std::make_unique<ModuleData>();
+    data->Prototypes = std::move(collection);
+    CreateModules(*data, rotations);
+    if (data->Modules.empty())
+        throw CatalogueError("collection \"" + data->Prototypes->Name + "\": no prototype yields a module");
+    FillNeighbours(*data);
+    data->AfterLoad();
+    return data;
 }
 
 bool CatalogueBuilder::Allowed(const Module& a, int direction, const Module& b)
@@ -62,26 +92,24 @@ bool CatalogueBuilder::Allowed(const Module& a, int direction, const Module& b)
            !excludes(b.GetFace(opposite), a.Prototype);
 }
 
-std::vector<std::pair<int, int>> CatalogueBuilder::FindUnreachable(const ModuleData& catalogue)
+std::string CatalogueBuilder::FindUnreachable(const ModuleData& data)
 {
-    std::vector<std::pair<int, int>> unreachable;
-    const int n = static_cast<int>(catalogue.Modules.size());
-    for (const Module& m : catalogue.Modules)
+    int count = static_cast<int>(data.Modules.size());
+    // reached[d][k]: some module admits module k on its side opposite to d, so k can be reached
+    // from direction d.
+    std::vector<std::vector<bool>> reached(6, std::vector<bool>(count, false));
+    for (const Module& n : data.Modules)
         for (int d = 0; d < 6; d++)
         {
-            int opposite = Orientations::Opposite(d);
-            bool reached = false;
-            for (const Module& other : catalogue.Modules)
-            {
-                const ModuleSet& set = other.PossibleNeighbors[opposite];
-                if (m.Index < set.WordCount() * 64 && m.Index < n && set.Contains(m.Index))
-                {
-                    reached = true;
-                    break;
-                }
-            }
-            if (!reached)
-                unreachable.emplace_back(m.Index, d);
+            const ModuleSet& set = n.PossibleNeighbors[Orientations::Opposite(d)];
+            for (int k = 0; k < count && k < set.WordCount() * ModuleSet::bitsPerItem; k++)
+                if (set.Contains(k))
+                    reached[d][k] = true;
         }
-    return unreachable;
+    for (const Module& m : data.Modules)
+        for (int d = 0; d < 6; d++)
+            if (!reached[d][m.Index])
+                return "Module " + m.Name + " cannot be reached from direction " + std::to_string(d) + " (" +
+                       m.GetFace(d).ToString() + ")";
+    return {};
 }

@@ -4,31 +4,38 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
+#include <string>
 #include <vector>
 
 class ModulePrototype;
 class SceneObject;
 
-// Turns a prototype collection into a catalogue: the modules of each prototype in collection
-// order, and neighbour sets filled from the face rule. Main thread of a tool or test.
+// Authoring steps that turn a collection of prototypes into a catalogue: the modules of each
+// prototype in collection order, neighbour sets from the face rule, and the reachability check
+// maps rely on. Main thread of an authoring tool or a test.
 class CatalogueBuilder
 {
 public:
     // Chooses the rotations (0..3, ascending) that become modules of a prototype.
     using RotationChooser = std::function<std::vector<int>(const ModulePrototype&)>;
 
-    // Builds the catalogue of every prototype on collection's descendants (hierarchy order), with
-    // the rotations the chooser gives (all four when unset), and makes it current. Throws
-    // CatalogueError when the collection holds no prototype or a chooser gives a rotation
-    // outside 0..3.
+    // Replaces data.Modules with the modules of every prototype under data.Prototypes (hierarchy
+    // order, inactive objects included). Without a chooser a prototype gets rotations 0..3,
+    // skipping one that CompareRotatedVariants finds equal to an earlier kept one. The neighbour
+    // sets are left empty, sized for the new count. Throws CatalogueError for a chosen rotation
+    // outside 0..3; data must not be the current catalogue.
+    static void CreateModules(ModuleData& data, const RotationChooser& rotations = {});
+    // Sets every neighbour set: n is in m.PossibleNeighbors[d] exactly when Allowed(m, d, n).
+    static void FillNeighbours(ModuleData& data);
+    // Builds the catalogue of collection (CreateModules, FillNeighbours) and makes it current.
+    // Throws CatalogueError when the collection yields no module.
     static std::unique_ptr<ModuleData> Build(std::shared_ptr<SceneObject> collection,
                                              const RotationChooser& rotations = {});
     // Whether b may stand next to a in direction d: the touching faces fit judged from either
-    // side, and neither face excludes the other's prototype. Symmetric: Allowed(a, d, b) ==
-    // Allowed(b, opposite(d), a).
+    // side (Module::Fits both ways), and neither face lists the other's prototype among its
+    // ExcludedNeighbours. Symmetric: Allowed(a, d, b) == Allowed(b, opposite(d), a).
     static bool Allowed(const Module& a, int direction, const Module& b);
-    // The (module index, direction) pairs from which no module of the catalogue supports the
-    // module; a catalogue with any cannot build maps.
-    static std::vector<std::pair<int, int>> FindUnreachable(const ModuleData& catalogue);
+    // The first module and direction from which no module admits it ("Module Tower R1 cannot be
+    // reached from direction 4 (3i)"), or an empty text when every module is reachable.
+    static std::string FindUnreachable(const ModuleData& data);
 };

@@ -47,6 +47,8 @@ public:
     // step. Throws CatalogueError naming the file, the place and the fault; a refused file never
     // becomes current.
     static std::unique_ptr<ModuleData> Load(const std::filesystem::path& path);
-    // Writes the catalogue to a file (throws CatalogueError when it cannot be written).
+    // Writes the catalogue to a file in the format of docs/catalogue-format.md, the same bytes for
+    // the same catalogue. Throws CatalogueError, leaving any earlier file untouched, when the file
+    // cannot be written or the catalogue breaks a rule the loader would refuse.
     void Save(const std::filesystem::path& path) const;
 };

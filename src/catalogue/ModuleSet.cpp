@@ -39,10 +39,15 @@ ModuleSet::ModuleSet(const ModuleSet& source) : ModuleSet(source.wordCount, fals
     entropyOutdated = false;
 }
 
+// A moved-from set becomes an empty one-word set: with its heap words gone, keeping a larger
+// word count would make every later access run past the inline words.
 ModuleSet::ModuleSet(ModuleSet&& source) noexcept
     : wordCount(source.wordCount), inlineWords(source.inlineWords), heapWords(std::move(source.heapWords)),
       entropy(source.entropy), entropyOutdated(source.entropyOutdated)
 {
+    source.wordCount = 1;
+    source.inlineWords = {};
+    source.entropyOutdated = true;
 }
 
 ModuleSet& ModuleSet::operator=(const ModuleSet& source)
@@ -62,11 +67,16 @@ ModuleSet& ModuleSet::operator=(const ModuleSet& source)
 
 ModuleSet& ModuleSet::operator=(ModuleSet&& source) noexcept
 {
+    if (this == &source)
+        return *this;
     wordCount = source.wordCount;
     inlineWords = source.inlineWords;
     heapWords = std::move(source.heapWords);
     entropy = source.entropy;
     entropyOutdated = source.entropyOutdated;
+    source.wordCount = 1;
+    source.inlineWords = {};
+    source.entropyOutdated = true;
     return *this;
 }
 

@@ -66,6 +66,7 @@ public:
     explicit ModuleSet(std::span<const Module* const> source);
     // A copy; brings the source's entropy cache up to date first and takes its value.
     ModuleSet(const ModuleSet& source);
+    // Moves the words; the source is left an empty one-word set.
     ModuleSet(ModuleSet&& source) noexcept;
     ModuleSet& operator=(const ModuleSet& source);
     ModuleSet& operator=(ModuleSet&& source) noexcept;
