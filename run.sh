@@ -7,6 +7,7 @@ install_packages
 configure_and_build
 cd "$ROOT"
 if [ $# -eq 0 ]; then
-  set -- assets/catalogue.json --chunks 16 --chunk-size 4 --height 6
+  set -- assets/catalogue.json --chunks 16 --chunk-size 4 --height 6 \
+    --constraint=-1:down:enforce:1 --constraint=0:side:enforce:4
 fi
 exec "$BUILD_DIR/tools/wfc-solve" "$@"

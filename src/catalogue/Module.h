@@ -4,6 +4,7 @@
 #include "catalogue/ModuleSet.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     std::array<ModuleSet, 6> PossibleNeighbors;
     // The same sets as plain lists in ascending index, rebuilt after loading.
     std::array<std::vector<const Module*>, 6> PossibleNeighborsArray;
+    // The same lists as bare indices, for the solver's support-count loop.
+    std::array<std::vector<uint16_t>, 6> PossibleNeighborIndices;
     int Index = 0;
     // p * ln p of the prototype's probability p.
     float PLogP = 0.0f;

@@ -2,6 +2,8 @@
 
 #include "engine/SceneObject.h"
 
+#include <cassert>
+
 namespace
 {
 std::span<const Module> current;
@@ -19,8 +21,15 @@ bool ModuleData::IsCurrent() const { return !Modules.empty() && current.data() =
 
 void ModuleData::AfterLoad()
 {
+    // Support counts are 16-bit and neighbour lists hold 16-bit indices.
+    assert(Modules.size() <= 32767 && "a catalogue holds at most 32767 modules");
     current = std::span<const Module>(Modules);
     for (Module& module : Modules)
         for (int d = 0; d < 6; d++)
+        {
             module.PossibleNeighborsArray[d] = module.PossibleNeighbors[d].ToVector();
+            module.PossibleNeighborIndices[d].clear();
+            for (const Module* neighbour : module.PossibleNeighborsArray[d])
+                module.PossibleNeighborIndices[d].push_back(static_cast<uint16_t>(neighbour->Index));
+        }
 }

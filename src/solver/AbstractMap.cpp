@@ -35,7 +35,8 @@ RandomSource& AbstractMap::Random()
 }
 
 AbstractMap::AbstractMap(std::optional<uint64_t> seed)
-    : seed(seed), moduleCount(requireCatalogue().size()), removalQueue([] { return ModuleSet(); })
+    : seed(seed), moduleCount(requireCatalogue().size()), removalQueue([] { return ModuleSet(); }),
+      scratchRow(moduleCount)
 {
     Random() = RandomSource(seed ? *seed : RandomSource::FreshSeed());
     // The oldest collapse leaves the history for good: its slot keeps its module and drops the

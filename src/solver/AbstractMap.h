@@ -98,6 +98,8 @@ protected:
     std::optional<uint64_t> seed;
 
 private:
+    friend class Slot;
+
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void addToWorkArea(Slot* slot);
@@ -115,4 +117,7 @@ private:
     int backtrackBarrier = 0;
     int backtrackAmount = 0;
     int64_t backtrackCount = 0;
+    // Work buffers of Slot::RemoveModules, sized once: the solver allocates nothing per removal.
+    std::vector<int16_t> scratchRow;
+    ModuleSet scratchRemaining;
 };

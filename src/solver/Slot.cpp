@@ -116,25 +116,54 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     if (map->History().Any())
         map->History().Peek()->RemovedAt(Position).Add(modulesToRemove);
 
+    // Each neighbour's counts from this side say how many of this slot's candidates allow each
+    // module there. When most candidates go (a collapse), counting what stays is cheaper than
+    // withdrawing what goes, and gives the same counts.
+    const int removedCount = modulesToRemove.Count();
+    const int remainingCount = modules->Count() - removedCount;
+    ModuleSet* remaining = nullptr;
+    if (remainingCount < removedCount)
+    {
+        remaining = &map->scratchRemaining;
+        *remaining = *modules;
+        remaining->Remove(modulesToRemove);
+    }
+
     for (int d = 0; d < 6; d++)
     {
         Slot* neighbor = GetNeighbor(d);
         if (!neighbor || neighbor->Forgotten())
             continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-        const ModuleSet& candidates = *neighbor->modules;
+        const uint64_t* candidates = neighbor->modules->Words().data();
+        auto isCandidate = [candidates](unsigned k) { return (candidates[k >> 6] >> (k & 63)) & 1u; };
         ModuleSet* queued = nullptr;
-        for (const ::Module& removed : modulesToRemove)
-            for (const ::Module* supported : removed.PossibleNeighborsArray[d])
+        auto queue = [&](uint16_t k) {
+            if (!queued)
+                queued = &map->RemovalQueue()[neighbor->Position];
+            queued->Add(k);
+        };
+        if (remaining)
+        {
+            int16_t* fresh = map->scratchRow.data();
+            std::fill_n(fresh, moduleCount, int16_t{0});
+            for (const ::Module& kept : *remaining)
+                for (uint16_t k : kept.PossibleNeighborIndices[d])
+                    fresh[k]++;
+            for (int k = 0; k < moduleCount; k++)
             {
-                const int k = supported->Index;
+                if (row[k] > 0 && fresh[k] == 0 && isCandidate(k))
+                    queue(static_cast<uint16_t>(k));
+                row[k] = fresh[k];
+            }
+            continue;
+        }
+        for (const ::Module& removed : modulesToRemove)
+            for (uint16_t k : removed.PossibleNeighborIndices[d])
+            {
                 // Losing the last supporter from this side: the neighbour must drop the module.
-                if (row[k] == 1 && candidates.Contains(k))
-                {
-                    if (!queued)
-                        queued = &map->RemovalQueue()[neighbor->Position];
-                    queued->Add(k);
-                }
+                if (row[k] == 1 && isCandidate(k))
+                    queue(k);
                 row[k]--;
             }
     }
@@ -158,8 +187,8 @@ void Slot::AddModules(const ModuleSet& modulesToAdd)
             if (!neighbor || neighbor->Forgotten())
                 continue;
             int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-            for (const ::Module* supported : module.PossibleNeighborsArray[d])
-                row[supported->Index]++;
+            for (uint16_t k : module.PossibleNeighborIndices[d])
+                row[k]++;
         }
         modules->Add(module);
     }
