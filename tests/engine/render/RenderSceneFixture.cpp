@@ -21,7 +21,7 @@ void RenderSceneFixture::SetUp()
 {
     surface = std::make_unique<HeadlessSurface>(WIDTH, HEIGHT);
     renderer = std::make_unique<Renderer>();
-    renderer->Settings.SunDirection = {0, -1, 0};
+    renderer->Settings.SunDirection = {0.3f, -1.0f, 0.5f};
     renderer->Settings.FogStart = 1000.0f;
     renderer->Settings.FogEnd = 1000.0f;
     root = SceneObject::Create("Root");

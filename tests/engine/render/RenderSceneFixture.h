@@ -12,7 +12,7 @@
 #include <memory>
 
 // A headless surface, a renderer and a tiny scene: a grey ground quad and a camera at (0, 4, -8)
-// looking at the origin. Sun straight from above unless a test turns it; no fog.
+// looking at the origin. Sun from above, behind the camera; no fog.
 class RenderSceneFixture : public ::testing::Test
 {
 protected:
