@@ -32,13 +32,17 @@ struct Options
     std::string ScreenshotDirectory;
     bool Overlay = false;
     bool Lines = false;
+    int ShadowMapSize = 1024;
 };
 
 // Box outline as twelve debug lines.
 void outline(const Box& box, Color color)
 {
     Vec3 c = box.Center, e = box.Extents();
-    auto corner = [&](float sx, float sy, float sz) { return c + Vec3{sx * e.x, sy * e.y, sz * e.z}; };
+    auto corner = [&](float sx, float sy, float sz)
+    {
+        return c + Vec3{sx * e.x, sy * e.y, sz * e.z};
+    };
     for (float a : {-1.0f, 1.0f})
         for (float b : {-1.0f, 1.0f})
         {
@@ -58,14 +62,17 @@ int run(const Options& options)
     {
         try
         {
-            auto opened = std::make_unique<WindowSurface>("Endless City render demo", options.Width, options.Height);
+            auto opened =
+                std::make_unique<WindowSurface>("Endless City render demo", options.Width, options.Height);
             window = opened.get();
             surface = std::move(opened);
         }
         catch (const std::runtime_error& error)
         {
-            fmt::print(stderr, "render-demo: no window: {}\nrender-demo: run with --headless to draw without a display.\n",
-                       error.what());
+            fmt::print(
+                stderr,
+                "render-demo: no window: {}\nrender-demo: run with --headless to draw without a display.\n",
+                error.what());
             return 2;
         }
     }
@@ -73,13 +80,16 @@ int run(const Options& options)
     CameraHandle* camera = nullptr;
     std::shared_ptr<SceneObject> root = DemoScene::Build(camera);
     Renderer renderer;
+    renderer.Settings.ShadowMapSize = options.ShadowMapSize;
+    renderer.Settings.Shadows = options.ShadowMapSize > 0;
     Ui ui(window);
     ui.OverlayVisible = options.Overlay;
     SceneObject* spinner = root->FindChild("Blue cube");
     SceneObject* eye = camera->Object();
     bool linesOn = options.Lines;
     if (window)
-        window->EventHook = [&, previous = window->EventHook](const SDL_Event& event) {
+        window->EventHook = [&, previous = window->EventHook](const SDL_Event& event)
+        {
             if (previous)
                 previous(event);
             if (event.type == SDL_KEYDOWN && !event.key.repeat)
@@ -116,16 +126,20 @@ int run(const Options& options)
         surface->BeginFrame();
         renderer.Render(*root, *camera, surface->Width(), surface->Height());
         ui.BeginFrame(surface->Width(), surface->Height(), step);
-        ui.Text({12, static_cast<float>(surface->Height()) - 24}, "F3 overlay   L lines   F11 fullscreen   Esc quit");
-        if (ui.Button(linesOn ? "Hide lines" : "Show lines", {static_cast<float>(surface->Width()) - 110, 10}, {100, 0}))
+        ui.Text({12, static_cast<float>(surface->Height()) - 24},
+                "F3 overlay   L lines   F11 fullscreen   Esc quit");
+        if (ui.Button(linesOn ? "Hide lines" : "Show lines", {static_cast<float>(surface->Width()) - 110, 10},
+                      {100, 0}))
             linesOn = !linesOn;
         ui.Overlay(renderer.Stats());
         ui.EndFrame();
 
         bool lastFrame = options.Frames > 0 && frame == options.Frames - 1;
-        if (!options.ScreenshotDirectory.empty() && options.ScreenshotEvery > 0 && frame % options.ScreenshotEvery == 0)
+        if (!options.ScreenshotDirectory.empty() && options.ScreenshotEvery > 0 &&
+            frame % options.ScreenshotEvery == 0)
             surface->ReadPixels().WritePng(
-                (std::filesystem::path(options.ScreenshotDirectory) / fmt::format("frame-{:05}.png", frame)).string());
+                (std::filesystem::path(options.ScreenshotDirectory) / fmt::format("frame-{:05}.png", frame))
+                    .string());
         if (!options.Screenshot.empty() && (lastFrame || (options.Frames <= 0 && frame == 0 && !window)))
         {
             surface->ReadPixels().WritePng(options.Screenshot);
@@ -142,7 +156,8 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Draws a small scene (ground, coloured cubes, a shadows-only cube) with the engine's renderer."};
+    CLI::App app{
+        "Draws a small scene (ground, coloured cubes, a shadows-only cube) with the engine's renderer."};
     Options options;
     app.add_flag("--headless", options.Headless, "Draw offscreen through EGL, without a display");
     app.add_option("--frames", options.Frames, "Number of frames to draw (0: until the window closes)")
@@ -152,13 +167,17 @@ int main(int argc, char** argv)
     app.add_option("--screenshot", options.Screenshot, "Write the last frame to this PNG file");
     app.add_option("--screenshot-every", options.ScreenshotEvery, "Write every K-th frame into DIR")
         ->expected(2)
-        ->each([&, index = 0](const std::string& value) mutable {
-            if (index++ == 0)
-                options.ScreenshotEvery = std::stoi(value);
-            else
-                options.ScreenshotDirectory = value;
-        });
+        ->each(
+            [&, index = 0](const std::string& value) mutable
+            {
+                if (index++ == 0)
+                    options.ScreenshotEvery = std::stoi(value);
+                else
+                    options.ScreenshotDirectory = value;
+            });
     app.add_flag("--overlay", options.Overlay, "Show the statistics overlay");
+    app.add_option("--shadow-map", options.ShadowMapSize, "Shadow map side in texels (0: no shadows)")
+        ->check(CLI::Range(0, 8192));
     app.add_flag("--lines", options.Lines, "Draw debug lines around the spinning cube");
     CLI11_PARSE(app, argc, argv);
 
@@ -168,7 +187,8 @@ int main(int argc, char** argv)
     {
         if (options.ScreenshotEvery < 1)
         {
-            fmt::print(stderr, "render-demo: --screenshot-every: K must be at least 1, got {}\n", options.ScreenshotEvery);
+            fmt::print(stderr, "render-demo: --screenshot-every: K must be at least 1, got {}\n",
+                       options.ScreenshotEvery);
             return 1;
         }
         std::error_code error;

@@ -10,11 +10,13 @@ namespace
 {
 [[noreturn]] void fail(const char* step)
 {
-    throw std::runtime_error(fmt::format("Headless rendering: {} failed (EGL error 0x{:x})", step, eglGetError()));
+    throw std::runtime_error(
+        fmt::format("Headless rendering: {} failed (EGL error 0x{:x})", step, eglGetError()));
 }
 } // namespace
 
-HeadlessSurface::HeadlessSurface(int width, int height) : width(std::max(width, 1)), height(std::max(height, 1))
+HeadlessSurface::HeadlessSurface(int width, int height)
+    : width(std::max(width, 1)), height(std::max(height, 1))
 {
     // The surfaceless platform needs no display server, unlike the default display.
     auto getPlatformDisplay =
@@ -30,9 +32,17 @@ HeadlessSurface::HeadlessSurface(int width, int height) : width(std::max(width, 
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         fail("eglBindAPI(OpenGL ES)");
     // Surfaceless has no window configurations; asking for pbuffers finds one.
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                       EGL_BLUE_SIZE,    8,               EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES3_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(eglDisplay, configAttributes, &config, 1, &count) || count < 1)
@@ -108,8 +118,8 @@ void HeadlessSurface::createFramebuffer()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        throw std::runtime_error(
-            fmt::format("Headless rendering: {} x {} framebuffer incomplete (status 0x{:x})", width, height, status));
+        throw std::runtime_error(fmt::format(
+            "Headless rendering: {} x {} framebuffer incomplete (status 0x{:x})", width, height, status));
     glViewport(0, 0, width, height);
 }
 

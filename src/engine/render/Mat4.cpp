@@ -9,7 +9,8 @@ Mat4 Mat4::TRS(Vec3 translation, Quat rotation, Vec3 scale)
     Vec3 y = rotation * Vec3{0, scale.y, 0};
     Vec3 z = rotation * Vec3{0, 0, scale.z};
     Mat4 r;
-    r.M = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, translation.x, translation.y, translation.z, 1};
+    r.M = {x.x, x.y, x.z, 0, y.x,           y.y,           y.z,           0,
+           z.x, z.y, z.z, 0, translation.x, translation.y, translation.z, 1};
     return r;
 }
 
@@ -87,7 +88,8 @@ Vec3 Mat4::MultiplyPoint(Vec3 p) const
 
 Vec3 Mat4::MultiplyVector(Vec3 v) const
 {
-    return {At(0, 0) * v.x + At(0, 1) * v.y + At(0, 2) * v.z, At(1, 0) * v.x + At(1, 1) * v.y + At(1, 2) * v.z,
+    return {At(0, 0) * v.x + At(0, 1) * v.y + At(0, 2) * v.z,
+            At(1, 0) * v.x + At(1, 1) * v.y + At(1, 2) * v.z,
             At(2, 0) * v.x + At(2, 1) * v.y + At(2, 2) * v.z};
 }
 

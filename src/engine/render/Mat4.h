@@ -24,7 +24,8 @@ struct Mat4
     static Mat4 Perspective(float fieldOfViewDegrees, float aspect, float nearPlane, float farPlane);
     // OpenGL orthographic projection of the view-space box [left, right] x [bottom, top] x
     // [-farPlane, -nearPlane].
-    static Mat4 Orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+    static Mat4 Orthographic(float left, float right, float bottom, float top, float nearPlane,
+                             float farPlane);
 
     // Element at (row, column).
     constexpr float At(int row, int column) const { return M[column * 4 + row]; }

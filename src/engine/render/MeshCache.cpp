@@ -4,8 +4,10 @@
 #include "engine/SceneObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
 #include <vector>
 
 namespace
@@ -53,7 +55,10 @@ const GpuMesh* MeshCache::Get(const std::shared_ptr<TriangleMesh>& mesh, const S
     const TriangleMesh* key = mesh.get();
     // Our weak pointer keeps the old control block alive, so a new mesh at a reused address
     // always has another owner.
-    auto sameOwner = [&](const Entry& e) { return !e.Source.owner_before(mesh) && !mesh.owner_before(e.Source); };
+    auto sameOwner = [&](const Entry& e)
+    {
+        return !e.Source.owner_before(mesh) && !mesh.owner_before(e.Source);
+    };
     Entry* entry = key == lastKey && sameOwner(*lastEntry) ? lastEntry : nullptr;
     if (!entry)
     {
@@ -116,6 +121,8 @@ void MeshCache::release(Entry& entry)
         glDeleteVertexArrays(1, &entry.Mesh.Vao);
     if (entry.Mesh.Buffer)
         glDeleteBuffers(1, &entry.Mesh.Buffer);
+    if (entry.Mesh.Indices)
+        glDeleteBuffers(1, &entry.Mesh.Indices);
     entry.Mesh = {};
     entry.Valid = false;
 }
@@ -132,8 +139,8 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
     }
     if (!mesh.Colors.empty() && mesh.Colors.size() != vertexCount)
     {
-        Log::Error(fmt::format("{}: {} colours for {} vertices; not drawn", describe(context), mesh.Colors.size(),
-                               vertexCount),
+        Log::Error(fmt::format("{}: {} colours for {} vertices; not drawn", describe(context),
+                               mesh.Colors.size(), vertexCount),
                    context);
         return;
     }
@@ -142,15 +149,20 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
         int index = mesh.Triangles[i];
         if (index < 0 || static_cast<size_t>(index) >= vertexCount)
         {
-            Log::Error(fmt::format("{}: triangle index {} at position {} is outside the {} vertices; not drawn",
-                                   describe(context), index, i, vertexCount),
-                       context);
+            Log::Error(
+                fmt::format("{}: triangle index {} at position {} is outside the {} vertices; not drawn",
+                            describe(context), index, i, vertexCount),
+                context);
             return;
         }
     }
 
+    // Corners of one triangle get that triangle's normal; corners alike in every attribute (the
+    // faces of a box split into two triangles) are shared, so each is shaded once.
     std::vector<float> data;
-    data.reserve(mesh.Triangles.size() * FLOATS_PER_VERTEX);
+    std::vector<GLuint> indices;
+    std::map<std::array<float, FLOATS_PER_VERTEX>, GLuint> unique;
+    indices.reserve(mesh.Triangles.size());
     Vec3 lo = mesh.Vertices[static_cast<size_t>(mesh.Triangles[0])], hi = lo;
     for (size_t t = 0; t < mesh.Triangles.size(); t += 3)
     {
@@ -165,14 +177,19 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
             Color c = mesh.Colors.empty() ? Color::White() : mesh.Colors[index];
             float u = 0.0f, v = 0.0f;
             projectUv(normal, q, u, v);
-            data.insert(data.end(), {q.x, q.y, q.z, normal.x, normal.y, normal.z, c.r, c.g, c.b, c.a, u, v});
+            std::array<float, FLOATS_PER_VERTEX> vertex{q.x, q.y, q.z, normal.x, normal.y, normal.z,
+                                                        c.r, c.g, c.b, c.a,      u,        v};
+            auto [it, added] = unique.emplace(vertex, static_cast<GLuint>(unique.size()));
+            if (added)
+                data.insert(data.end(), vertex.begin(), vertex.end());
+            indices.push_back(it->second);
             lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
             hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
         }
     }
 
     GpuMesh& gpu = entry.Mesh;
-    gpu.VertexCount = static_cast<GLsizei>(mesh.Triangles.size());
+    gpu.IndexCount = static_cast<GLsizei>(indices.size());
     gpu.Bounds = Box((lo + hi) * 0.5f, hi - lo);
     glGenVertexArrays(1, &gpu.Vao);
     glGenBuffers(1, &gpu.Buffer);
@@ -180,6 +197,10 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
     glBindBuffer(GL_ARRAY_BUFFER, gpu.Buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                  GL_STATIC_DRAW);
+    glGenBuffers(1, &gpu.Indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
     const GLsizei stride = FLOATS_PER_VERTEX * sizeof(float);
     const GLint sizes[4] = {3, 3, 4, 2};
     size_t offset = 0;

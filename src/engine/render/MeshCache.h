@@ -10,12 +10,13 @@
 class SceneObject;
 
 // A mesh as uploaded: flat-shaded vertices (position, face normal, colour, projected texture
-// coordinates) in one buffer, and its local bounds.
+// coordinates) in one buffer, an index buffer, and its local bounds.
 struct GpuMesh
 {
     GLuint Vao = 0;
     GLuint Buffer = 0;
-    GLsizei VertexCount = 0;
+    GLuint Indices = 0;
+    GLsizei IndexCount = 0;
     Box Bounds;
 };
 

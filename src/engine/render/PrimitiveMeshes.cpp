@@ -29,7 +29,8 @@ std::shared_ptr<TriangleMesh> PrimitiveMeshes::Box(float sizeX, float sizeY, flo
             mesh->Vertices.push_back(Vec3::Scale(p, h));
             mesh->Colors.push_back(color);
         }
-        for (int i : {0, 1, 2, 0, 2, 3})
+        // Wound so that Cross(b - a, c - a) points out of the box, the front-face rule of meshes.
+        for (int i : {0, 2, 1, 0, 3, 2})
             mesh->Triangles.push_back(base + i);
     }
     return mesh;

@@ -22,10 +22,13 @@ struct RenderSettings
     float FogEnd = 250.0f;
     // Whether the sun casts shadows, over which distance from the camera, and the map's size.
     bool Shadows = true;
-    float ShadowDistance = 60.0f;
+    float ShadowDistance = 40.0f;
     int ShadowMapSize = 1024;
     // Draw every mesh and material batch with one instanced call (else one call per renderer).
     bool Instancing = true;
+    // Skip triangles seen from behind: a triangle (a, b, c) faces where Cross(b - a, c - a)
+    // points, as in the usual mesh formats. Turn off for meshes wound the other way or open ones.
+    bool CullBackFaces = true;
     // Skip renderers whose bounds lie outside the camera's view volume.
     bool FrustumCulling = true;
 };

@@ -33,7 +33,8 @@ void setColor3(GLint location, Color c)
 } // namespace
 
 Renderer::Renderer()
-    : litInstanced("lit instanced", ShaderSources::LIT_VERTEX, ShaderSources::LIT_FRAGMENT, "#define INSTANCED\n"),
+    : litInstanced("lit instanced", ShaderSources::LIT_VERTEX, ShaderSources::LIT_FRAGMENT,
+                   "#define INSTANCED\n"),
       litSingle("lit", ShaderSources::LIT_VERTEX, ShaderSources::LIT_FRAGMENT),
       depthInstanced("depth instanced", ShaderSources::DEPTH_VERTEX, ShaderSources::DEPTH_FRAGMENT,
                      "#define INSTANCED\n"),
@@ -119,7 +120,6 @@ void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, 
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -127,9 +127,23 @@ void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, 
     Mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
     drawSky(camera);
     drawMainPass(camera, viewProjection, light);
+    glDisable(GL_CULL_FACE);
     drawLines(viewProjection);
     DebugLines::Clear();
     glBindVertexArray(0);
+}
+
+void Renderer::setFaceCulling() const
+{
+    if (!Settings.CullBackFaces)
+    {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    // The view turns the camera's +z into OpenGL's -z, a mirroring: front faces come out clockwise.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
 }
 
 void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
@@ -159,42 +173,57 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
     Vec3 toward = Settings.SunDirection.Normalized();
     if (toward == Vec3{})
         toward = {0, -1, 0};
-    // A sphere around the part of the view volume that receives shadows; snapping its centre to
-    // whole texels keeps shadow edges still while the camera moves.
+    Quat lightRotation = Quat::LookRotation(toward);
+    Vec3 right = lightRotation * Vec3{1, 0, 0};
+    Vec3 up = lightRotation * Vec3{0, 1, 0};
+
+    // The box, in the sun's axes, around the part of the view volume that receives shadows.
     float nearDistance = camera.NearClipPlane;
-    float farDistance = std::max(std::min(camera.FarClipPlane, Settings.ShadowDistance), nearDistance + 0.01f);
+    float farDistance =
+        std::max(std::min(camera.FarClipPlane, Settings.ShadowDistance), nearDistance + 0.01f);
     float tanY = std::tan(camera.FieldOfView * std::numbers::pi_v<float> / 360.0f);
     float tanX = tanY * camera.Aspect;
     Vec3 position = camera.Position();
     Quat rotation = camera.Rotation();
-    float middle = 0.5f * (nearDistance + farDistance);
-    Vec3 center = position + rotation * Vec3{0, 0, middle};
-    float radius = 0.0f;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     for (float distance : {nearDistance, farDistance})
-    {
-        Vec3 corner{tanX * distance, tanY * distance, distance - middle};
-        radius = std::max(radius, corner.Length());
-    }
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f})
+            {
+                Vec3 corner =
+                    position + rotation * Vec3{sx * tanX * distance, sy * tanY * distance, distance};
+                Vec3 l{Vec3::Dot(corner, right), Vec3::Dot(corner, up), Vec3::Dot(corner, toward)};
+                lo = {std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z)};
+                hi = {std::max(hi.x, l.x), std::max(hi.y, l.y), std::max(hi.z, l.z)};
+            }
+    // The map's texel grid stays fixed in the world: the square side grows in steps of an eighth of
+    // a power of two and its corner snaps to whole texels, so shadow edges stand still while the
+    // camera moves and turns a little.
     int side = std::max(Settings.ShadowMapSize, 16);
-    float texelWorld = 2.0f * radius / static_cast<float>(side);
-    Quat lightRotation = Quat::LookRotation(toward);
-    Vec3 right = lightRotation * Vec3{1, 0, 0};
-    Vec3 up = lightRotation * Vec3{0, 1, 0};
-    float cx = Vec3::Dot(center, right), cy = Vec3::Dot(center, up);
-    center += right * (std::floor(cx / texelWorld) * texelWorld - cx) + up * (std::floor(cy / texelWorld) * texelWorld - cy);
+    float extent = std::max({hi.x - lo.x, hi.y - lo.y, 0.01f});
+    float step = std::exp2(std::floor(std::log2(extent))) / 8.0f;
+    extent = std::ceil(extent / step) * step;
+    float texel = extent / static_cast<float>(side);
+    float cx = std::floor(((lo.x + hi.x) * 0.5f - extent * 0.5f) / texel) * texel;
+    float cy = std::floor(((lo.y + hi.y) * 0.5f - extent * 0.5f) / texel) * texel;
 
-    float back = radius + SHADOW_CASTER_REACH;
-    Vec3 eye = center - toward * back;
+    float back = lo.z - SHADOW_CASTER_REACH;
+    Vec3 eye = right * (cx + extent * 0.5f) + up * (cy + extent * 0.5f) + toward * back;
+    float half = extent * 0.5f;
     Light light;
-    light.ViewProjection = Mat4::Orthographic(-radius, radius, -radius, radius, 0.0f, back + radius) *
-                           Mat4::View(eye, lightRotation);
+    light.ViewProjection =
+        Mat4::Orthographic(-half, half, -half, half, 0.0f, hi.z - back) * Mat4::View(eye, lightRotation);
     Mat4 bias;
     bias.M = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
     light.ShadowMatrix = bias * light.ViewProjection;
-    light.Volume = {Plane(right, center - right * radius), Plane(-right, center + right * radius),
-                    Plane(up, center - up * radius),       Plane(-up, center + up * radius),
-                    Plane(toward, eye),                    Plane(-toward, center + toward * radius)};
-    light.Texel = texelWorld;
+    Vec3 centre = eye + toward * ((hi.z - back) * 0.5f);
+    light.Volume = {Plane(right, centre - right * half),
+                    Plane(-right, centre + right * half),
+                    Plane(up, centre - up * half),
+                    Plane(-up, centre + up * half),
+                    Plane(toward, eye),
+                    Plane(-toward, eye + toward * (hi.z - back))};
+    light.Texel = texel;
     return light;
 }
 
@@ -203,6 +232,7 @@ void Renderer::drawSky(const CameraHandle& camera)
     float tanY = std::tan(camera.FieldOfView * std::numbers::pi_v<float> / 360.0f);
     Quat q = camera.Rotation();
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     sky.Use();
     Vec3 f = q * Vec3{0, 0, 1}, r = q * Vec3{tanY * camera.Aspect, 0, 0}, u = q * Vec3{0, tanY, 0};
@@ -225,6 +255,7 @@ void Renderer::drawShadowPass(const Light& light)
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    setFaceCulling();
     // Slope-scaled offset keeps lit faces from shadowing themselves.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
@@ -239,6 +270,7 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
 {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
+    setFaceCulling();
     const ShaderProgram& program = Settings.Instancing ? litInstanced : litSingle;
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, viewProjection.M.data());
@@ -265,15 +297,17 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
 {
     if (order.empty())
         return;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const DrawItem& x = items[static_cast<size_t>(a)];
-        const DrawItem& y = items[static_cast<size_t>(b)];
-        if (x.Mesh != y.Mesh)
-            return std::less<>()(x.Mesh, y.Mesh);
-        if (withMaterial && x.Mat != y.Mat)
-            return std::less<>()(x.Mat, y.Mat);
-        return a < b;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b)
+              {
+                  const DrawItem& x = items[static_cast<size_t>(a)];
+                  const DrawItem& y = items[static_cast<size_t>(b)];
+                  if (x.Mesh != y.Mesh)
+                      return std::less<>()(x.Mesh, y.Mesh);
+                  if (withMaterial && x.Mat != y.Mat)
+                      return std::less<>()(x.Mat, y.Mat);
+                  return a < b;
+              });
     if (Settings.Instancing)
     {
         instanceData.clear();
@@ -318,9 +352,11 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                 GLuint location = FIRST_INSTANCE_ATTRIBUTE + column;
                 size_t offset = (start * FLOATS_PER_INSTANCE + column * 4) * sizeof(float);
                 glEnableVertexAttribArray(location);
-                glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+                glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(offset));
             }
-            glDrawArraysInstanced(GL_TRIANGLES, 0, head.Mesh->VertexCount, static_cast<GLsizei>(end - start));
+            glDrawElementsInstanced(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(end - start));
             ++stats.DrawCalls;
         }
         else
@@ -329,8 +365,9 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                 glDisableVertexAttribArray(FIRST_INSTANCE_ATTRIBUTE + column);
             for (size_t k = start; k < end; ++k)
             {
-                glUniformMatrix4fv(modelLocation, 1, GL_FALSE, items[static_cast<size_t>(order[k])].World.M.data());
-                glDrawArrays(GL_TRIANGLES, 0, head.Mesh->VertexCount);
+                glUniformMatrix4fv(modelLocation, 1, GL_FALSE,
+                                   items[static_cast<size_t>(order[k])].World.M.data());
+                glDrawElements(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr);
                 ++stats.DrawCalls;
             }
         }
@@ -357,8 +394,8 @@ void Renderer::drawLines(const Mat4& viewProjection)
     lineData.clear();
     for (const DebugLine& line : current)
         for (Vec3 p : {line.Start, line.End})
-            lineData.insert(lineData.end(),
-                            {p.x, p.y, p.z, line.LineColor.r, line.LineColor.g, line.LineColor.b, line.LineColor.a});
+            lineData.insert(lineData.end(), {p.x, p.y, p.z, line.LineColor.r, line.LineColor.g,
+                                             line.LineColor.b, line.LineColor.a});
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);

@@ -64,6 +64,7 @@ private:
 
     void collect(const SceneObject& object, const Mat4& parentWorld);
     Light fitLight(const CameraHandle& camera) const;
+    void setFaceCulling() const;
     void drawSky(const CameraHandle& camera);
     void drawShadowPass(const Light& light);
     void drawMainPass(const CameraHandle& camera, const Mat4& viewProjection, const Light& light);

@@ -13,10 +13,10 @@
 
 namespace
 {
-constexpr ImGuiWindowFlags BUTTON_WINDOW = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                           ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                           ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                           ImGuiWindowFlags_NoMove;
+constexpr ImGuiWindowFlags BUTTON_WINDOW =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+    ImGuiWindowFlags_NoMove;
 
 ImU32 packed(Color c)
 {
@@ -48,7 +48,8 @@ Ui::Ui(WindowSurface* window) : window(window)
     if (window)
     {
         auto previous = window->EventHook;
-        window->EventHook = [this, previous](const SDL_Event& event) {
+        window->EventHook = [this, previous](const SDL_Event& event)
+        {
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_F3)
                 OverlayVisible = !OverlayVisible;
@@ -77,7 +78,8 @@ void Ui::BeginFrame(int width, int height, float deltaSeconds)
         ImGui_ImplSDL2_NewFrame();
     else
     {
-        io.DisplaySize = ImVec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
+        io.DisplaySize =
+            ImVec2(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
         io.MousePos = ImVec2(pointer.x, pointer.y);
         io.MouseDown[0] = pointerPressed;
     }
@@ -132,12 +134,13 @@ void Ui::Overlay(const RenderStats& stats)
         return;
     // A fixed buffer: the overlay is drawn every frame and should not allocate.
     char text[256];
-    auto written = fmt::format_to_n(text, sizeof(text) - 1, "{:.2f} ms  ({:.0f} fps)\nobjects {}\nrenderers {}  drawn {}  culled {}\n"
-                                   "shadow casters {}  draw calls {}",
-                                   stats.FrameMilliseconds,
-                                   stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
-                                   stats.Objects, stats.Renderers, stats.DrawnRenderers, stats.CulledRenderers,
-                                   stats.ShadowCasters, stats.DrawCalls);
+    auto written = fmt::format_to_n(text, sizeof(text) - 1,
+                                    "{:.2f} ms  ({:.0f} fps)\nobjects {}\nrenderers {}  drawn {}  culled {}\n"
+                                    "shadow casters {}  draw calls {}",
+                                    stats.FrameMilliseconds,
+                                    stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
+                                    stats.Objects, stats.Renderers, stats.DrawnRenderers,
+                                    stats.CulledRenderers, stats.ShadowCasters, stats.DrawCalls);
     *written.out = '\0';
     ImDrawList* list = ImGui::GetForegroundDrawList();
     ImVec2 extent = ImGui::CalcTextSize(text);

@@ -20,7 +20,8 @@ WindowSurface::WindowSurface(const std::string& title, int width, int height)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error(fmt::format(
-            "No display to open a window on (SDL found only its \"{}\" video driver; is DISPLAY set?)", current));
+            "No display to open a window on (SDL found only its \"{}\" video driver; is DISPLAY set?)",
+            current));
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -99,7 +100,8 @@ bool WindowSurface::PollEvents()
             closeRequested = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == SDL_GetWindowID(window))
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window))
                 closeRequested = true;
             break;
         case SDL_KEYDOWN:

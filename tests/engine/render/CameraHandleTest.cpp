@@ -1,5 +1,6 @@
-#include "engine/SceneObject.h"
 #include "engine/render/CameraHandle.h"
+
+#include "engine/SceneObject.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(CameraHandle, BoxJustOutsideOnePlaneFailsAndJustInsidePasses)
         Vec3 Inwards;
     };
     const Case cases[] = {
-        {"left", {-6.05f, 0, 5}, {1, 0, 0}},  {"right", {6.05f, 0, 5}, {-1, 0, 0}},
+        {"left", {-6.05f, 0, 5}, {1, 0, 0}},   {"right", {6.05f, 0, 5}, {-1, 0, 0}},
         {"bottom", {0, -6.05f, 5}, {0, 1, 0}}, {"top", {0, 6.05f, 5}, {0, -1, 0}},
         {"near", {0, 0, 0.45f}, {0, 0, 1}},    {"far", {0, 0, 10.55f}, {0, 0, -1}},
     };

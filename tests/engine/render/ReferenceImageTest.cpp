@@ -14,16 +14,23 @@ constexpr double MAX_DIFFERENT_SHARE = 0.005;
 constexpr int W = 160;
 constexpr int H = 120;
 
+// Draws the demo scene twice; the second frame must not differ (no state left over from the
+// first frame may change it).
 Image drawDemo(RenderSurface& surface)
 {
     CameraHandle* camera = nullptr;
     auto root = DemoScene::Build(camera);
     Renderer renderer;
-    surface.BeginFrame();
-    renderer.Render(*root, *camera, surface.Width(), surface.Height());
-    Image image = surface.ReadPixels();
-    surface.EndFrame();
-    return image;
+    Image frames[2];
+    for (Image& frame : frames)
+    {
+        surface.BeginFrame();
+        renderer.Render(*root, *camera, surface.Width(), surface.Height());
+        frame = surface.ReadPixels();
+        surface.EndFrame();
+    }
+    EXPECT_EQ(Image::MaxDifference(frames[0], frames[1]), 0);
+    return frames[1];
 }
 } // namespace
 

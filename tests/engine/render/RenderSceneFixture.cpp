@@ -8,7 +8,8 @@
 namespace
 {
 // The GL tests need the same software stack everywhere; an explicit setting in the environment wins.
-[[maybe_unused]] const bool ENVIRONMENT_SET = [] {
+[[maybe_unused]] const bool ENVIRONMENT_SET = []
+{
     setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

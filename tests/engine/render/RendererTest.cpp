@@ -124,8 +124,14 @@ TEST_F(RenderSceneFixture, ColourChangesOneObjectThroughItsCopyAndAllThroughTheS
     a->SetSharedMaterial(shared);
     b->SetSharedMaterial(shared);
     const Vec3 pa{-1.5f, 0.5f, -0.5f}, pb{1.5f, 0.5f, -0.5f};
-    auto isGreenish = [](Color c) { return c.g > c.r + 60 && c.g > c.b + 60; };
-    auto isBluish = [](Color c) { return c.b > c.r + 60 && c.b > c.g + 60; };
+    auto isGreenish = [](Color c)
+    {
+        return c.g > c.r + 60 && c.g > c.b + 60;
+    };
+    auto isBluish = [](Color c)
+    {
+        return c.b > c.r + 60 && c.b > c.g + 60;
+    };
 
     Image first = Draw();
     EXPECT_TRUE(isReddish(PixelOf(first, pa)));
@@ -159,8 +165,14 @@ TEST_F(RenderSceneFixture, TextureOffsetShiftsTheTexture)
     material.SetColor("_Color", Color::White());
     material.SetTexture("_MainTex", texture);
     const Vec3 p1{0.25f, 0, 0.5f}, p2{0.75f, 0, 0.5f};
-    auto red = [](Color c) { return c.r > c.b + 60; };
-    auto blue = [](Color c) { return c.b > c.r + 60; };
+    auto red = [](Color c)
+    {
+        return c.r > c.b + 60;
+    };
+    auto blue = [](Color c)
+    {
+        return c.b > c.r + 60;
+    };
 
     Image before = Draw();
     EXPECT_TRUE(red(PixelOf(before, p1)));
@@ -237,13 +249,17 @@ TEST_F(RenderSceneFixture, MalformedMeshIsReportedOnceAndSkipped)
         const char* Message;
     };
     const Case cases[] = {
-        {"index out of range", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 3}},
+        {"index out of range",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 3}},
          "Mesh of \"Root/Bad\": triangle index 3 at position 2 is outside the 3 vertices; not drawn"},
-        {"negative index", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, -1, 2}},
+        {"negative index",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, -1, 2}},
          "Mesh of \"Root/Bad\": triangle index -1 at position 1 is outside the 3 vertices; not drawn"},
-        {"partial triangle", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2, 0}},
+        {"partial triangle",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {0, 1, 2, 0}},
          "Mesh of \"Root/Bad\": 4 triangle indices are not a multiple of three; not drawn"},
-        {"colour count", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Color::Red()}, {0, 1, 2}},
+        {"colour count",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Color::Red()}, {0, 1, 2}},
          "Mesh of \"Root/Bad\": 1 colours for 3 vertices; not drawn"},
     };
     for (const Case& c : cases)

@@ -1,6 +1,7 @@
+#include "engine/render/Ui.h"
+
 #include "RenderSceneFixture.h"
 #include "engine/render/Gl.h"
-#include "engine/render/Ui.h"
 
 #include <cstring>
 
@@ -49,12 +50,15 @@ protected:
 
 TEST_F(UiFixture, ScriptedClickFiresOnceInTheNextFrame)
 {
-    auto frameClicks = [&] {
+    auto frameClicks = [&]
+    {
         bool start = false, quit = false;
-        Frame([&] {
-            start = ui->Button("Start", {4, 4});
-            quit = ui->Button("Quit", {4, 30});
-        });
+        Frame(
+            [&]
+            {
+                start = ui->Button("Start", {4, 4});
+                quit = ui->Button("Quit", {4, 30});
+            });
         return std::pair{start, quit};
     };
     EXPECT_EQ(frameClicks(), std::pair(false, false));
@@ -84,7 +88,8 @@ TEST_F(UiFixture, PointerPressAndReleaseOverAButtonClicksIt)
     {
         SCOPED_TRACE(c.Name);
         bool clicked = false;
-        auto frame = [&](bool pressed) {
+        auto frame = [&](bool pressed)
+        {
             ui->SetPointer(c.Pointer, pressed);
             Frame([&] { clicked = ui->Button("Go", {10, 5}, {50, 20}) || clicked; });
         };
