@@ -64,7 +64,18 @@ HeadlessSurface::HeadlessSurface(int width, int height)
         eglTerminate(eglDisplay);
         fail("making the context current without a surface");
     }
-    createFramebuffer();
+    try
+    {
+        createFramebuffer();
+    }
+    catch (...)
+    {
+        releaseFramebuffer();
+        eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(eglDisplay, eglContext);
+        eglTerminate(eglDisplay);
+        throw;
+    }
 }
 
 HeadlessSurface::~HeadlessSurface()

@@ -310,3 +310,55 @@ TEST_F(RenderSceneFixture, DebugLinesShowForOneFrameAndHideBehindGeometry)
     }
     DebugLines::SetEnabled(true);
 }
+
+TEST_F(RenderSceneFixture, VertexColoursMultiplyTheMaterialColour)
+{
+    // Sides shaded alike: ambient light only, from everywhere the same.
+    renderer->Settings.SunColor = Color::Black();
+    renderer->Settings.Shadows = false;
+    renderer->Settings.SkyAmbient = Color::White();
+    renderer->Settings.GroundAmbient = Color::White();
+    struct Case
+    {
+        const char* Name;
+        Color Vertex;
+        Color MaterialColor;
+        Color Expected; // 0..255
+    };
+    const Case cases[] = {
+        {"vertex colour alone", {0, 1, 0}, Color::White(), {0, 255, 0}},
+        {"material colour alone", Color::White(), {1, 0, 1}, {255, 0, 255}},
+        {"both multiplied", {1, 0.5f, 0}, {0.5f, 1, 1}, {128, 128, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SceneObject* object = root->CreateChild("Cube");
+        object->SetLocalPosition({0, 0.5f, 0});
+        auto material = std::make_shared<Material>();
+        material->SetColor("_Color", c.MaterialColor);
+        object->AddComponent<RenderHandle>(PrimitiveMeshes::Box(1, 1, 1, c.Vertex), material);
+        EXPECT_TRUE(near(PixelOf(Draw(), {0, 0.5f, -0.5f}), c.Expected, 2));
+        object->DestroyImmediate();
+    }
+}
+
+TEST_F(RenderSceneFixture, DistanceFogFadesFarSurfacesToTheHorizonColour)
+{
+    AddCube({0, 0.5f, 0}, 1.0f, Color::Red());
+    const Vec3 front{0, 0.5f, -0.5f}; // about 8.7 units from the camera
+    renderer->Settings.SkyHorizon = Color(0, 0, 1);
+    Image clear = Draw();
+    renderer->Settings.FogStart = 2.0f;
+    renderer->Settings.FogEnd = 6.0f;
+    Image fogged = Draw();
+    EXPECT_TRUE(isReddish(PixelOf(clear, front)));
+    EXPECT_TRUE(near(PixelOf(fogged, front), Color(0, 0, 255), 1));
+    // Half-way into the fog, half the colour.
+    renderer->Settings.FogStart = 0.0f;
+    renderer->Settings.FogEnd = 2.0f * Vec3::Distance(camera->Position(), front);
+    Color half = PixelOf(Draw(), front);
+    Color full = PixelOf(clear, front);
+    EXPECT_NEAR(half.r, full.r * 0.5f, 3);
+    EXPECT_NEAR(half.b, 255 * 0.5f + full.b * 0.5f, 3);
+}
