@@ -79,6 +79,12 @@ void Renderer::ReleaseUnused()
 
 void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, int height)
 {
+    const SceneObject* roots[] = {&root};
+    Render(roots, camera, width, height);
+}
+
+void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height)
+{
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     float frameMilliseconds = stats.FrameMilliseconds;
@@ -91,8 +97,9 @@ void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, 
     items.clear();
     visible.clear();
     casters.clear();
-    if (root.ActiveInHierarchy())
-        collect(root, worldMatrixOf(root.GetParent()));
+    for (const SceneObject* root : roots)
+        if (root && root->ActiveInHierarchy())
+            collect(*root, worldMatrixOf(root->GetParent()));
 
     std::array<Plane, 6> frustum = camera.GetFrustumPlanes();
     for (int i = 0; i < static_cast<int>(items.size()); ++i)

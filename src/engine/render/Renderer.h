@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CameraHandle;
@@ -36,6 +37,9 @@ public:
     // width x height target, sets the camera's Aspect from it, then draws and clears the debug
     // lines. A root that is not active in its hierarchy draws the sky only.
     void Render(const SceneObject& root, CameraHandle& camera, int width, int height);
+    // The same for a scene of several roots, drawn together (shadows and batches span them all).
+    // Null entries are skipped.
+    void Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height);
     // What the last frame drew; the frame loop may fill in FrameMilliseconds.
     RenderStats& Stats() { return stats; }
     // The meshes uploaded so far (each shared mesh counts once).

@@ -362,3 +362,25 @@ TEST_F(RenderSceneFixture, DistanceFogFadesFarSurfacesToTheHorizonColour)
     EXPECT_NEAR(half.r, full.r * 0.5f, 3);
     EXPECT_NEAR(half.b, 255 * 0.5f + full.b * 0.5f, 3);
 }
+
+TEST_F(RenderSceneFixture, SeveralRootsDrawAsOneScene)
+{
+    // The cube under a second root casts its shadow on the first root's ground.
+    renderer->Settings.SunDirection = {1.0f, -1.0f, 0.0f};
+    auto other = SceneObject::Create("Other");
+    SceneObject* cube = other->CreateChild("Cube");
+    cube->SetLocalPosition({0, 0.5f, 0});
+    cube->AddComponent<RenderHandle>(PrimitiveMeshes::Box(1, 1, 1), std::make_shared<Material>());
+    auto draw = [&](std::vector<const SceneObject*> roots)
+    {
+        surface->BeginFrame();
+        renderer->Render(roots, *camera, WIDTH, HEIGHT);
+        Image image = surface->ReadPixels();
+        surface->EndFrame();
+        return image;
+    };
+    Image alone = draw({root.get()});
+    Image together = draw({root.get(), nullptr, other.get()});
+    EXPECT_EQ(renderer->Stats().DrawnRenderers, 2);
+    EXPECT_LT(brightness(PixelOf(together, {1.1f, 0, 0})), brightness(PixelOf(alone, {1.1f, 0, 0})) - 60);
+}
