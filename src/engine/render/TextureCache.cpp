@@ -26,10 +26,11 @@ GLuint TextureCache::Get(const std::shared_ptr<Texture>& texture)
         entry.Source = texture;
         entry.Version = 0;
     }
-    if (entry.Version != texture->Version())
+    if (entry.Version != texture->Version() || entry.Nearest != texture->FilterNearest)
     {
         upload(entry.Id, *texture);
         entry.Version = texture->Version();
+        entry.Nearest = texture->FilterNearest;
     }
     return entry.Id;
 }

@@ -28,6 +28,7 @@ private:
         std::weak_ptr<Texture> Source;
         GLuint Id = 0;
         std::uint64_t Version = 0;
+        bool Nearest = false;
     };
     static void upload(GLuint id, const Texture& texture);
 

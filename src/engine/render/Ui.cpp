@@ -104,10 +104,20 @@ bool Ui::Button(std::string_view text, Vec2 position, Vec2 size)
     // Each button sits in its own borderless window, so buttons anywhere on screen do not block
     // the pointer elsewhere.
     ImGui::SetNextWindowPos(ImVec2(position.x, position.y));
+    // A window of known size shows in its first frame; one fitted to its label only from the
+    // second.
+    bool fitted = size.x <= 0.0f || size.y <= 0.0f;
+    if (!fitted)
+        ImGui::SetNextWindowSize(ImVec2(size.x, size.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     bool clicked = false;
-    if (ImGui::Begin(label.c_str(), nullptr, BUTTON_WINDOW))
+    if (ImGui::Begin(label.c_str(), nullptr,
+                     fitted ? BUTTON_WINDOW | ImGuiWindowFlags_AlwaysAutoResize : BUTTON_WINDOW))
         clicked = ImGui::Button(label.c_str(), ImVec2(size.x, size.y));
     ImGui::End();
+    ImGui::PopStyleVar(3);
     auto scripted = std::find(clicksNow.begin(), clicksNow.end(), label);
     if (scripted != clicksNow.end())
     {

@@ -29,8 +29,9 @@ public:
     void BeginFrame(int width, int height, float deltaSeconds);
     // Draws text with its top-left corner at position.
     void Text(Vec2 position, std::string_view text, Color color = Color::White());
-    // Draws a button with the label (its identity too) at position; size (0, 0) fits the label.
-    // Returns true in the frame it was clicked, by pointer or through Click().
+    // Draws a button with the label (its identity too) at position; size (0, 0) fits the label,
+    // and such a button shows from its second frame on. Returns true in the frame it was clicked,
+    // by pointer or through Click().
     bool Button(std::string_view label, Vec2 position, Vec2 size = {});
     // Clicks the button with this label from script: its Button() call in the next frame that
     // begins returns true once. A click for a button not drawn in that frame is dropped.

@@ -1,5 +1,7 @@
 #include "RenderSceneFixture.h"
+#include "engine/render/DebugLines.h"
 #include "engine/render/DemoScene.h"
+#include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
 
 #include <cstdlib>
@@ -32,21 +34,52 @@ Image drawDemo(RenderSurface& surface)
     EXPECT_EQ(Image::MaxDifference(frames[0], frames[1]), 0);
     return frames[1];
 }
-} // namespace
 
-TEST(ReferenceImage, DemoSceneMatchesTheCommittedImage)
+// Compares with tests/fixtures/render/<name>.png; EC_UPDATE_REFERENCE_IMAGES=1 rewrites it first.
+void expectMatchesReference(const Image& image, const std::string& name)
 {
-    const std::string path = std::string(EC_SOURCE_DIR) + "/tests/fixtures/render/demo-scene.png";
-    HeadlessSurface surface(W, H);
-    Image image = drawDemo(surface);
+    const std::string path = std::string(EC_SOURCE_DIR) + "/tests/fixtures/render/" + name + ".png";
     if (std::getenv("EC_UPDATE_REFERENCE_IMAGES"))
         image.WritePng(path);
     Image reference = Image::LoadPng(path);
     int different = Image::CountDifferent(image, reference, TOLERANCE);
     EXPECT_LE(different, static_cast<int>(W * H * MAX_DIFFERENT_SHARE))
-        << "largest difference " << Image::MaxDifference(image, reference) << "; frame written to /tmp";
+        << "largest difference " << Image::MaxDifference(image, reference) << "; frame written to /tmp/"
+        << name << "-actual.png";
     if (different > 0)
-        image.WritePng("/tmp/demo-scene-actual.png");
+        image.WritePng("/tmp/" + name + "-actual.png");
+}
+} // namespace
+
+TEST(ReferenceImage, DemoSceneMatchesTheCommittedImage)
+{
+    HeadlessSurface surface(W, H);
+    expectMatchesReference(drawDemo(surface), "demo-scene");
+}
+
+TEST(ReferenceImage, InterfaceAndDebugLinesMatchTheCommittedImage)
+{
+    HeadlessSurface surface(W, H);
+    CameraHandle* camera = nullptr;
+    auto root = DemoScene::Build(camera);
+    Renderer renderer;
+    Ui ui;
+    ui.OverlayVisible = true;
+    surface.BeginFrame();
+    // A cross through the blue cube: partly hidden inside it.
+    DebugLines::Draw({-0.5f, 0.75f, 1}, {3.5f, 0.75f, 1}, Color::Yellow());
+    DebugLines::Draw({1.5f, -1, 1}, {1.5f, 3, 1}, Color(1, 0, 1));
+    renderer.Render(*root, *camera, W, H);
+    ui.BeginFrame(W, H, 1.0f / 60.0f);
+    ui.Text({6, 100}, "Endless City", Color::Black());
+    ui.Button("Play", {110, 90}, {44, 22});
+    RenderStats stats = renderer.Stats();
+    stats.FrameMilliseconds = 16.0f;
+    ui.Overlay(stats);
+    ui.EndFrame();
+    Image image = surface.ReadPixels();
+    surface.EndFrame();
+    expectMatchesReference(image, "demo-interface");
 }
 
 TEST(ReferenceImage, WindowDrawsTheSameAsHeadless)

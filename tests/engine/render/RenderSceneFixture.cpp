@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's driver is unloaded at exit and leaves allocations LeakSanitizer cannot attribute; the
+// other suites keep the leak check.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 namespace
 {
 // The GL tests need the same software stack everywhere; an explicit setting in the environment wins.
