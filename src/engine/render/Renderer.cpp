@@ -17,6 +17,7 @@ constexpr float SHADOW_CASTER_REACH = 100.0f;
 constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 4;
 constexpr int FLOATS_PER_INSTANCE = 16;
 constexpr int FLOATS_PER_LINE_VERTEX = 7;
+constexpr unsigned RELEASE_INTERVAL = 300;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -138,6 +139,10 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     drawLines(viewProjection);
     DebugLines::Clear();
     glBindVertexArray(0);
+    // Streamed cities drop blocks all the time; their meshes stay shared, but a mesh nobody
+    // holds any more should not keep its GPU copy for ever.
+    if (++frameCount % RELEASE_INTERVAL == 0)
+        ReleaseUnused();
 }
 
 void Renderer::setFaceCulling() const

@@ -46,7 +46,8 @@ public:
     size_t UploadedMeshes() const { return meshes.Count(); }
     // Uploads a mesh again at its next use, after its vertices changed.
     void InvalidateMesh(const TriangleMesh* mesh) { meshes.Invalidate(mesh); }
-    // Frees GPU copies of meshes and textures that no object holds any more.
+    // Frees GPU copies of meshes and textures that no object holds any more (also done by itself
+    // every few hundred frames).
     void ReleaseUnused();
 
 private:
@@ -92,6 +93,7 @@ private:
     GLuint lineVao = 0;
     GLuint lineBuffer = 0;
     RenderStats stats;
+    unsigned frameCount = 0;
 
     // Per-frame lists, cleared and refilled so a steady scene allocates nothing.
     std::vector<DrawItem> items;

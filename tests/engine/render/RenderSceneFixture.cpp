@@ -1,5 +1,6 @@
 #include "RenderSceneFixture.h"
 
+#include "engine/render/Gl.h"
 #include "engine/render/PrimitiveMeshes.h"
 
 #include <cmath>
@@ -61,6 +62,7 @@ Image RenderSceneFixture::Draw()
     renderer->Render(*root, *camera, WIDTH, HEIGHT);
     Image image = surface->ReadPixels();
     surface->EndFrame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return image;
 }
 

@@ -186,6 +186,11 @@ TEST_F(RenderSceneFixture, TextureOffsetShiftsTheTexture)
     // A whole texture width brings the first picture back.
     material.SetTextureOffset("_MainTex", {1.0f, 0});
     EXPECT_EQ(Image::MaxDifference(Draw(), before), 0);
+
+    // Changed pixels are uploaded again.
+    texture->SetPixel(0, 0, Color::Green());
+    Color changed = PixelOf(Draw(), p1);
+    EXPECT_GT(changed.g, changed.r + 60);
 }
 
 TEST_F(RenderSceneFixture, InstancedBatchesDrawTheSameAsOneCallPerObject)
@@ -383,4 +388,18 @@ TEST_F(RenderSceneFixture, SeveralRootsDrawAsOneScene)
     Image together = draw({root.get(), nullptr, other.get()});
     EXPECT_EQ(renderer->Stats().DrawnRenderers, 2);
     EXPECT_LT(brightness(PixelOf(together, {1.1f, 0, 0})), brightness(PixelOf(alone, {1.1f, 0, 0})) - 60);
+}
+
+TEST_F(RenderSceneFixture, MeshesNobodyHoldsAreReleased)
+{
+    RenderHandle* cube = AddCube({0, 0.5f, 0}, 1.0f, Color::Red());
+    Draw();
+    EXPECT_EQ(renderer->UploadedMeshes(), 2u);
+    cube->Object()->DestroyImmediate();
+    renderer->ReleaseUnused();
+    EXPECT_EQ(renderer->UploadedMeshes(), 1u);
+    // A new mesh, possibly at the freed address, is uploaded afresh and drawn.
+    AddCube({0, 0.5f, 0}, 1.0f, Color::Red());
+    EXPECT_TRUE(isReddish(PixelOf(Draw(), {0, 0.5f, -0.5f})));
+    EXPECT_EQ(renderer->UploadedMeshes(), 2u);
 }
