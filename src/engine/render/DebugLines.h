@@ -8,9 +8,9 @@
 // One debug line segment.
 struct DebugLine
 {
-    Vec3 Start;
-    Vec3 End;
-    Color LineColor;
+    Vec3 Start;      // world position of one end
+    Vec3 End;        // world position of the other end
+    Color LineColor; // drawn as is, unlit
 };
 
 // Debug lines of the current frame: anything may add lines while a frame is prepared; the

@@ -17,7 +17,9 @@ public:
 
     int Width() const override { return width; }
     int Height() const override { return height; }
+    // Makes the context current and binds the framebuffer.
     void BeginFrame() override;
+    // Hands the frame's commands to the driver.
     void EndFrame() override;
     // Changes the framebuffer's size (sizes below 1 become 1).
     void Resize(int newWidth, int newHeight);

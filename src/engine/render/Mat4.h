@@ -10,6 +10,7 @@
 // layout OpenGL uploads directly. Points are column vectors: (A * B) * p applies B first.
 struct Mat4
 {
+    // The elements, column by column; the identity by default.
     std::array<float, 16> M{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     // The identity matrix.

@@ -13,11 +13,11 @@ class SceneObject;
 // coordinates) in one buffer, an index buffer, and its local bounds.
 struct GpuMesh
 {
-    GLuint Vao = 0;
-    GLuint Buffer = 0;
-    GLuint Indices = 0;
-    GLsizei IndexCount = 0;
-    Box Bounds;
+    GLuint Vao = 0;         // vertex layout, with the index buffer bound
+    GLuint Buffer = 0;      // interleaved vertices
+    GLuint Indices = 0;     // three indices a triangle
+    GLsizei IndexCount = 0; // number of indices
+    Box Bounds;             // in the mesh's own frame
 };
 
 // Uploads each TriangleMesh once and hands out its GPU copy to every renderer that shares it.

@@ -24,6 +24,7 @@ public:
     RenderHandle() = default;
     // A renderer of the given mesh (null: the object's MeshHolder) with the shared material.
     RenderHandle(std::shared_ptr<TriangleMesh> mesh, std::shared_ptr<Material> material);
+    // A copy for a template's instance: same mesh, material (shared, even an own copy), flags.
     RenderHandle(const RenderHandle& other);
     RenderHandle& operator=(const RenderHandle&) = delete;
 
