@@ -8,6 +8,9 @@
 
 namespace
 {
+// Every surface gets the same EGL display; it is terminated when the last surface goes.
+int liveSurfaces = 0;
+
 [[noreturn]] void fail(const char* step)
 {
     throw std::runtime_error(
@@ -28,9 +31,18 @@ HeadlessSurface::HeadlessSurface(int width, int height)
         fail("opening the surfaceless display");
     if (!eglInitialize(eglDisplay, nullptr, nullptr))
         fail("eglInitialize");
+    ++liveSurfaces;
+    auto terminate = [&]
+    {
+        if (--liveSurfaces == 0)
+            eglTerminate(eglDisplay);
+    };
     display = eglDisplay;
     if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        terminate();
         fail("eglBindAPI(OpenGL ES)");
+    }
     // Surfaceless has no window configurations; asking for pbuffers finds one.
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
@@ -47,21 +59,21 @@ HeadlessSurface::HeadlessSurface(int width, int height)
     EGLint count = 0;
     if (!eglChooseConfig(eglDisplay, configAttributes, &config, 1, &count) || count < 1)
     {
-        eglTerminate(eglDisplay);
+        terminate();
         fail("choosing an OpenGL ES 3 configuration");
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     EGLContext eglContext = eglCreateContext(eglDisplay, config, EGL_NO_CONTEXT, contextAttributes);
     if (eglContext == EGL_NO_CONTEXT)
     {
-        eglTerminate(eglDisplay);
+        terminate();
         fail("creating an OpenGL ES 3.0 context");
     }
     context = eglContext;
     if (!eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext))
     {
         eglDestroyContext(eglDisplay, eglContext);
-        eglTerminate(eglDisplay);
+        terminate();
         fail("making the context current without a surface");
     }
     try
@@ -73,17 +85,27 @@ HeadlessSurface::HeadlessSurface(int width, int height)
         releaseFramebuffer();
         eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(eglDisplay, eglContext);
-        eglTerminate(eglDisplay);
+        terminate();
         throw;
     }
 }
 
 HeadlessSurface::~HeadlessSurface()
 {
+    // The framebuffer belongs to this context; whatever context was current stays current.
+    EGLContext previous = eglGetCurrentContext();
+    EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
     releaseFramebuffer();
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (previous != EGL_NO_CONTEXT && previous != context)
+        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
+    else
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    eglTerminate(display);
+    if (--liveSurfaces == 0)
+        eglTerminate(display);
 }
 
 void HeadlessSurface::BeginFrame()

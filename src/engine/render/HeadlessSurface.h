@@ -4,7 +4,8 @@
 #include "engine/render/RenderSurface.h"
 
 // Draws without any display: an EGL context on Mesa's surfaceless platform drawing into a
-// framebuffer object of the given size. Main thread only; one at a time per thread.
+// framebuffer object of the given size. Several may live at once, each with its own context;
+// BeginFrame makes a surface's context current. Main thread only.
 class HeadlessSurface : public RenderSurface
 {
 public:

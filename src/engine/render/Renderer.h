@@ -20,7 +20,8 @@ class SceneObject;
 
 // Draws a scene: sky, sun shadows, lit renderers batched by mesh and material, then the debug
 // lines of the frame. It draws into whatever framebuffer is bound (a surface binds its own) and
-// restores that binding. Needs a current OpenGL ES 3.0 context; main thread only.
+// restores that binding. Belongs to the OpenGL ES 3.0 context current when it is made (one
+// renderer per surface) and must go before that context; main thread only.
 class Renderer
 {
 public:

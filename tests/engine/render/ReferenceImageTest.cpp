@@ -106,3 +106,12 @@ TEST(ReferenceImage, WindowDrawsTheSameAsHeadless)
     window->RequestClose();
     EXPECT_FALSE(window->PollEvents());
 }
+
+TEST(ReferenceImage, SurfacesLiveSideBySide)
+{
+    auto first = std::make_unique<HeadlessSurface>(W, H);
+    HeadlessSurface second(W, H);
+    Image before = drawDemo(second);
+    first.reset();
+    EXPECT_EQ(Image::MaxDifference(drawDemo(second), before), 0);
+}
