@@ -158,6 +158,11 @@ void Ui::Overlay(const RenderStats& stats)
     list->AddText(ImVec2(8, 8), IM_COL32(255, 255, 255, 255), text);
 }
 
+bool Ui::PointerOverInterface() const
+{
+    return ImGui::GetIO().WantCaptureMouse;
+}
+
 void Ui::EndFrame()
 {
     assert(inFrame);

@@ -41,6 +41,8 @@ public:
     void SetPointer(Vec2 position, bool pressed);
     // Draws the statistics overlay (frame time, objects, renderers, draw calls) when shown.
     void Overlay(const RenderStats& stats);
+    // Whether the pointer is over a button (game code should then ignore its clicks).
+    bool PointerOverInterface() const;
     // Renders the frame's interface into the bound framebuffer.
     void EndFrame();
 

@@ -84,6 +84,11 @@ TEST_F(RenderSceneFixture, CubeAppearsWhereTheCameraProjectsIt)
     EXPECT_GT(rx, WIDTH / 2);
     // Above the cube there is ground or sky, not red.
     EXPECT_FALSE(isReddish(PixelAt(image, lx, ly - 12)));
+    // The ray through a pixel showing the cube passes through the cube.
+    Ray ray = camera->ScreenPointToRay(float(lx) + 0.5f, float(ly) + 0.5f, WIDTH, HEIGHT);
+    Vec3 toCentre = Vec3{-2, 0.5f, 0} - ray.Origin;
+    Vec3 closest = ray.GetPoint(Vec3::Dot(toCentre, ray.Direction));
+    EXPECT_TRUE(Box({-2, 0.5f, 0}, {1, 1, 1}).Contains(closest));
 }
 
 TEST_F(RenderSceneFixture, ShadowsOnlyCubeCastsItsShadowButShowsWhatIsBehind)

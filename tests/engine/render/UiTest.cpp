@@ -100,6 +100,7 @@ TEST_F(UiFixture, PointerPressAndReleaseOverAButtonClicksIt)
         EXPECT_FALSE(clicked);
         frame(false);
         EXPECT_EQ(clicked, c.Clicked);
+        EXPECT_EQ(ui->PointerOverInterface(), c.Clicked);
         ui->SetPointer({-1, -1}, false);
     }
 }
