@@ -13,11 +13,11 @@
 class CameraHandle : public ComponentOf<CameraHandle>
 {
 public:
-    // Vertical field of view in degrees.
+    // Vertical field of view in degrees; used clamped to [1, 179].
     float FieldOfView = 60.0f;
-    // Distance of the near clipping plane.
+    // Distance of the near clipping plane; used as at least 0.001.
     float NearClipPlane = 0.3f;
-    // Distance of the far clipping plane.
+    // Distance of the far clipping plane; used as at least a little beyond the near plane.
     float FarClipPlane = 1000.0f;
     // Width over height of the surface last drawn into.
     float Aspect = 16.0f / 9.0f;
@@ -37,4 +37,16 @@ public:
     // The ray from the camera through a point of a width x height pixel surface, x from the left
     // and y from the top (as mouse positions and images count); it starts on the near plane.
     Ray ScreenPointToRay(float x, float y, float width, float height) const;
+
+    // The settings as used: clamped so that a view volume exists, whatever the fields hold.
+    struct Lens
+    {
+        float FieldOfView;   // degrees, vertical
+        float TanHalfHeight; // tangent of half the vertical field of view
+        float Aspect;        // width over height
+        float Near;          // near plane distance
+        float Far;           // far plane distance
+    };
+    // The lens of the current settings.
+    Lens GetLens() const;
 };

@@ -11,8 +11,8 @@
 
 // Named colour and texture properties read by the renderer when it draws. The lit shader uses
 // "_Color" (multiplied with the vertex colours) and "_MainTex" with its offset and scale; other
-// names are kept for game code. Materials are shared through shared pointers: a change shows on
-// every renderer that uses the material. Main thread only.
+// names are kept for game code. Surfaces are drawn opaque (alpha is ignored). Materials are shared through
+// shared pointers: a change shows on every renderer that uses the material. Main thread only.
 class Material
 {
 public:

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace
 {
@@ -190,11 +189,11 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
     Vec3 up = lightRotation * Vec3{0, 1, 0};
 
     // The box, in the sun's axes, around the part of the view volume that receives shadows.
-    float nearDistance = camera.NearClipPlane;
-    float farDistance =
-        std::max(std::min(camera.FarClipPlane, Settings.ShadowDistance), nearDistance + 0.01f);
-    float tanY = std::tan(camera.FieldOfView * std::numbers::pi_v<float> / 360.0f);
-    float tanX = tanY * camera.Aspect;
+    CameraHandle::Lens lens = camera.GetLens();
+    float nearDistance = lens.Near;
+    float farDistance = std::max(std::min(lens.Far, Settings.ShadowDistance), nearDistance + 0.01f);
+    float tanY = lens.TanHalfHeight;
+    float tanX = tanY * lens.Aspect;
     Vec3 position = camera.Position();
     Quat rotation = camera.Rotation();
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -241,13 +240,14 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
 
 void Renderer::drawSky(const CameraHandle& camera)
 {
-    float tanY = std::tan(camera.FieldOfView * std::numbers::pi_v<float> / 360.0f);
+    CameraHandle::Lens lens = camera.GetLens();
+    float tanY = lens.TanHalfHeight;
     Quat q = camera.Rotation();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     sky.Use();
-    Vec3 f = q * Vec3{0, 0, 1}, r = q * Vec3{tanY * camera.Aspect, 0, 0}, u = q * Vec3{0, tanY, 0};
+    Vec3 f = q * Vec3{0, 0, 1}, r = q * Vec3{tanY * lens.Aspect, 0, 0}, u = q * Vec3{0, tanY, 0};
     glUniform3f(sky.Uniform("uForward"), f.x, f.y, f.z);
     glUniform3f(sky.Uniform("uRight"), r.x, r.y, r.z);
     glUniform3f(sky.Uniform("uUp"), u.x, u.y, u.z);

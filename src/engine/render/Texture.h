@@ -21,7 +21,7 @@ public:
 
     // Name used in log messages.
     std::string Name = "Texture";
-    // Nearest-texel sampling instead of bilinear filtering.
+    // Nearest-texel sampling instead of filtering between texels and mipmap levels.
     bool FilterNearest = false;
 
     int Width() const { return width; }

@@ -103,3 +103,37 @@ TEST(CameraHandle, ScreenPointRaysRunThroughTheViewVolume)
     EXPECT_NEAR(planes[3].GetDistanceToPoint(far), 0.0f, 1e-4f);
     EXPECT_GT(planes[1].GetDistanceToPoint(far), 0.1f);
 }
+
+TEST(CameraHandle, UnusableSettingsStillGiveAViewVolume)
+{
+    struct Case
+    {
+        const char* Name;
+        float FieldOfView, Near, Far, Aspect;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"far before near", 60, 5, 1, 1},          {"zero near", 60, 0, 10, 1},
+        {"negative field of view", -30, 1, 10, 1}, {"half turn field of view", 180, 1, 10, 1},
+        {"not a number", nan, nan, nan, nan},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        KnownCamera k;
+        k.camera->FieldOfView = c.FieldOfView;
+        k.camera->NearClipPlane = c.Near;
+        k.camera->FarClipPlane = c.Far;
+        k.camera->Aspect = c.Aspect;
+        CameraHandle::Lens lens = k.camera->GetLens();
+        EXPECT_GT(lens.Near, 0.0f);
+        EXPECT_GT(lens.Far, lens.Near);
+        EXPECT_TRUE(std::isfinite(lens.TanHalfHeight) && lens.TanHalfHeight > 0.0f);
+        // A point just beyond the near plane on the axis is inside all six planes.
+        Vec3 inside{0, 0, lens.Near + (lens.Far - lens.Near) * 0.5f};
+        for (const Plane& plane : k.camera->GetFrustumPlanes())
+            EXPECT_GT(plane.GetDistanceToPoint(inside), 0.0f);
+        for (float m : k.camera->ProjectionMatrix().M)
+            EXPECT_TRUE(std::isfinite(m));
+    }
+}
