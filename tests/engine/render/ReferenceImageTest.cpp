@@ -103,6 +103,10 @@ TEST(ReferenceImage, WindowDrawsTheSameAsHeadless)
     EXPECT_EQ(Image::CountDifferent(windowed, headless, TOLERANCE), 0)
         << "largest difference " << Image::MaxDifference(windowed, headless);
     EXPECT_TRUE(window->PollEvents());
+    window->SetFullscreen(true);
+    EXPECT_TRUE(window->Fullscreen());
+    window->SetFullscreen(false);
+    EXPECT_FALSE(window->Fullscreen());
     window->RequestClose();
     EXPECT_FALSE(window->PollEvents());
 }
