@@ -11,7 +11,9 @@ ShadowMap::~ShadowMap()
 
 void ShadowMap::Resize(int newSide)
 {
-    newSide = std::max(newSide, 16);
+    GLint largest = 2048;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    newSide = std::clamp(newSide, 16, static_cast<int>(largest));
     if (newSide == side)
         return;
     release();

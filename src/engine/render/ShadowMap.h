@@ -12,7 +12,8 @@ public:
     ShadowMap(const ShadowMap&) = delete;
     ShadowMap& operator=(const ShadowMap&) = delete;
 
-    // Makes sure the map has the given side (at least 16); reallocates only on a change. Throws
+    // Makes sure the map has the given side (clamped to 16 and the largest texture the driver
+    // takes); reallocates only on a change. Throws
     // std::runtime_error when the driver refuses the framebuffer.
     void Resize(int side);
     // Binds the map's framebuffer and viewport for drawing depth.
