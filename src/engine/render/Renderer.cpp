@@ -114,8 +114,8 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     }
     stats.DrawnRenderers = static_cast<int>(visible.size());
 
-    Light light = fitLight(camera);
     shadowMap.Resize(Settings.ShadowMapSize);
+    Light light = fitLight(camera);
     if (Settings.Shadows)
     {
         for (int i = 0; i < static_cast<int>(items.size()); ++i)
@@ -210,7 +210,7 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
     // The map's texel grid stays fixed in the world: the square side grows in steps of an eighth of
     // a power of two and its corner snaps to whole texels, so shadow edges stand still while the
     // camera moves and turns a little.
-    int side = std::max(Settings.ShadowMapSize, 16);
+    int side = shadowMap.Side();
     float extent = std::max({hi.x - lo.x, hi.y - lo.y, 0.01f});
     float step = std::exp2(std::floor(std::log2(extent))) / 8.0f;
     extent = std::ceil(extent / step) * step;
