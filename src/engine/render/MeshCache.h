@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/Box.h"
+#include "engine/TriangleMesh.h"
+#include "engine/render/Gl.h"
+
+#include <memory>
+#include <unordered_map>
+
+class SceneObject;
+
+// A mesh as uploaded: flat-shaded vertices (position, face normal, colour, projected texture
+// coordinates) in one buffer, an index buffer, and its local bounds.
+struct GpuMesh
+{
+    GLuint Vao = 0;         // vertex layout, with the index buffer bound
+    GLuint Buffer = 0;      // interleaved vertices
+    GLuint Indices = 0;     // three indices a triangle
+    GLsizei IndexCount = 0; // number of indices
+    Box Bounds;             // in the mesh's own frame
+};
+
+// Uploads each TriangleMesh once and hands out its GPU copy to every renderer that shares it.
+// Needs a current context; main thread only.
+class MeshCache
+{
+public:
+    MeshCache() = default;
+    ~MeshCache();
+    MeshCache(const MeshCache&) = delete;
+    MeshCache& operator=(const MeshCache&) = delete;
+
+    // The uploaded mesh, uploading it on first use. Returns null for a null or empty mesh and for
+    // a malformed one (index out of range, triangle list not a multiple of three, colour count
+    // not matching), which is logged once with context as the object in question.
+    const GpuMesh* Get(const std::shared_ptr<TriangleMesh>& mesh, const SceneObject* context);
+    // Uploads the mesh again at its next use (after its vertices changed).
+    void Invalidate(const TriangleMesh* mesh);
+    // Frees the uploads of meshes nobody holds any more.
+    void ReleaseUnused();
+    // Number of meshes held (uploaded or known to be malformed).
+    size_t Count() const { return entries.size(); }
+
+private:
+    struct Entry
+    {
+        std::weak_ptr<TriangleMesh> Source;
+        GpuMesh Mesh;
+        bool Valid = false;
+    };
+    static void release(Entry& entry);
+    void upload(Entry& entry, const TriangleMesh& mesh, const SceneObject* context);
+
+    std::unordered_map<const TriangleMesh*, Entry> entries;
+    // The last lookup, since copies of one template come one after another.
+    const TriangleMesh* lastKey = nullptr;
+    Entry* lastEntry = nullptr;
+};

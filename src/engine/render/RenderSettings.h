@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/Color.h"
+#include "engine/Vec3.h"
+
+// Lighting, fog, sky and shadow settings of a frame; plain values the scene or the game may change
+// between frames.
+struct RenderSettings
+{
+    // Direction the sunlight travels (from the sun towards the ground); normalised when used.
+    Vec3 SunDirection{-0.45f, -1.0f, -0.3f};
+    Color SunColor{1.0f, 0.95f, 0.85f};
+    // Ambient light from above and from below, blended by the surface's facing.
+    Color SkyAmbient{0.45f, 0.5f, 0.6f};
+    Color GroundAmbient{0.2f, 0.18f, 0.16f};
+    // Sky gradient: straight up, at the horizon (also the fog colour) and below the horizon.
+    Color SkyZenith{0.25f, 0.45f, 0.8f};
+    Color SkyHorizon{0.75f, 0.82f, 0.9f};
+    Color SkyGround{0.35f, 0.33f, 0.3f};
+    // Linear distance fog from FogStart (none) to FogEnd (only fog); FogEnd <= FogStart disables it.
+    float FogStart = 60.0f;
+    float FogEnd = 250.0f;
+    // Whether the sun casts shadows, over which distance from the camera, and the map's size.
+    bool Shadows = true;
+    float ShadowDistance = 40.0f;
+    int ShadowMapSize = 1024;
+    // Draw every mesh and material batch with one instanced call (else one call per renderer).
+    bool Instancing = true;
+    // Skip triangles seen from behind: a triangle (a, b, c) faces where Cross(b - a, c - a)
+    // points, as in the usual mesh formats. Turn off for meshes wound the other way or open ones.
+    bool CullBackFaces = true;
+    // Skip renderers whose bounds lie outside the camera's view volume.
+    bool FrustumCulling = true;
+};

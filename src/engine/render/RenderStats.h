@@ -1,0 +1,14 @@
+#pragma once
+
+// What the last frame drew, for the overlay and benchmarks.
+struct RenderStats
+{
+    int Objects = 0;                // active scene objects visited
+    int Renderers = 0;              // enabled renderers with a mesh found on them
+    int DrawnRenderers = 0;         // renderers drawn in the camera view
+    int CulledRenderers = 0;        // normal renderers outside the view volume
+    int ShadowCasters = 0;          // renderers drawn into the shadow map
+    int DrawCalls = 0;              // draw calls of the frame, all passes
+    int DebugLines = 0;             // debug lines drawn
+    float FrameMilliseconds = 0.0f; // time the frame loop reported for the previous frame
+};

@@ -1,0 +1,425 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/SceneObject.h"
+#include "engine/render/CameraHandle.h"
+#include "engine/render/DebugLines.h"
+#include "engine/render/RenderHandle.h"
+#include "engine/render/ShaderSources.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// How far beyond the shadowed region, towards the sun, objects still cast into it.
+constexpr float SHADOW_CASTER_REACH = 100.0f;
+constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 4;
+constexpr int FLOATS_PER_INSTANCE = 16;
+constexpr int FLOATS_PER_LINE_VERTEX = 7;
+constexpr unsigned RELEASE_INTERVAL = 300;
+
+Mat4 worldMatrixOf(const SceneObject* object)
+{
+    if (!object)
+        return Mat4::Identity();
+    return worldMatrixOf(object->GetParent()) *
+           Mat4::TRS(object->LocalPosition(), object->LocalRotation(), object->LocalScale());
+}
+
+void setColor3(GLint location, Color c)
+{
+    glUniform3f(location, c.r, c.g, c.b);
+}
+} // namespace
+
+Renderer::Renderer()
+    : litInstanced("lit instanced", ShaderSources::LIT_VERTEX, ShaderSources::LIT_FRAGMENT,
+                   "#define INSTANCED\n"),
+      litSingle("lit", ShaderSources::LIT_VERTEX, ShaderSources::LIT_FRAGMENT),
+      depthInstanced("depth instanced", ShaderSources::DEPTH_VERTEX, ShaderSources::DEPTH_FRAGMENT,
+                     "#define INSTANCED\n"),
+      depthSingle("depth", ShaderSources::DEPTH_VERTEX, ShaderSources::DEPTH_FRAGMENT),
+      sky("sky", ShaderSources::SKY_VERTEX, ShaderSources::SKY_FRAGMENT),
+      lines("lines", ShaderSources::LINE_VERTEX, ShaderSources::LINE_FRAGMENT)
+{
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceBuffer);
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    const GLsizei stride = FLOATS_PER_LINE_VERTEX * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    for (const ShaderProgram* program : {&litInstanced, &litSingle})
+    {
+        program->Use();
+        glUniform1i(program->Uniform("uMainTex"), 0);
+        glUniform1i(program->Uniform("uShadowMap"), 1);
+    }
+    shadowMap.Resize(Settings.ShadowMapSize);
+}
+
+Renderer::~Renderer()
+{
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteVertexArrays(1, &lineVao);
+    glDeleteBuffers(1, &lineBuffer);
+}
+
+void Renderer::ReleaseUnused()
+{
+    meshes.ReleaseUnused();
+    textures.ReleaseUnused();
+}
+
+void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, int height)
+{
+    const SceneObject* roots[] = {&root};
+    Render(roots, camera, width, height);
+}
+
+void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height)
+{
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    float frameMilliseconds = stats.FrameMilliseconds;
+    stats = {};
+    stats.FrameMilliseconds = frameMilliseconds;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    camera.Aspect = static_cast<float>(width) / static_cast<float>(height);
+
+    items.clear();
+    visible.clear();
+    casters.clear();
+    for (const SceneObject* root : roots)
+        if (root && root->ActiveInHierarchy())
+            collect(*root, worldMatrixOf(root->GetParent()));
+
+    std::array<Plane, 6> frustum = camera.GetFrustumPlanes();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+    {
+        const DrawItem& item = items[static_cast<size_t>(i)];
+        if (item.ShadowsOnly)
+            continue;
+        if (Settings.FrustumCulling && !Plane::TestPlanesBox(frustum, item.Bounds))
+            ++stats.CulledRenderers;
+        else
+            visible.push_back(i);
+    }
+    stats.DrawnRenderers = static_cast<int>(visible.size());
+
+    shadowMap.Resize(Settings.ShadowMapSize);
+    Light light = fitLight(camera);
+    if (Settings.Shadows)
+    {
+        for (int i = 0; i < static_cast<int>(items.size()); ++i)
+            if (Plane::TestPlanesBox(light.Volume, items[static_cast<size_t>(i)].Bounds))
+                casters.push_back(i);
+        stats.ShadowCasters = static_cast<int>(casters.size());
+        drawShadowPass(light);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
+    drawSky(camera);
+    drawMainPass(camera, viewProjection, light);
+    glDisable(GL_CULL_FACE);
+    drawLines(viewProjection);
+    DebugLines::Clear();
+    glBindVertexArray(0);
+    // Streamed cities drop blocks all the time; their meshes stay shared, but a mesh nobody
+    // holds any more should not keep its GPU copy for ever.
+    if (++frameCount % RELEASE_INTERVAL == 0)
+        ReleaseUnused();
+}
+
+void Renderer::setFaceCulling() const
+{
+    if (!Settings.CullBackFaces)
+    {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    // The view turns the camera's +z into OpenGL's -z, a mirroring: front faces come out clockwise.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+}
+
+void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
+{
+    if (!object.ActiveSelf())
+        return;
+    ++stats.Objects;
+    Mat4 world = parentWorld * Mat4::TRS(object.LocalPosition(), object.LocalRotation(), object.LocalScale());
+    for (const auto& component : object.GetAllComponents())
+    {
+        auto* renderer = dynamic_cast<const RenderHandle*>(component.get());
+        if (!renderer || !renderer->Enabled)
+            continue;
+        const GpuMesh* mesh = meshes.Get(renderer->GetMesh(), &object);
+        if (!mesh)
+            continue;
+        ++stats.Renderers;
+        items.push_back({mesh, renderer->GetDrawnMaterial().get(), world, world.TransformBox(mesh->Bounds),
+                         renderer->Shadows == ShadowMode::ShadowsOnly});
+    }
+    for (const auto& child : object.GetChildren())
+        collect(*child, world);
+}
+
+Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
+{
+    Vec3 toward = Settings.SunDirection.Normalized();
+    if (toward == Vec3{})
+        toward = {0, -1, 0};
+    Quat lightRotation = Quat::LookRotation(toward);
+    Vec3 right = lightRotation * Vec3{1, 0, 0};
+    Vec3 up = lightRotation * Vec3{0, 1, 0};
+
+    // The box, in the sun's axes, around the part of the view volume that receives shadows.
+    CameraHandle::Lens lens = camera.GetLens();
+    float nearDistance = lens.Near;
+    float farDistance = std::max(std::min(lens.Far, Settings.ShadowDistance), nearDistance + 0.01f);
+    float tanY = lens.TanHalfHeight;
+    float tanX = tanY * lens.Aspect;
+    Vec3 position = camera.Position();
+    Quat rotation = camera.Rotation();
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (float distance : {nearDistance, farDistance})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f})
+            {
+                Vec3 corner =
+                    position + rotation * Vec3{sx * tanX * distance, sy * tanY * distance, distance};
+                Vec3 l{Vec3::Dot(corner, right), Vec3::Dot(corner, up), Vec3::Dot(corner, toward)};
+                lo = {std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z)};
+                hi = {std::max(hi.x, l.x), std::max(hi.y, l.y), std::max(hi.z, l.z)};
+            }
+    // The map's texel grid stays fixed in the world: the square side grows in steps of an eighth of
+    // a power of two and its corner snaps to whole texels, so shadow edges stand still while the
+    // camera moves and turns a little.
+    int side = shadowMap.Side();
+    float extent = std::max({hi.x - lo.x, hi.y - lo.y, 0.01f});
+    float step = std::exp2(std::floor(std::log2(extent))) / 8.0f;
+    extent = std::ceil(extent / step) * step;
+    float texel = extent / static_cast<float>(side);
+    float cx = std::floor(((lo.x + hi.x) * 0.5f - extent * 0.5f) / texel) * texel;
+    float cy = std::floor(((lo.y + hi.y) * 0.5f - extent * 0.5f) / texel) * texel;
+
+    float back = lo.z - SHADOW_CASTER_REACH;
+    Vec3 eye = right * (cx + extent * 0.5f) + up * (cy + extent * 0.5f) + toward * back;
+    float half = extent * 0.5f;
+    Light light;
+    light.ViewProjection =
+        Mat4::Orthographic(-half, half, -half, half, 0.0f, hi.z - back) * Mat4::View(eye, lightRotation);
+    Mat4 bias;
+    bias.M = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+    light.ShadowMatrix = bias * light.ViewProjection;
+    Vec3 centre = eye + toward * ((hi.z - back) * 0.5f);
+    light.Volume = {Plane(right, centre - right * half),
+                    Plane(-right, centre + right * half),
+                    Plane(up, centre - up * half),
+                    Plane(-up, centre + up * half),
+                    Plane(toward, eye),
+                    Plane(-toward, eye + toward * (hi.z - back))};
+    light.Texel = texel;
+    return light;
+}
+
+void Renderer::drawSky(const CameraHandle& camera)
+{
+    CameraHandle::Lens lens = camera.GetLens();
+    float tanY = lens.TanHalfHeight;
+    Quat q = camera.Rotation();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    sky.Use();
+    Vec3 f = q * Vec3{0, 0, 1}, r = q * Vec3{tanY * lens.Aspect, 0, 0}, u = q * Vec3{0, tanY, 0};
+    glUniform3f(sky.Uniform("uForward"), f.x, f.y, f.z);
+    glUniform3f(sky.Uniform("uRight"), r.x, r.y, r.z);
+    glUniform3f(sky.Uniform("uUp"), u.x, u.y, u.z);
+    setColor3(sky.Uniform("uZenith"), Settings.SkyZenith);
+    setColor3(sky.Uniform("uHorizon"), Settings.SkyHorizon);
+    setColor3(sky.Uniform("uGround"), Settings.SkyGround);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.DrawCalls;
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::drawShadowPass(const Light& light)
+{
+    shadowMap.BindForDrawing();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    setFaceCulling();
+    // Slope-scaled offset keeps lit faces from shadowing themselves.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    const ShaderProgram& program = Settings.Instancing ? depthInstanced : depthSingle;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, light.ViewProjection.M.data());
+    drawBatches(casters, false, program, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjection, const Light& light)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    setFaceCulling();
+    const ShaderProgram& program = Settings.Instancing ? litInstanced : litSingle;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, viewProjection.M.data());
+    glUniformMatrix4fv(program.Uniform("uShadowMatrix"), 1, GL_FALSE, light.ShadowMatrix.M.data());
+    glUniform1f(program.Uniform("uShadowsOn"), Settings.Shadows ? 1.0f : 0.0f);
+    glUniform1f(program.Uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowMap.Side()));
+    glUniform1f(program.Uniform("uShadowNormalOffset"), light.Texel * 1.5f);
+    Vec3 toSun = -Settings.SunDirection.Normalized();
+    glUniform3f(program.Uniform("uToSun"), toSun.x, toSun.y, toSun.z);
+    setColor3(program.Uniform("uSunColor"), Settings.SunColor);
+    setColor3(program.Uniform("uSkyAmbient"), Settings.SkyAmbient);
+    setColor3(program.Uniform("uGroundAmbient"), Settings.GroundAmbient);
+    setColor3(program.Uniform("uFogColor"), Settings.SkyHorizon);
+    glUniform2f(program.Uniform("uFogRange"), Settings.FogStart, Settings.FogEnd);
+    Vec3 eye = camera.Position();
+    glUniform3f(program.Uniform("uCameraPosition"), eye.x, eye.y, eye.z);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap.Texture());
+    glActiveTexture(GL_TEXTURE0);
+    drawBatches(visible, true, program, true);
+}
+
+void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit)
+{
+    if (order.empty())
+        return;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b)
+              {
+                  const DrawItem& x = items[static_cast<size_t>(a)];
+                  const DrawItem& y = items[static_cast<size_t>(b)];
+                  if (x.Mesh != y.Mesh)
+                      return std::less<>()(x.Mesh, y.Mesh);
+                  if (withMaterial && x.Mat != y.Mat)
+                      return std::less<>()(x.Mat, y.Mat);
+                  return a < b;
+              });
+    if (Settings.Instancing)
+    {
+        instanceData.clear();
+        for (int i : order)
+        {
+            const auto& m = items[static_cast<size_t>(i)].World.M;
+            instanceData.insert(instanceData.end(), m.begin(), m.end());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                     instanceData.data(), GL_STREAM_DRAW);
+    }
+    GLint modelLocation = Settings.Instancing ? -1 : program.Uniform("uModel");
+    const Material* currentMaterial = nullptr;
+    bool first = true;
+    size_t start = 0;
+    while (start < order.size())
+    {
+        const DrawItem& head = items[static_cast<size_t>(order[start])];
+        size_t end = start + 1;
+        while (end < order.size())
+        {
+            const DrawItem& next = items[static_cast<size_t>(order[end])];
+            if (next.Mesh != head.Mesh || (withMaterial && next.Mat != head.Mat))
+                break;
+            ++end;
+        }
+        glBindVertexArray(head.Mesh->Vao);
+        if (lit && (first || head.Mat != currentMaterial))
+        {
+            applyMaterial(program, head.Mat);
+            currentMaterial = head.Mat;
+            first = false;
+        }
+        if (Settings.Instancing)
+        {
+            // ES 3.0 has no base instance: point the instance columns at this batch's matrices.
+            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            const GLsizei stride = FLOATS_PER_INSTANCE * sizeof(float);
+            for (GLuint column = 0; column < 4; ++column)
+            {
+                GLuint location = FIRST_INSTANCE_ATTRIBUTE + column;
+                size_t offset = (start * FLOATS_PER_INSTANCE + column * 4) * sizeof(float);
+                glEnableVertexAttribArray(location);
+                glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(offset));
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(end - start));
+            ++stats.DrawCalls;
+        }
+        else
+        {
+            for (GLuint column = 0; column < 4; ++column)
+                glDisableVertexAttribArray(FIRST_INSTANCE_ATTRIBUTE + column);
+            for (size_t k = start; k < end; ++k)
+            {
+                glUniformMatrix4fv(modelLocation, 1, GL_FALSE,
+                                   items[static_cast<size_t>(order[k])].World.M.data());
+                glDrawElements(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats.DrawCalls;
+            }
+        }
+        start = end;
+    }
+}
+
+void Renderer::applyMaterial(const ShaderProgram& program, const Material* material)
+{
+    static const std::shared_ptr<Texture> NONE;
+    Color color = material ? material->MainColor() : Color::White();
+    glUniform4f(program.Uniform("uColor"), color.r, color.g, color.b, color.a);
+    Vec2 scale = material ? material->MainTextureScale() : Vec2{1, 1};
+    Vec2 offset = material ? material->MainTextureOffset() : Vec2{};
+    glUniform4f(program.Uniform("uTextureTransform"), scale.x, scale.y, offset.x, offset.y);
+    glBindTexture(GL_TEXTURE_2D, textures.Get(material ? material->MainTexture() : NONE));
+}
+
+void Renderer::drawLines(const Mat4& viewProjection)
+{
+    const auto& current = DebugLines::Current();
+    if (current.empty())
+        return;
+    lineData.clear();
+    for (const DebugLine& line : current)
+        for (Vec3 p : {line.Start, line.End})
+            lineData.insert(lineData.end(), {p.x, p.y, p.z, line.LineColor.r, line.LineColor.g,
+                                             line.LineColor.b, line.LineColor.a});
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    lines.Use();
+    glUniformMatrix4fv(lines.Uniform("uViewProjection"), 1, GL_FALSE, viewProjection.M.data());
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)), lineData.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(current.size() * 2));
+    ++stats.DrawCalls;
+    stats.DebugLines = static_cast<int>(current.size());
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/Plane.h"
+#include "engine/render/Mat4.h"
+#include "engine/render/MeshCache.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/ShadowMap.h"
+#include "engine/render/TextureCache.h"
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+class CameraHandle;
+class Material;
+class SceneObject;
+
+// Draws a scene: sky, sun shadows, lit renderers batched by mesh and material, then the debug
+// lines of the frame. It draws into whatever framebuffer is bound (a surface binds its own) and
+// restores that binding. Belongs to the OpenGL ES 3.0 context current when it is made (one
+// renderer per surface) and must go before that context; main thread only.
+class Renderer
+{
+public:
+    // Builds the programs and GPU state; throws std::runtime_error when a shader does not build.
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Lighting, fog, sky, shadows and batching of the coming frames.
+    RenderSettings Settings;
+
+    // Draws the active renderers of root and its active descendants as seen by camera into a
+    // width x height target, sets the camera's Aspect from it, then draws and clears the debug
+    // lines. A root that is not active in its hierarchy draws the sky only.
+    void Render(const SceneObject& root, CameraHandle& camera, int width, int height);
+    // The same for a scene of several roots, drawn together (shadows and batches span them all).
+    // Null entries are skipped.
+    void Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height);
+    // What the last frame drew; the frame loop may fill in FrameMilliseconds.
+    RenderStats& Stats() { return stats; }
+    // The meshes uploaded so far (each shared mesh counts once).
+    size_t UploadedMeshes() const { return meshes.Count(); }
+    // Uploads a mesh again at its next use, after its vertices changed.
+    void InvalidateMesh(const TriangleMesh* mesh) { meshes.Invalidate(mesh); }
+    // Frees GPU copies of meshes and textures that no object holds any more (also done by itself
+    // every few hundred frames).
+    void ReleaseUnused();
+
+private:
+    struct DrawItem
+    {
+        const GpuMesh* Mesh;
+        const Material* Mat;
+        Mat4 World;
+        Box Bounds;
+        bool ShadowsOnly;
+    };
+    struct Light
+    {
+        Mat4 ViewProjection;
+        Mat4 ShadowMatrix;
+        std::array<Plane, 6> Volume;
+        float Texel;
+    };
+
+    void collect(const SceneObject& object, const Mat4& parentWorld);
+    Light fitLight(const CameraHandle& camera) const;
+    void setFaceCulling() const;
+    void drawSky(const CameraHandle& camera);
+    void drawShadowPass(const Light& light);
+    void drawMainPass(const CameraHandle& camera, const Mat4& viewProjection, const Light& light);
+    void drawLines(const Mat4& viewProjection);
+    // Draws the items listed in order, one batch per run of equal mesh (and material when
+    // withMaterial is set); program is the instanced or the per-object variant.
+    void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit);
+    void applyMaterial(const ShaderProgram& program, const Material* material);
+
+    ShaderProgram litInstanced;
+    ShaderProgram litSingle;
+    ShaderProgram depthInstanced;
+    ShaderProgram depthSingle;
+    ShaderProgram sky;
+    ShaderProgram lines;
+    MeshCache meshes;
+    TextureCache textures;
+    ShadowMap shadowMap;
+    GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;
+    GLuint lineVao = 0;
+    GLuint lineBuffer = 0;
+    RenderStats stats;
+    unsigned frameCount = 0;
+
+    // Per-frame lists, cleared and refilled so a steady scene allocates nothing.
+    std::vector<DrawItem> items;
+    std::vector<int> visible;
+    std::vector<int> casters;
+    std::vector<float> instanceData;
+    std::vector<float> lineData;
+};
