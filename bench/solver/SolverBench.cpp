@@ -6,6 +6,7 @@
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
 #include "engine/Log.h"
+#include "solver/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/TilingMap.h"
@@ -84,25 +85,16 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     {
         InfiniteMap map(HEIGHT, seed++);
         map.ApplyBoundaryConstraints(constraints);
-        int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
-        for (int i = 0; i < CHUNKS; i++)
+        ChunkSpiral spiral;
+        for (int i = 0; i < CHUNKS; i++, spiral.Next())
         {
             const auto started = std::chrono::steady_clock::now();
-            map.rangeLimitCenter = {x * SIZE + SIZE / 2, 0, z * SIZE + SIZE / 2};
+            const Vec3i start = spiral.Current() * SIZE;
+            map.rangeLimitCenter = start + Vec3i(SIZE / 2, 0, SIZE / 2);
             map.RangeLimit = SIZE + 20;
-            map.Collapse({x * SIZE, 0, z * SIZE}, {SIZE, HEIGHT, SIZE});
+            map.Collapse(start, {SIZE, HEIGHT, SIZE});
             chunkMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-            x += dx;
-            z += dz;
-            if (++taken == run)
-            {
-                taken = 0;
-                std::swap(dx, dz);
-                dx = -dx;
-                if (++turns % 2 == 0)
-                    run++;
-            }
         }
         backtracks += map.BacktrackCount();
         slots += CHUNKS * SIZE * HEIGHT * SIZE;

@@ -2,6 +2,7 @@
 #include "TestCatalogue.h"
 #include "TownCatalogue.h"
 #include "engine/Log.h"
+#include "solver/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -18,22 +19,13 @@ namespace
 // the origin, the range limit moved to each chunk before it is collapsed.
 void generateSpiral(InfiniteMap& map, int chunks)
 {
-    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
-    for (int i = 0; i < chunks; i++)
+    ChunkSpiral spiral;
+    for (int i = 0; i < chunks; i++, spiral.Next())
     {
-        map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
+        const Vec3i a = spiral.Current() * 4;
+        map.rangeLimitCenter = a + Vec3i(2, 0, 2);
         map.RangeLimit = 24;
-        map.Collapse({x * 4, 0, z * 4}, {4, map.Height, 4});
-        x += dx;
-        z += dz;
-        if (++taken == run)
-        {
-            taken = 0;
-            std::swap(dx, dz);
-            dx = -dx;
-            if (++turns % 2 == 0)
-                run++;
-        }
+        map.Collapse(a, {4, map.Height, 4});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "solver/CollapseFailedException.h"
+#include "solver/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -94,28 +95,6 @@ std::map<const ModulePrototype*, std::string> prototypeCodes(const ModuleData& c
                                                                        i / LETTERS.size());
         }
     return codes;
-}
-
-// The chunk addresses in a square spiral from the origin.
-std::vector<Vec3i> spiral(int count)
-{
-    std::vector<Vec3i> chunks;
-    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
-    while (static_cast<int>(chunks.size()) < count)
-    {
-        chunks.push_back({x, 0, z});
-        x += dx;
-        z += dz;
-        if (++taken == run)
-        {
-            taken = 0;
-            std::swap(dx, dz);
-            dx = -dx;
-            if (++turns % 2 == 0)
-                run++;
-        }
-    }
-    return chunks;
 }
 
 void printLayers(AbstractMap& map, Vec3i lo, Vec3i hi, const std::map<const ModulePrototype*, std::string>& codes,
@@ -253,7 +232,9 @@ int main(int argc, char** argv)
             auto endless = std::make_unique<InfiniteMap>(height, usedSeed);
             endless->ApplyBoundaryConstraints(constraints);
             const bool showProgress = isatty(STDERR_FILENO);
-            const auto addresses = spiral(chunks);
+            std::vector<Vec3i> addresses;
+            for (ChunkSpiral spiral; static_cast<int>(addresses.size()) < chunks; spiral.Next())
+                addresses.push_back(spiral.Current());
             lo = {INT32_MAX, 0, INT32_MAX};
             hi = {INT32_MIN, height - 1, INT32_MIN};
             for (size_t i = 0; i < addresses.size(); i++)
