@@ -14,15 +14,15 @@ std::unique_ptr<ModuleData> Make(const std::vector<Prototype>& prototypes)
 {
     auto collection = SceneObject::Create("Prototypes");
     std::map<const ModulePrototype*, std::vector<int>> rotations;
-    for (const Prototype& spec : prototypes)
+    for (const Prototype& wanted : prototypes)
     {
-        SceneObject* object = collection->CreateChild(spec.Name);
+        SceneObject* object = collection->CreateChild(wanted.Name);
         auto* prototype = object->AddComponent<ModulePrototype>();
-        prototype->Probability = spec.Probability;
+        prototype->Probability = wanted.Probability;
         auto faces = prototype->Faces();
         for (int d = 0; d < 6; d++)
         {
-            const Face& face = spec.Faces[d];
+            const Face& face = wanted.Faces[d];
             faces[d]->Connector = face.Connector;
             faces[d]->Walkable = face.Walkable;
             if (auto* side = dynamic_cast<HorizontalFaceDetails*>(faces[d]))
@@ -37,7 +37,7 @@ std::unique_ptr<ModuleData> Make(const std::vector<Prototype>& prototypes)
                 vertical->Rotation = face.Rotation;
             }
         }
-        rotations[prototype] = spec.Rotations;
+        rotations[prototype] = wanted.Rotations;
     }
     return CatalogueBuilder::Build(collection, [&](const ModulePrototype& p) { return rotations.at(&p); });
 }
