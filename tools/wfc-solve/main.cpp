@@ -1,6 +1,7 @@
 // wfc-solve: loads a module catalogue, generates a box or a number of chunks of the endless map
 // and prints statistics and a text picture of every layer.
 
+#include "CityPictures.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
 #include "engine/Log.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     bool tiling = false;
     bool quiet = false;
     bool rotations = false;
+    std::string picturePath;
     std::string logLevel = "warning";
     app.add_option("catalogue", cataloguePath, "Catalogue file (JSON)")->required()->check(CLI::ExistingFile);
     app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")->expected(3);
@@ -156,6 +158,7 @@ int main(int argc, char** argv)
                    "(repeatable)");
     app.add_flag("--tiling", tiling, "With --box: a box that repeats sideways instead of a piece of the endless map");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
+    app.add_option("--png", picturePath, "Write an aerial and a street-level picture of the region (PNG)");
     app.add_flag("--quiet", quiet, "Statistics only, no layer pictures");
     app.add_option("--log-level", logLevel, "info, warning, error or off (default warning)");
     CLI11_PARSE(app, argc, argv);
@@ -274,6 +277,11 @@ int main(int argc, char** argv)
             std::sort(sorted.begin(), sorted.end());
             fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n", sorted[sorted.size() / 2],
                        sorted.back(), sorted.size());
+        }
+        if (!picturePath.empty())
+        {
+            CityPictures::Write(*map, lo, hi, std::filesystem::path(cataloguePath).parent_path(), picturePath);
+            fmt::print("Picture: {}\n", picturePath);
         }
         if (!quiet)
         {

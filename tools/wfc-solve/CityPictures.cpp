@@ -1,0 +1,106 @@
+#include "CityPictures.h"
+
+#include "catalogue/Module.h"
+#include "catalogue/ModulePrototype.h"
+#include "engine/MeshFile.h"
+#include "engine/MeshHolder.h"
+#include "engine/Quat.h"
+#include "engine/SceneObject.h"
+#include "engine/render/CameraHandle.h"
+#include "engine/render/HeadlessSurface.h"
+#include "engine/render/Image.h"
+#include "engine/render/Material.h"
+#include "engine/render/PrimitiveMeshes.h"
+#include "engine/render/RenderHandle.h"
+#include "engine/render/Renderer.h"
+#include "solver/AbstractMap.h"
+#include "solver/Slot.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace
+{
+// The mesh of a block: its own file when it has one, else a cube in a colour of its name.
+std::shared_ptr<TriangleMesh> meshOf(const Module& module, const std::filesystem::path& assets,
+                                     std::map<const ModulePrototype*, std::shared_ptr<TriangleMesh>>& cache)
+{
+    auto found = cache.find(module.Prototype);
+    if (found != cache.end())
+        return found->second;
+    std::shared_ptr<TriangleMesh> mesh;
+    const auto* holder = module.Template->GetComponent<MeshHolder>();
+    if (holder && holder->Mesh)
+        mesh = holder->Mesh;
+    else if (holder && !holder->Source.empty())
+        mesh = std::make_shared<TriangleMesh>(MeshFile::Load(assets / holder->Source));
+    else
+    {
+        size_t hash = std::hash<std::string>{}(module.Prototype->Object()->Name);
+        Color tint{0.35f + (hash & 0xFF) / 400.0f, 0.35f + ((hash >> 8) & 0xFF) / 400.0f,
+                   0.35f + ((hash >> 16) & 0xFF) / 400.0f};
+        mesh = PrimitiveMeshes::Box(1.9f, 1.9f, 1.9f, tint);
+    }
+    cache[module.Prototype] = mesh;
+    return mesh;
+}
+
+void renderView(Renderer& renderer, HeadlessSurface& surface, const SceneObject& city, SceneObject& eye, Vec3 from,
+                Vec3 to, Image& picture, int left)
+{
+    eye.SetWorldPosition(from);
+    eye.SetWorldRotation(Quat::LookRotation(to - from));
+    auto* camera = eye.GetComponent<CameraHandle>();
+    surface.BeginFrame();
+    renderer.Render(city, *camera, surface.Width(), surface.Height());
+    Image frame = Image::ReadFramebuffer(surface.Width(), surface.Height());
+    surface.EndFrame();
+    for (int y = 0; y < frame.Height(); y++)
+        std::memcpy(picture.At(left, y), frame.At(0, y), 4 * static_cast<size_t>(frame.Width()));
+}
+} // namespace
+
+void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesystem::path& assetsDirectory,
+                         const std::string& path, int width, int height)
+{
+    auto city = SceneObject::Create("City");
+    std::map<const ModulePrototype*, std::shared_ptr<TriangleMesh>> meshes;
+    auto material = std::make_shared<Material>();
+    for (int x = lo.x; x <= hi.x; x++)
+        for (int y = lo.y; y <= hi.y; y++)
+            for (int z = lo.z; z <= hi.z; z++)
+            {
+                Slot* slot = map.GetSlot({x, y, z});
+                if (!slot || !slot->Collapsed() || !slot->Module->Prototype->Spawn)
+                    continue;
+                SceneObject* block = city->CreateChild(slot->Module->Name);
+                const float size = AbstractMap::BLOCK_SIZE;
+                block->SetLocalPosition({size * x, size * y + size / 2, size * z});
+                block->SetLocalRotation(Quat::Euler(0, 90.0f * slot->Module->Rotation, 0));
+                block->AddComponent<RenderHandle>(meshOf(*slot->Module, assetsDirectory, meshes), material);
+            }
+
+    const int viewWidth = width / 2;
+    HeadlessSurface surface(viewWidth, height);
+    Renderer renderer;
+    auto eye = SceneObject::Create("Eye");
+    eye->AddComponent<CameraHandle>()->FieldOfView = 55.0f;
+    Image picture(2 * viewWidth, height);
+
+    const float size = AbstractMap::BLOCK_SIZE;
+    const Vec3 low{size * lo.x, 0, size * lo.z};
+    const Vec3 high{size * hi.x, size * (hi.y + 1), size * hi.z};
+    const Vec3 centre = (low + high) * 0.5f;
+    const float span = std::max(high.x - low.x, high.z - low.z) + size;
+    renderer.Settings.FogEnd = std::max(250.0f, 3.0f * span);
+    renderer.Settings.ShadowDistance = std::max(40.0f, span);
+    // Aerial: from above one corner, looking at the middle of the region.
+    renderView(renderer, surface, *city, *eye, centre + Vec3{-0.55f * span, 0.75f * span, -0.55f * span},
+               {centre.x, 0, centre.z}, picture, 0);
+    // Street level: a person's eye height at the edge of the region, looking across it.
+    renderView(renderer, surface, *city, *eye, {centre.x, size + 1.7f, low.z - size}, {centre.x, size + 1.0f, high.z},
+               picture, viewWidth);
+    picture.WritePng(path);
+}
