@@ -16,6 +16,7 @@
 #include "solver/AbstractMap.h"
 #include "solver/Slot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -99,8 +100,32 @@ void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesy
     // Aerial: from above one corner, looking at the middle of the region.
     renderView(renderer, surface, *city, *eye, centre + Vec3{-0.55f * span, 0.75f * span, -0.55f * span},
                {centre.x, 0, centre.z}, picture, 0);
-    // Street level: a person's eye height at the edge of the region, looking across it.
-    renderView(renderer, surface, *city, *eye, {centre.x, size + 1.7f, low.z - size}, {centre.x, size + 1.0f, high.z},
-               picture, viewWidth);
+    // Street level: a person's eye height in the open cell of the first layer above the ground
+    // that has the longest open view along x or z, looking along it.
+    auto open = [&](int x, int z) {
+        Slot* slot = map.GetSlot({x, std::min(lo.y + 1, hi.y), z});
+        return slot && slot->Collapsed() && !slot->Module->Prototype->Spawn;
+    };
+    int bestRun = -1;
+    Vec3i bestCell = lo, bestStep{1, 0, 0};
+    for (int x = lo.x; x <= hi.x; x++)
+        for (int z = lo.z; z <= hi.z; z++)
+            for (Vec3i step : {Vec3i(1, 0, 0), Vec3i(0, 0, 1)})
+            {
+                int run = 0;
+                while (x + step.x * run <= hi.x && z + step.z * run <= hi.z && open(x + step.x * run, z + step.z * run))
+                    run++;
+                if (run > bestRun)
+                {
+                    bestRun = run;
+                    bestCell = {x, 0, z};
+                    bestStep = step;
+                }
+            }
+    const float floor = size * std::min(lo.y + 1, hi.y);
+    const Vec3 eyeAt{size * bestCell.x - size * 0.4f * bestStep.x, floor + 1.6f,
+                     size * bestCell.z - size * 0.4f * bestStep.z};
+    const Vec3 lookAt = eyeAt + Vec3{static_cast<float>(bestStep.x), -0.05f, static_cast<float>(bestStep.z)} * 10.0f;
+    renderView(renderer, surface, *city, *eye, eyeAt, lookAt, picture, viewWidth);
     picture.WritePng(path);
 }
