@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/FieldList.h"
+#include "engine/SceneObject.h"
+#include "engine/Vec2.h"
+
+#include <string>
+
+class Scene;
+
+// A button of the user interface: a labelled screen rectangle (pixels from the top left) whose
+// click calls a named operation of a component, as scene data sets it: the first component of
+// type ComponentType on Target (the button's own object when unset), operation Operation. The
+// renderer draws it; pointer clicks inside the rectangle and input scripts (by the button
+// object's name) click it.
+class UIButton : public ComponentOf<UIButton>
+{
+public:
+    std::string Label;
+    Vec2 Position;
+    Vec2 Size{160, 40};
+    ObjectHandle Target;
+    std::string ComponentType;
+    std::string Operation;
+
+    // Calls the operation. Logs an error naming the button when the target, component or
+    // operation does not exist; returns whether the operation ran.
+    bool Click();
+    // Whether a screen position lies inside the rectangle.
+    bool Contains(Vec2 pixel) const;
+    // The live button on an object of that name in the scene, or null.
+    static UIButton* FindByName(const Scene& scene, std::string_view name);
+
+    static void DeclareFields(FieldList<UIButton>& fields);
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/Component.h"
+
+class Collider : public Component
+{
+};
