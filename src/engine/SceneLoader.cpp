@@ -214,7 +214,14 @@ std::unique_ptr<Scene> SceneLoader::BuildScene(const nlohmann::json& data, const
         {
             if (!list[i].is_string())
                 builder.fail("", "field 'templates' [" + std::to_string(i) + "]: expected a file path");
-            scene->AddTemplate(LoadTemplate(file.parent_path() / list[i].get<std::string>()));
+            try
+            {
+                scene->AddTemplate(LoadTemplate(file.parent_path() / list[i].get<std::string>()));
+            }
+            catch (const SceneError& error)
+            {
+                builder.fail("", "field 'templates' [" + std::to_string(i) + "]: " + error.what());
+            }
         }
     }
     if (data.contains("objects"))
