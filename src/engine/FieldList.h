@@ -33,8 +33,9 @@ struct OperationInfo
 template <class Owner> class FieldList
 {
 public:
-    // Declares a field stored in member, named name in scene data.
-    template <class V> FieldList& Add(std::string name, V Owner::*member)
+    // Declares a field stored in member (of Owner or one of its bases), named name in scene data.
+    template <class V, class Base>
+    requires std::is_base_of_v<Base, Owner> FieldList& Add(std::string name, V Base::*member)
     {
         FieldInfo info;
         info.Name = std::move(name);

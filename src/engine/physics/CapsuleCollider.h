@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/physics/Collider.h"
+
+#include <memory>
+
+// An upright capsule around Center: total Height (caps included) along the object's y, Radius.
+class CapsuleCollider : public ComponentOf<CapsuleCollider, Collider>
+{
+public:
+    float Radius = 0.5f;
+    float Height = 2.0f;
+
+    std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const override;
+    static void DeclareFields(FieldList<CapsuleCollider>& fields);
+};

@@ -1,0 +1,679 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsBody.h"
+
+#include <algorithm>
+#include <btBulletDynamicsCommon.h>
+#include <cassert>
+
+namespace
+{
+// Static colliders only meet moving things; moving things meet everything.
+constexpr int MOVING_GROUP = 1;
+constexpr int STATIC_GROUP = 2;
+constexpr int ALL_GROUPS = -1;
+
+// How a collider sits in Bullet when it is not part of a body's compound shape.
+enum StandaloneKind
+{
+    STATIC_SOLID = 0,
+    STATIC_TRIGGER = 1,
+    MOVING_TRIGGER = 2,
+    MOVER = 3,
+};
+
+// Bullet's user index tells what the user pointer is.
+constexpr int USER_COLLIDER = 0;
+constexpr int USER_BODY = 1;
+
+btVector3 toBt(Vec3 v)
+{
+    return {v.x, v.y, v.z};
+}
+Vec3 fromBt(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(Quat q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+Quat fromBt(const btQuaternion& q)
+{
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+btTransform pose(Vec3 p, Quat q)
+{
+    return btTransform(toBt(q), toBt(p));
+}
+
+// Where a standalone collider's Bullet object belongs: the shape's centre, turned with the
+// object; a mover stays upright.
+void standalonePose(const Collider& collider, Vec3& position, Quat& rotation)
+{
+    const SceneObject* o = collider.Object();
+    if (collider.IsMover())
+    {
+        position = o->WorldPosition() + collider.Center;
+        rotation = Quat::Identity();
+    }
+    else
+    {
+        position = o->TransformPoint(collider.Center);
+        rotation = o->WorldRotation();
+    }
+}
+
+const SceneObject* objectOf(const btCollisionObject* object)
+{
+    if (object->getUserIndex() == USER_COLLIDER)
+        return static_cast<const Collider*>(object->getUserPointer())->Object();
+    return static_cast<const PhysicsBody*>(object->getUserPointer())->Object();
+}
+
+bool ignored(const btCollisionObject* object, const SceneObject* ignore)
+{
+    if (!ignore)
+        return false;
+    for (const SceneObject* o = objectOf(object); o; o = o->GetParent())
+        if (o == ignore)
+            return true;
+    return false;
+}
+
+bool isTrigger(const btCollisionObject* object)
+{
+    return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback
+{
+    RayCallback(const btVector3& from, const btVector3& to, bool hitTriggers, const SceneObject* ignore)
+        : ClosestRayResultCallback(from, to), hitTriggers(hitTriggers), ignore(ignore)
+    {
+        m_collisionFilterGroup = MOVING_GROUP;
+        m_collisionFilterMask = ALL_GROUPS;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        if (!ClosestRayResultCallback::needsCollision(proxy))
+            return false;
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return (hitTriggers || !isTrigger(object)) && !ignored(object, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    bool hitTriggers;
+    const SceneObject* ignore;
+    int child = -1;
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepCallback(const btVector3& from, const btVector3& to, const SceneObject* ignore,
+                  const btCollisionObject* self)
+        : ClosestConvexResultCallback(from, to), ignore(ignore), self(self)
+    {
+        m_collisionFilterGroup = MOVING_GROUP;
+        m_collisionFilterMask = ALL_GROUPS;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        if (!ClosestConvexResultCallback::needsCollision(proxy))
+            return false;
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return object != self && !isTrigger(object) && !ignored(object, ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    const SceneObject* ignore;
+    const btCollisionObject* self;
+    int child = -1;
+};
+
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback
+{
+    explicit PenetrationCallback(const btCollisionObject* self) : self(self) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        if (!ContactResultCallback::needsCollision(proxy))
+            return false;
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return object != self && !isTrigger(object);
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        float distance = point.getDistance();
+        if (distance < deepest)
+        {
+            deepest = distance;
+            // The normal points from B towards A: push self along it when self is A.
+            float sign = a->getCollisionObject() == self ? 1.0f : -1.0f;
+            push = fromBt(point.m_normalWorldOnB) * (sign * -distance);
+        }
+        return 0;
+    }
+    const btCollisionObject* self;
+    float deepest = 0.0f;
+    Vec3 push;
+};
+} // namespace
+
+PhysicsWorld::PhysicsWorld()
+    : configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      configuration.get()))
+{
+    world->setGravity(btVector3(0, -9.81f, 0));
+}
+
+PhysicsWorld::~PhysicsWorld()
+{
+    for (PhysicsBody* body : bodies)
+    {
+        dropBody(*body);
+        body->world = nullptr;
+    }
+    for (Collider* collider : colliders)
+    {
+        dropStandalone(*collider);
+        collider->world = nullptr;
+        collider->body = nullptr;
+    }
+}
+
+Vec3 PhysicsWorld::Gravity() const
+{
+    return fromBt(world->getGravity());
+}
+
+void PhysicsWorld::SetGravity(Vec3 value)
+{
+    world->setGravity(toBt(value));
+    for (PhysicsBody* body : bodies)
+        if (body->rigid && body->UseGravity)
+            body->rigid->setGravity(toBt(value));
+}
+
+void PhysicsWorld::Add(Collider& collider)
+{
+    if (collider.world == this)
+        return;
+    assert(!collider.world);
+    collider.world = this;
+    colliders.push_back(&collider);
+    dirty = true;
+}
+
+void PhysicsWorld::Remove(Collider& collider)
+{
+    if (collider.world != this)
+        return;
+    std::erase(colliders, &collider);
+    forgetPairs(collider);
+    dropStandalone(collider);
+    // The body's compound shape refers to this collider's shape: rebuild it now, before the
+    // collider's memory goes.
+    if (PhysicsBody* body = collider.body)
+        if (std::find(body->parts.begin(), body->parts.end(), &collider) != body->parts.end())
+        {
+            std::erase(body->parts, &collider);
+            rebuildBody(*body);
+        }
+    collider.shape.reset();
+    collider.body = nullptr;
+    collider.world = nullptr;
+    dirty = true;
+}
+
+void PhysicsWorld::Add(PhysicsBody& body)
+{
+    if (body.world == this)
+        return;
+    assert(!body.world);
+    body.world = this;
+    bodies.push_back(&body);
+    dirty = true;
+}
+
+void PhysicsWorld::Remove(PhysicsBody& body)
+{
+    if (body.world != this)
+        return;
+    body.velocity = body.Velocity();
+    body.angularVelocity = body.AngularVelocity();
+    std::erase(bodies, &body);
+    dropBody(body);
+    for (Collider* part : body.parts)
+        part->body = nullptr;
+    for (Collider* collider : colliders)
+        if (collider->body == &body)
+            collider->body = nullptr;
+    body.parts.clear();
+    body.world = nullptr;
+    dirty = true;
+}
+
+PhysicsBody* PhysicsWorld::bodyOf(const Collider& collider) const
+{
+    for (const SceneObject* o = collider.Object(); o; o = o->GetParent())
+        for (const auto& component : o->GetAllComponents())
+            if (auto* body = dynamic_cast<PhysicsBody*>(component.get()); body && body->world == this)
+                return body;
+    return nullptr;
+}
+
+void PhysicsWorld::rebuild()
+{
+    dirty = false;
+    std::unordered_map<PhysicsBody*, std::vector<Collider*>> wanted;
+    for (Collider* collider : colliders)
+    {
+        PhysicsBody* body = bodyOf(*collider);
+        bool joins = body && !collider->IsTrigger && collider->CanJoinBody() && !collider->IsMover();
+        if (joins)
+        {
+            collider->body = body;
+            wanted[body].push_back(collider);
+            dropStandalone(*collider);
+            continue;
+        }
+        if (body && !collider->IsTrigger && !collider->CanJoinBody() && !collider->IsMover() &&
+            collider->standaloneKind != STATIC_SOLID)
+            Log::Warning("A mesh collider cannot move with a body; '" + collider->Object()->GetPath() +
+                         "' stays where it is.");
+        collider->body = body;
+        int kind = collider->IsMover()   ? MOVER
+                   : collider->IsTrigger ? (body ? MOVING_TRIGGER : STATIC_TRIGGER)
+                                         : STATIC_SOLID;
+        if (!collider->standalone || collider->standaloneKind != kind)
+            makeStandalone(*collider, kind);
+    }
+    for (PhysicsBody* body : bodies)
+    {
+        std::vector<Collider*>& parts = wanted[body];
+        if (!body->rigid || parts != body->parts)
+        {
+            body->parts = parts;
+            rebuildBody(*body);
+        }
+    }
+}
+
+void PhysicsWorld::dropBody(PhysicsBody& body)
+{
+    if (body.rigid)
+    {
+        world->removeRigidBody(body.rigid.get());
+        body.rigid.reset();
+    }
+    body.compound.reset();
+}
+
+void PhysicsWorld::rebuildBody(PhysicsBody& body)
+{
+    if (body.rigid)
+    {
+        body.velocity = body.Velocity();
+        body.angularVelocity = body.AngularVelocity();
+    }
+    dropBody(body);
+    const SceneObject* o = body.Object();
+    Vec3 position = o->WorldPosition();
+    Quat rotation = o->WorldRotation();
+    Quat inverse = rotation.Inverse();
+    body.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(body.parts.size()));
+    for (Collider* part : body.parts)
+    {
+        const SceneObject* po = part->Object();
+        part->shape = part->CreateShape(po->WorldScale());
+        if (!part->shape)
+            part->shape = std::make_unique<btEmptyShape>();
+        Vec3 relative = inverse * (po->TransformPoint(part->Center) - position);
+        body.compound->addChildShape(pose(relative, inverse * po->WorldRotation()), part->shape.get());
+    }
+    bool empty = body.parts.empty();
+    if (empty)
+    {
+        // A body without colliders still moves; a tiny shape that meets nothing gives Bullet bounds.
+        static btSphereShape placeholder(0.01f);
+        body.compound->addChildShape(btTransform::getIdentity(), &placeholder);
+    }
+    float mass = body.IsKinematic ? 0.0f : std::max(body.Mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0.0f)
+        body.compound->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body.compound.get(), inertia);
+    info.m_friction = body.Friction;
+    info.m_restitution = body.Restitution;
+    info.m_linearDamping = body.LinearDamping;
+    info.m_angularDamping = body.AngularDamping;
+    info.m_startWorldTransform = pose(position, rotation);
+    body.rigid = std::make_unique<btRigidBody>(info);
+    btRigidBody& rigid = *body.rigid;
+    rigid.setUserPointer(&body);
+    rigid.setUserIndex(USER_BODY);
+    if (body.IsKinematic)
+    {
+        rigid.setCollisionFlags(rigid.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rigid.setActivationState(DISABLE_DEACTIVATION);
+    }
+    if (empty)
+        rigid.setCollisionFlags(rigid.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (!body.UseGravity)
+        rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    world->addRigidBody(&rigid, empty ? 0 : MOVING_GROUP, empty ? 0 : ALL_GROUPS);
+    if (!body.UseGravity)
+        rigid.setGravity(btVector3(0, 0, 0));
+    if (body.FreezeRotation)
+        rigid.setAngularFactor(0.0f);
+    // Continuous collision for fast bodies, sized by the smallest extent of the shape.
+    btVector3 low, high;
+    body.compound->getAabb(btTransform::getIdentity(), low, high);
+    btVector3 extent = high - low;
+    float smallest = std::max(0.01f, std::min({extent.x(), extent.y(), extent.z()}));
+    rigid.setCcdMotionThreshold(smallest * 0.5f);
+    rigid.setCcdSweptSphereRadius(smallest * 0.4f);
+    if (!body.IsKinematic)
+    {
+        rigid.setLinearVelocity(toBt(body.velocity));
+        rigid.setAngularVelocity(toBt(body.angularVelocity));
+    }
+    body.syncedPosition = position;
+    body.syncedRotation = rotation;
+}
+
+void PhysicsWorld::dropStandalone(Collider& collider)
+{
+    if (collider.standalone)
+    {
+        world->removeCollisionObject(collider.standalone.get());
+        collider.standalone.reset();
+    }
+    collider.standaloneKind = -1;
+}
+
+void PhysicsWorld::makeStandalone(Collider& collider, int kind)
+{
+    dropStandalone(collider);
+    collider.standaloneKind = kind;
+    collider.shape = collider.CreateShape(collider.Object()->WorldScale());
+    if (!collider.shape)
+        return;
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(collider.shape.get());
+    int flags = 0;
+    switch (kind)
+    {
+    case STATIC_SOLID:
+        flags = btCollisionObject::CF_STATIC_OBJECT;
+        break;
+    case STATIC_TRIGGER:
+        flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        break;
+    case MOVING_TRIGGER:
+        flags = btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        break;
+    default:
+        flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        break;
+    }
+    object->setCollisionFlags(flags);
+    if (kind == MOVING_TRIGGER || kind == MOVER)
+        object->setActivationState(DISABLE_DEACTIVATION);
+    object->setFriction(0.5f);
+    object->setUserPointer(&collider);
+    object->setUserIndex(USER_COLLIDER);
+    standalonePose(collider, collider.syncedPosition, collider.syncedRotation);
+    object->setWorldTransform(pose(collider.syncedPosition, collider.syncedRotation));
+    bool moving = kind == MOVING_TRIGGER || kind == MOVER;
+    world->addCollisionObject(object.get(), moving ? MOVING_GROUP : STATIC_GROUP,
+                              moving ? ALL_GROUPS : MOVING_GROUP);
+    collider.standalone = std::move(object);
+}
+
+void PhysicsWorld::Sync()
+{
+    if (dirty)
+        rebuild();
+    for (PhysicsBody* body : bodies)
+    {
+        if (!body->rigid)
+            continue;
+        const SceneObject* o = body->Object();
+        Vec3 position = o->WorldPosition();
+        Quat rotation = o->WorldRotation();
+        if (position == body->syncedPosition && rotation == body->syncedRotation)
+            continue;
+        // Moved by code: the body follows its object. A kinematic body gets only its new pose so
+        // that Bullet derives its velocity from the motion; a dynamic one is teleported.
+        btTransform t = pose(position, rotation);
+        body->rigid->setWorldTransform(t);
+        if (!body->IsKinematic)
+        {
+            body->rigid->setInterpolationWorldTransform(t);
+            body->rigid->activate(true);
+        }
+        world->updateSingleAabb(body->rigid.get());
+        body->syncedPosition = position;
+        body->syncedRotation = rotation;
+    }
+    for (Collider* collider : colliders)
+        if (collider->standalone)
+        {
+            Vec3 position;
+            Quat rotation;
+            standalonePose(*collider, position, rotation);
+            if (position == collider->syncedPosition && rotation == collider->syncedRotation)
+                continue;
+            collider->standalone->setWorldTransform(pose(position, rotation));
+            world->updateSingleAabb(collider->standalone.get());
+            collider->syncedPosition = position;
+            collider->syncedRotation = rotation;
+        }
+}
+
+void PhysicsWorld::Place(Collider& collider)
+{
+    if (!collider.standalone || collider.world != this)
+        return;
+    standalonePose(collider, collider.syncedPosition, collider.syncedRotation);
+    collider.standalone->setWorldTransform(pose(collider.syncedPosition, collider.syncedRotation));
+    world->updateSingleAabb(collider.standalone.get());
+}
+
+void PhysicsWorld::Step(float dt)
+{
+    Sync();
+    world->stepSimulation(dt, 0);
+    for (PhysicsBody* body : bodies)
+    {
+        if (!body->rigid || body->IsKinematic)
+            continue;
+        const btTransform& t = body->rigid->getWorldTransform();
+        SceneObject* o = body->Object();
+        o->SetWorldPosition(fromBt(t.getOrigin()));
+        o->SetWorldRotation(fromBt(t.getRotation()));
+        body->syncedPosition = o->WorldPosition();
+        body->syncedRotation = o->WorldRotation();
+    }
+    collectEntries();
+    // Notifications may destroy, add or move anything: they run on a copy with handles.
+    std::vector<Entry> batch;
+    batch.swap(entries);
+    for (const Entry& entry : batch)
+        notify(entry);
+    batch.clear();
+    entries.swap(batch);
+}
+
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const
+{
+    if (object->getUserIndex() == USER_COLLIDER)
+        return static_cast<Collider*>(object->getUserPointer());
+    auto* body = static_cast<PhysicsBody*>(object->getUserPointer());
+    if (body->parts.size() == 1)
+        return body->parts[0];
+    if (childIndex >= 0 && childIndex < static_cast<int>(body->parts.size()))
+        return body->parts[static_cast<size_t>(childIndex)];
+    return nullptr;
+}
+
+void PhysicsWorld::collectEntries()
+{
+    // A pair enters when its shapes first overlap; it stays touching for as long as Bullet keeps
+    // contact points for it, so that a resting contact hovering around zero does not re-enter.
+    nowTouching.clear();
+    int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; i++)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        for (int j = 0; j < manifold->getNumContacts(); j++)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(j);
+            Collider* a = colliderOf(manifold->getBody0(), point.m_index0);
+            Collider* b = colliderOf(manifold->getBody1(), point.m_index1);
+            if (!a || !b || a == b)
+                continue;
+            bool swapped = std::less<const Collider*>()(b, a);
+            PairKey key = swapped ? PairKey{b, a} : PairKey{a, b};
+            bool was = touching.contains(key);
+            if (!was && point.getDistance() >= 0.0f)
+                continue;
+            if (!nowTouching.emplace(key, true).second || was)
+                continue;
+            Vec3 normalOnB = fromBt(point.m_normalWorldOnB);
+            Entry entry{ComponentHandle<Collider>(a), ComponentHandle<Collider>(b),
+                        fromBt(point.getPositionWorldOnB()), normalOnB};
+            entries.push_back(entry);
+        }
+    }
+    touching.swap(nowTouching);
+}
+
+void PhysicsWorld::notify(const Entry& entry)
+{
+    auto deliver =
+        [&](const ComponentHandle<Collider>& self, const ComponentHandle<Collider>& other, Vec3 normal)
+    {
+        Collider* s = self.Get();
+        Collider* o = other.Get();
+        if (!s || !o || !s->IsLive())
+            return;
+        bool trigger = s->IsTrigger || o->IsTrigger;
+        ObjectHandle receivers[2] = {ObjectHandle(s->Object()), ObjectHandle()};
+        if (s->body && s->body->Object() != s->Object())
+            receivers[1] = ObjectHandle(s->body->Object());
+        for (const ObjectHandle& receiver : receivers)
+        {
+            for (size_t i = 0; receiver && i < receiver->GetAllComponents().size(); i++)
+            {
+                Component* component = receiver->GetAllComponents()[i].get();
+                o = other.Get();
+                if (!o)
+                    return;
+                if (!component->IsLive())
+                    continue;
+                if (trigger)
+                    Scene::Call(*component, [&](Component& c) { c.OnTriggerEnter(*o); });
+                else
+                {
+                    Collision collision{o, o->body, entry.Point, normal};
+                    Scene::Call(*component, [&](Component& c) { c.OnCollisionEnter(collision); });
+                }
+            }
+        }
+    };
+    deliver(entry.A, entry.B, entry.NormalOnB);
+    deliver(entry.B, entry.A, entry.NormalOnB * -1.0f);
+}
+
+void PhysicsWorld::forgetPairs(const Collider& collider)
+{
+    std::erase_if(touching,
+                  [&](const auto& item) { return item.first.A == &collider || item.first.B == &collider; });
+    for (Entry& entry : entries)
+        if (entry.A.Get() == &collider || entry.B.Get() == &collider)
+            entry.A = {};
+}
+
+bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, bool hitTriggers,
+                           const SceneObject* ignore)
+{
+    Sync();
+    Vec3 direction = ray.Direction.Normalized();
+    if (maxDistance <= 0.0f || direction == Vec3{})
+        return false;
+    btVector3 from = toBt(ray.Origin), to = toBt(ray.Origin + direction * maxDistance);
+    RayCallback callback(from, to, hitTriggers, ignore);
+    world->rayTest(from, to, callback);
+    if (!callback.hasHit())
+        return false;
+    hit.HitCollider = colliderOf(callback.m_collisionObject, callback.child);
+    hit.Point = fromBt(callback.m_hitPointWorld);
+    hit.Normal = fromBt(callback.m_hitNormalWorld).Normalized();
+    hit.Distance = callback.m_closestHitFraction * maxDistance;
+    return hit.HitCollider != nullptr;
+}
+
+bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
+                              const SceneObject* ignore)
+{
+    Sync();
+    Vec3 d = direction.Normalized();
+    if (maxDistance <= 0.0f || d == Vec3{} || radius <= 0.0f)
+        return false;
+    btSphereShape sphere(radius);
+    btTransform from = pose(origin, Quat::Identity()), to = pose(origin + d * maxDistance, Quat::Identity());
+    SweepCallback callback(from.getOrigin(), to.getOrigin(), ignore, nullptr);
+    // No allowed penetration: the distance is the exact one to the first contact.
+    world->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    if (!callback.hasHit())
+        return false;
+    hit.HitCollider = colliderOf(callback.m_hitCollisionObject, callback.child);
+    hit.Point = fromBt(callback.m_hitPointWorld);
+    hit.Normal = fromBt(callback.m_hitNormalWorld).Normalized();
+    hit.Distance = callback.m_closestHitFraction * maxDistance;
+    return hit.HitCollider != nullptr;
+}
+
+bool PhysicsWorld::Sweep(const btConvexShape& shape, Vec3 from, Vec3 to, const btCollisionObject* self,
+                         RaycastHit& hit)
+{
+    if (from == to)
+        return false;
+    btTransform a = pose(from, Quat::Identity()), b = pose(to, Quat::Identity());
+    SweepCallback callback(a.getOrigin(), b.getOrigin(), nullptr, self);
+    world->convexSweepTest(&shape, a, b, callback, 0.0f);
+    if (!callback.hasHit())
+        return false;
+    hit.HitCollider = colliderOf(callback.m_hitCollisionObject, callback.child);
+    hit.Point = fromBt(callback.m_hitPointWorld);
+    hit.Normal = fromBt(callback.m_hitNormalWorld).Normalized();
+    hit.Distance = callback.m_closestHitFraction * (to - from).Length();
+    return true;
+}
+
+Vec3 PhysicsWorld::Penetration(btCollisionObject& object, Vec3 position)
+{
+    object.setWorldTransform(pose(position, Quat::Identity()));
+    world->updateSingleAabb(&object);
+    PenetrationCallback callback(&object);
+    world->contactTest(&object, callback);
+    return callback.push;
+}
