@@ -1,5 +1,6 @@
 #include "engine/EngineComponents.h"
 
+#include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/UIButton.h"
@@ -13,6 +14,7 @@
 
 void RegisterEngineComponents()
 {
+    ComponentRegistry::Register<Animator>("Animator");
     ComponentRegistry::Register<Camera>("Camera");
     ComponentRegistry::Register<UIText>("UIText");
     ComponentRegistry::Register<UIButton>("UIButton");

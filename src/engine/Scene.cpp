@@ -216,7 +216,8 @@ void Scene::ResumeRoutines(double now)
             continue;
         }
         // A wait of zero ends in the next frame: the routine never resumes in the frame it waited.
-        if (routines[i].ResumeAt > now)
+        // The tolerance absorbs the rounding of summed frame times (50 frames of 0.02 s are 1 s).
+        if (routines[i].ResumeAt > now + 1e-6)
             continue;
         Routine body = std::move(routines[i].Body);
         try
