@@ -1,0 +1,77 @@
+// Costs of the engine's frame: per-frame dispatch over many objects and one physics step.
+
+#include "engine/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SphereCollider.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// A per-frame component doing a trivial amount of work.
+class Ticker : public ComponentOf<Ticker>
+{
+public:
+    int Ticks = 0;
+    void Update() override { Ticks++; }
+};
+
+void FrameDispatch(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    for (int64_t i = 0; i < state.range(0); i++)
+        scene->CreateObject("Object")->AddComponent<Ticker>();
+    engine.SetScene(std::move(scene));
+    engine.Frame();
+    for (auto _ : state)
+    {
+        Scene& s = *engine.ActiveScene();
+        s.RunUpdate();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FrameDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A whole frame (input, one physics step without bodies, per-frame, late, end of frame).
+void WholeFrame(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    for (int64_t i = 0; i < state.range(0); i++)
+        scene->CreateObject("Object")->AddComponent<Ticker>();
+    engine.SetScene(std::move(scene));
+    for (auto _ : state)
+        engine.Frame();
+}
+BENCHMARK(WholeFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void PhysicsStep(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    SceneObject* ground = scene->CreateObject("Ground");
+    ground->SetLocalPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->Size = {100, 1, 100};
+    // Spheres in a loose stack of layers, so that they fall, collide and come to rest.
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition({static_cast<float>(i % 10) * 1.1f - 5, 1 + static_cast<float>(i / 100) * 1.1f,
+                                static_cast<float>((i / 10) % 10) * 1.1f - 5});
+        ball->AddComponent<SphereCollider>();
+        ball->AddComponent<PhysicsBody>();
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    for (auto _ : state)
+        world.Step(0.02f);
+}
+BENCHMARK(PhysicsStep)->Arg(200)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
