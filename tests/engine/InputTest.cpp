@@ -4,8 +4,10 @@
 #include "engine/InputScript.h"
 #include "engine/KeyCode.h"
 #include "engine/SceneError.h"
+#include "engine/SdlInputSource.h"
 #include "engine/Time.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -133,5 +135,43 @@ TEST(InputNames, KeyCodesAndUnknownAxes)
     for (const char* axis : {"Move X", "Move Y", "Look X", "Look Y", "Run", "Jump", "Jetpack"})
         EXPECT_EQ(Input::GetAxis(axis), 0.0f);
     EXPECT_EQ(Input::GetAxis("Fire"), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(SdlInput, KeyboardMouseAndQuitEventsReachInput)
+{
+    Engine engine(EngineSettings{0.1f, 0.02f, 5, 0.25f});
+    engine.SetScene(std::make_unique<Scene>("Empty"));
+    engine.SetInputSource(std::make_unique<SdlInputSource>());
+    auto push = [](SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_m;
+    push(key);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 30;
+    motion.motion.x = 100;
+    motion.motion.y = 50;
+    push(motion);
+    engine.Frame();
+    EXPECT_TRUE(Input::GetKeyDown(109));
+    EXPECT_TRUE(Input::GetKey(KeyCode::FromName("m")));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Look X"), 3.0f);
+    EXPECT_EQ(Input::PointerPosition(), (Vec2{100, 50}));
+    key.type = SDL_KEYUP;
+    push(key);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    engine.Frame();
+    EXPECT_FALSE(Input::GetKey(109));
+    EXPECT_TRUE(Input::GetKeyUp(109));
+    EXPECT_TRUE(engine.QuitRequested());
 }
 } // namespace
