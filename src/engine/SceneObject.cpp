@@ -3,6 +3,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cassert>
@@ -122,7 +123,13 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
                       safeDivide(worldScale.z, parentScale.z)};
     }
     if (!destroyed)
+    {
         refreshLive(parentChainLive());
+        // A collider may now belong to another body: the physics looks at the moved subtree again.
+        if (Scene* now = GetScene())
+            if (PhysicsWorld* physics = now->PhysicsIfAny())
+                physics->SubtreeMoved(*this);
+    }
     return self;
 }
 

@@ -256,4 +256,53 @@ TEST_F(PhysicsTest, ClickOnAColliderReachesItsObject)
     EXPECT_EQ(target->Clicks, 1);
     EXPECT_EQ(other->Clicks, 0);
 }
+// Destroys whatever it collides with, like a projectile hitting an enemy.
+class Destroyer : public ComponentOf<Destroyer>
+{
+public:
+    void OnCollisionEnter(const Collision& collision) override { collision.OtherObject()->Destroy(); }
+};
+
+TEST_F(PhysicsTest, BodiesAndCollidersChangingDuringTheSimulation)
+{
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40})->AddComponent<Destroyer>();
+    SceneObject* cart = scene->CreateObject("Cart");
+    cart->SetLocalPosition({0, 5, 0});
+    auto* body = cart->AddComponent<PhysicsBody>();
+    SceneObject* left = cart->CreateChild("Left");
+    left->SetLocalPosition({-1, 0, 0});
+    left->AddComponent<BoxCollider>();
+    SceneObject* right = cart->CreateChild("Right");
+    right->SetLocalPosition({1, 0, 0});
+    right->AddComponent<BoxCollider>();
+    frames(10);
+    right->DestroyImmediate(); // leaves the compound shape at once
+    frames(5);
+    cart->RemoveComponent(body); // the remaining collider becomes static where it is
+    float height = cart->WorldPosition().y;
+    frames(20);
+    EXPECT_EQ(cart->WorldPosition().y, height);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({{-1, 10, 0}, {0, -1, 0}}, 20.0f, hit));
+    EXPECT_EQ(hit.HitCollider->Object(), left);
+    // A falling ball that the ground destroys on contact goes at the end of that frame.
+    SceneObject* ball = scene->CreateObject("Ball");
+    ball->SetLocalPosition({5, 1, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<PhysicsBody>();
+    ObjectHandle handle(ball);
+    frames(60);
+    EXPECT_FALSE(handle);
+    // A collider moved under a body at run time moves with it.
+    SceneObject* loose = box("Loose", {10, 3, 0}, {1, 1, 1});
+    SceneObject* carrier = scene->CreateObject("Carrier");
+    carrier->SetLocalPosition({10, 3, 0});
+    carrier->AddComponent<PhysicsBody>()->UseGravity = false;
+    loose->SetParent(carrier);
+    carrier->GetComponent<PhysicsBody>()->SetVelocity({0, 0, 2});
+    frames(25);
+    EXPECT_NEAR(loose->WorldPosition().z, 1.0f, 0.05f);
+    ASSERT_TRUE(Physics::Raycast({{10, 10, 1}, {0, -1, 0}}, 20.0f, hit));
+    EXPECT_EQ(hit.HitCollider->Object(), loose);
+}
 } // namespace

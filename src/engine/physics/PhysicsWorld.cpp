@@ -217,7 +217,7 @@ void PhysicsWorld::Add(Collider& collider)
     assert(!collider.world);
     collider.world = this;
     colliders.push_back(&collider);
-    dirty = true;
+    pending.push_back(&collider);
 }
 
 void PhysicsWorld::Remove(Collider& collider)
@@ -225,6 +225,7 @@ void PhysicsWorld::Remove(Collider& collider)
     if (collider.world != this)
         return;
     std::erase(colliders, &collider);
+    std::erase(pending, &collider);
     forgetPairs(collider);
     dropStandalone(collider);
     // The body's compound shape refers to this collider's shape: rebuild it now, before the
@@ -238,7 +239,6 @@ void PhysicsWorld::Remove(Collider& collider)
     collider.shape.reset();
     collider.body = nullptr;
     collider.world = nullptr;
-    dirty = true;
 }
 
 void PhysicsWorld::Add(PhysicsBody& body)
@@ -248,7 +248,9 @@ void PhysicsWorld::Add(PhysicsBody& body)
     assert(!body.world);
     body.world = this;
     bodies.push_back(&body);
-    dirty = true;
+    pendingBodies.push_back(&body);
+    // Colliders below may now move with this body instead of another one or none.
+    SubtreeMoved(*body.Object());
 }
 
 void PhysicsWorld::Remove(PhysicsBody& body)
@@ -258,15 +260,28 @@ void PhysicsWorld::Remove(PhysicsBody& body)
     body.velocity = body.Velocity();
     body.angularVelocity = body.AngularVelocity();
     std::erase(bodies, &body);
+    std::erase(pendingBodies, &body);
     dropBody(body);
-    for (Collider* part : body.parts)
-        part->body = nullptr;
-    for (Collider* collider : colliders)
-        if (collider->body == &body)
-            collider->body = nullptr;
     body.parts.clear();
     body.world = nullptr;
-    dirty = true;
+    // Its colliders become static or join a body further up, at the next sync.
+    for (Collider* collider : body.Object()->GetComponentsInChildren<Collider>(true))
+        if (collider->world == this)
+        {
+            if (collider->body == &body)
+                collider->body = nullptr;
+            pending.push_back(collider);
+        }
+}
+
+void PhysicsWorld::SubtreeMoved(SceneObject& object)
+{
+    for (Collider* collider : object.GetComponentsInChildren<Collider>(true))
+        if (collider->world == this)
+            pending.push_back(collider);
+    for (PhysicsBody* body : object.GetComponentsInChildren<PhysicsBody>(true))
+        if (body->world == this)
+            pendingBodies.push_back(body);
 }
 
 PhysicsBody* PhysicsWorld::bodyOf(const Collider& collider) const
@@ -278,38 +293,56 @@ PhysicsBody* PhysicsWorld::bodyOf(const Collider& collider) const
     return nullptr;
 }
 
+bool PhysicsWorld::joins(const Collider& collider, const PhysicsBody* body)
+{
+    return body && !collider.IsTrigger && collider.CanJoinBody() && !collider.IsMover();
+}
+
 void PhysicsWorld::rebuild()
 {
-    dirty = false;
-    std::unordered_map<PhysicsBody*, std::vector<Collider*>> wanted;
-    for (Collider* collider : colliders)
+    // Only what registered, left or moved in the hierarchy since the last sync is looked at, so
+    // a city of thousands of static colliders costs nothing here while it stands still.
+    std::vector<PhysicsBody*> affected;
+    affected.swap(pendingBodies);
+    std::vector<Collider*> changed;
+    changed.swap(pending);
+    for (Collider* collider : changed)
     {
+        if (collider->world != this)
+            continue;
         PhysicsBody* body = bodyOf(*collider);
-        bool joins = body && !collider->IsTrigger && collider->CanJoinBody() && !collider->IsMover();
-        if (joins)
+        if (collider->body && collider->body != body)
+            affected.push_back(collider->body);
+        collider->body = body;
+        if (joins(*collider, body))
         {
-            collider->body = body;
-            wanted[body].push_back(collider);
             dropStandalone(*collider);
+            affected.push_back(body);
             continue;
         }
         if (body && !collider->IsTrigger && !collider->CanJoinBody() && !collider->IsMover() &&
             collider->standaloneKind != STATIC_SOLID)
             Log::Warning("A mesh collider cannot move with a body; '" + collider->Object()->GetPath() +
                          "' stays where it is.");
-        collider->body = body;
         int kind = collider->IsMover()   ? MOVER
                    : collider->IsTrigger ? (body ? MOVING_TRIGGER : STATIC_TRIGGER)
                                          : STATIC_SOLID;
         if (!collider->standalone || collider->standaloneKind != kind)
             makeStandalone(*collider, kind);
     }
-    for (PhysicsBody* body : bodies)
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    for (PhysicsBody* body : affected)
     {
-        std::vector<Collider*>& parts = wanted[body];
+        if (body->world != this)
+            continue;
+        std::vector<Collider*> parts;
+        for (Collider* collider : body->Object()->GetComponentsInChildren<Collider>(true))
+            if (collider->world == this && collider->body == body && joins(*collider, body))
+                parts.push_back(collider);
         if (!body->rigid || parts != body->parts)
         {
-            body->parts = parts;
+            body->parts = std::move(parts);
             rebuildBody(*body);
         }
     }
@@ -449,7 +482,12 @@ void PhysicsWorld::makeStandalone(Collider& collider, int kind)
 
 void PhysicsWorld::Sync()
 {
-    if (dirty)
+    sync(true);
+}
+
+void PhysicsWorld::sync(bool staticToo)
+{
+    if (!pending.empty() || !pendingBodies.empty())
         rebuild();
     for (PhysicsBody* body : bodies)
     {
@@ -474,7 +512,8 @@ void PhysicsWorld::Sync()
         body->syncedRotation = rotation;
     }
     for (Collider* collider : colliders)
-        if (collider->standalone)
+        if (collider->standalone &&
+            (staticToo || collider->standaloneKind == MOVING_TRIGGER || collider->standaloneKind == MOVER))
         {
             Vec3 position;
             Quat rotation;
@@ -615,7 +654,7 @@ void PhysicsWorld::forgetPairs(const Collider& collider)
 bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, bool hitTriggers,
                            const SceneObject* ignore)
 {
-    Sync();
+    sync(false);
     Vec3 direction = ray.Direction.Normalized();
     if (maxDistance <= 0.0f || direction == Vec3{})
         return false;
@@ -634,7 +673,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, b
 bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
                               const SceneObject* ignore)
 {
-    Sync();
+    sync(false);
     Vec3 d = direction.Normalized();
     if (maxDistance <= 0.0f || d == Vec3{} || radius <= 0.0f)
         return false;

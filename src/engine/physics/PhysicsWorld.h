@@ -39,8 +39,12 @@ public:
     // One physics step of dt seconds followed by the contact notifications.
     void Step(float dt);
     // Brings Bullet in line with the scene: rebuilds changed bodies and colliders and moves
-    // Bullet's objects to where their scene objects are. Steps and queries do this themselves.
+    // Bullet's objects to where their scene objects are. Steps do this themselves; queries do it
+    // for everything but static colliders, which follow code that moves them at the next step.
     void Sync();
+    // The hierarchy under object changed (reparenting): its colliders and bodies are looked at
+    // again at the next sync.
+    void SubtreeMoved(SceneObject& object);
 
     // The first collider along the ray within maxDistance. Triggers count only with hitTriggers;
     // colliders of ignore and its descendants never count. False when nothing is hit.
@@ -92,6 +96,8 @@ private:
         Vec3 NormalOnB;
     };
 
+    void sync(bool staticToo);
+    static bool joins(const Collider& collider, const PhysicsBody* body);
     void rebuild();
     void rebuildBody(PhysicsBody& body);
     void makeStandalone(Collider& collider, int kind);
@@ -110,7 +116,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<Collider*> colliders;
     std::vector<PhysicsBody*> bodies;
-    bool dirty = false;
+    std::vector<Collider*> pending;
+    std::vector<PhysicsBody*> pendingBodies;
     std::unordered_map<PairKey, bool, PairHash> touching;
     std::unordered_map<PairKey, bool, PairHash> nowTouching;
     std::vector<Entry> entries;
