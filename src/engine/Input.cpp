@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace
 {
@@ -23,9 +22,12 @@ struct State
     InputSettings Settings;
     std::vector<float> BindingValues;
     std::unordered_map<std::string, AxisState> Axes;
-    std::unordered_set<int> Held;
-    std::unordered_set<int> Pressed;
-    std::unordered_set<int> Released;
+    // Few keys are down at a time: plain vectors, reused from frame to frame.
+    std::vector<int> Held;
+    std::vector<int> Pressed;
+    std::vector<int> Released;
+    std::vector<int> NextHeld;
+    std::vector<float> Raw;
     std::set<std::string, std::less<>> WarnedNames;
     InputFrame Frame;
     Vec2 Screen{640, 480};
@@ -37,6 +39,11 @@ State& state()
 {
     static State s;
     return s;
+}
+
+bool contains(const std::vector<int>& keys, int key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 float deadZone(float v, float zone)
@@ -76,15 +83,15 @@ float Input::GetAxisRaw(std::string_view name)
 
 bool Input::GetKey(int keyCode)
 {
-    return state().Held.contains(keyCode);
+    return contains(state().Held, keyCode);
 }
 bool Input::GetKeyDown(int keyCode)
 {
-    return state().Pressed.contains(keyCode);
+    return contains(state().Pressed, keyCode);
 }
 bool Input::GetKeyUp(int keyCode)
 {
-    return state().Released.contains(keyCode);
+    return contains(state().Released, keyCode);
 }
 bool Input::GetPointerDown()
 {
@@ -139,18 +146,19 @@ void Input::Apply(const InputFrame& frame, float dt)
 {
     State& s = state();
     s.Frame = frame;
-    std::unordered_set<int> held(frame.HeldKeys.begin(), frame.HeldKeys.end());
+    s.NextHeld.assign(frame.HeldKeys.begin(), frame.HeldKeys.end());
     s.Pressed.clear();
     s.Released.clear();
-    for (int key : held)
-        if (!s.Held.contains(key))
-            s.Pressed.insert(key);
+    for (int key : s.NextHeld)
+        if (!contains(s.Held, key))
+            s.Pressed.push_back(key);
     for (int key : s.Held)
-        if (!held.contains(key))
-            s.Released.insert(key);
-    s.Held = std::move(held);
+        if (!contains(s.NextHeld, key))
+            s.Released.push_back(key);
+    s.Held.swap(s.NextHeld);
 
-    std::vector<float> raw(s.Settings.Bindings.size(), 0.0f);
+    std::vector<float>& raw = s.Raw;
+    raw.assign(s.Settings.Bindings.size(), 0.0f);
     for (size_t i = 0; i < s.Settings.Bindings.size(); i++)
     {
         const AxisBinding& b = s.Settings.Bindings[i];
@@ -161,7 +169,7 @@ void Input::Apply(const InputFrame& frame, float dt)
         {
             auto anyHeld = [&](const std::vector<int>& keys)
             {
-                return std::any_of(keys.begin(), keys.end(), [&](int k) { return s.Held.contains(k); });
+                return std::any_of(keys.begin(), keys.end(), [&](int k) { return contains(s.Held, k); });
             };
             float target = (anyHeld(b.PositiveKeys) ? 1.0f : 0.0f) - (anyHeld(b.NegativeKeys) ? 1.0f : 0.0f);
             raw[i] = target;

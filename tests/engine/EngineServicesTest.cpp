@@ -7,6 +7,8 @@
 #include "engine/SceneLoader.h"
 #include "engine/Time.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -168,5 +170,34 @@ TEST_F(ServicesTest, QuitFindByTypeAndDebugLines)
     engine.Frame();
     Application::Quit();
     EXPECT_EQ(engine.Run(100), 0) << "the loop ends once quit is asked";
+}
+TEST_F(ServicesTest, CameraRaysAndViewPlanes)
+{
+    SceneObject* o = scene->CreateObject("Camera");
+    o->SetLocalPosition({1, 2, 3});
+    o->SetLocalRotation(Quat::Euler(0, 90, 0)); // looking along +x
+    auto* camera = o->AddComponent<Camera>();
+    camera->FieldOfView = 90.0f;
+    Ray centre = camera->ScreenPointToRay({320, 240}, {640, 480});
+    EXPECT_EQ(centre.Origin, (Vec3{1, 2, 3}));
+    EXPECT_NEAR(centre.Direction.x, 1.0f, 1e-5f);
+    // The top edge of a 90 degree view is 45 degrees up.
+    Ray top = camera->ScreenPointToRay({320, 0}, {640, 480});
+    EXPECT_NEAR(top.Direction.y, std::sqrt(0.5f), 1e-5f);
+    auto planes = camera->ViewPlanes(640.0f / 480.0f);
+    struct Row
+    {
+        Vec3 Point;
+        bool Inside;
+    };
+    const Row rows[] = {{{6, 2, 3}, true},    {{0, 2, 3}, false},  {{6, 8, 3}, false},
+                        {{6, 6.9f, 3}, true}, {{6, 2, -4}, false}, {{2000, 2, 3}, false}};
+    for (const Row& row : rows)
+    {
+        bool inside =
+            std::all_of(planes.begin(), planes.end(), [&](const Plane& p) { return p.GetSide(row.Point); });
+        EXPECT_EQ(inside, row.Inside) << row.Point.ToString();
+    }
+    EXPECT_EQ(Camera::Main(), camera);
 }
 } // namespace

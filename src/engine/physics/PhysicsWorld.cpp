@@ -552,13 +552,11 @@ void PhysicsWorld::Step(float dt)
         body->syncedRotation = o->WorldRotation();
     }
     collectEntries();
-    // Notifications may destroy, add or move anything: they run on a copy with handles.
-    std::vector<Entry> batch;
+    // Notifications may destroy, add or move anything: they run on their own list, with handles.
     batch.swap(entries);
     for (const Entry& entry : batch)
         notify(entry);
     batch.clear();
-    entries.swap(batch);
 }
 
 Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const
@@ -591,18 +589,37 @@ void PhysicsWorld::collectEntries()
                 continue;
             bool swapped = std::less<const Collider*>()(b, a);
             PairKey key = swapped ? PairKey{b, a} : PairKey{a, b};
-            bool was = touching.contains(key);
+            bool was = std::binary_search(touching.begin(), touching.end(), key);
             if (!was && point.getDistance() >= 0.0f)
                 continue;
-            if (!nowTouching.emplace(key, true).second || was)
+            if (std::find(nowTouching.end() - std::min<ptrdiff_t>(nowTouching.size(), 8), nowTouching.end(),
+                          key) != nowTouching.end())
+                continue; // the same pair's other points (they come together)
+            nowTouching.push_back(key);
+            if (was)
                 continue;
-            Vec3 normalOnB = fromBt(point.m_normalWorldOnB);
-            Entry entry{ComponentHandle<Collider>(a), ComponentHandle<Collider>(b),
-                        fromBt(point.getPositionWorldOnB()), normalOnB};
-            entries.push_back(entry);
+            entries.push_back({ComponentHandle<Collider>(a), ComponentHandle<Collider>(b),
+                               fromBt(point.getPositionWorldOnB()), fromBt(point.m_normalWorldOnB)});
         }
     }
+    std::sort(nowTouching.begin(), nowTouching.end());
+    nowTouching.erase(std::unique(nowTouching.begin(), nowTouching.end()), nowTouching.end());
     touching.swap(nowTouching);
+    // A pair met through several manifolds (a compound touching a mesh twice) enters once.
+    if (entries.size() > 1)
+    {
+        auto sameEntry = [](const Entry& x, const Entry& y)
+        {
+            return x.A == y.A && x.B == y.B;
+        };
+        for (size_t i = 1; i < entries.size(); i++)
+            for (size_t k = 0; k < i; k++)
+                if (entries[k].A && sameEntry(entries[k], entries[i]))
+                {
+                    entries[i].A = {};
+                    break;
+                }
+    }
 }
 
 void PhysicsWorld::notify(const Entry& entry)
@@ -644,8 +661,7 @@ void PhysicsWorld::notify(const Entry& entry)
 
 void PhysicsWorld::forgetPairs(const Collider& collider)
 {
-    std::erase_if(touching,
-                  [&](const auto& item) { return item.first.A == &collider || item.first.B == &collider; });
+    std::erase_if(touching, [&](const PairKey& key) { return key.A == &collider || key.B == &collider; });
     for (Entry& entry : entries)
         if (entry.A.Get() == &collider || entry.B.Get() == &collider)
             entry.A = {};

@@ -5,8 +5,8 @@
 #include "engine/Vec3.h"
 #include "engine/physics/RaycastHit.h"
 
+#include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class btBroadphaseInterface;
@@ -80,12 +80,9 @@ private:
         const Collider* A;
         const Collider* B;
         bool operator==(const PairKey&) const = default;
-    };
-    struct PairHash
-    {
-        size_t operator()(const PairKey& k) const noexcept
+        bool operator<(const PairKey& o) const
         {
-            return std::hash<const void*>()(k.A) * 31u ^ std::hash<const void*>()(k.B);
+            return std::less<const Collider*>()(A, o.A) || (A == o.A && std::less<const Collider*>()(B, o.B));
         }
     };
     struct Entry
@@ -118,7 +115,9 @@ private:
     std::vector<PhysicsBody*> bodies;
     std::vector<Collider*> pending;
     std::vector<PhysicsBody*> pendingBodies;
-    std::unordered_map<PairKey, bool, PairHash> touching;
-    std::unordered_map<PairKey, bool, PairHash> nowTouching;
+    // Pairs touching after the last step, sorted; the buffers are reused from step to step.
+    std::vector<PairKey> touching;
+    std::vector<PairKey> nowTouching;
+    std::vector<Entry> batch;
     std::vector<Entry> entries;
 };
