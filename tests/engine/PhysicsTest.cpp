@@ -305,4 +305,25 @@ TEST_F(PhysicsTest, BodiesAndCollidersChangingDuringTheSimulation)
     ASSERT_TRUE(Physics::Raycast({{10, 10, 1}, {0, -1, 0}}, 20.0f, hit));
     EXPECT_EQ(hit.HitCollider->Object(), loose);
 }
+TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndPushes)
+{
+    SceneObject* paddle = box("Paddle", {0, 0, 0}, {0.5f, 2, 2});
+    paddle->AddComponent<PhysicsBody>()->IsKinematic = true;
+    auto* paddleEvents = paddle->AddComponent<ContactRecorder>();
+    SceneObject* ball = scene->CreateObject("Ball");
+    ball->SetLocalPosition({1.5f, 0, 0});
+    ball->AddComponent<SphereCollider>();
+    auto* ballBody = ball->AddComponent<PhysicsBody>();
+    ballBody->UseGravity = false;
+    for (int i = 1; i <= 30; i++)
+    {
+        paddle->SetWorldPosition({0.05f * static_cast<float>(i), 0, 0});
+        engine.Frame();
+    }
+    EXPECT_NEAR(paddle->WorldPosition().x, 1.5f, 1e-5f) << "no force moves a kinematic body";
+    EXPECT_GT(ballBody->Velocity().x, 0.5f) << "the moving paddle pushed the ball";
+    EXPECT_GT(ball->WorldPosition().x, paddle->WorldPosition().x + 0.7f);
+    EXPECT_EQ(paddleEvents->Collisions, 1);
+    EXPECT_EQ(paddleEvents->Last.OtherObject(), ball);
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/SceneError.h"
 #include "engine/SceneLoader.h"
@@ -233,13 +234,21 @@ TEST_F(SceneFileTest, ButtonsCallNamedOperations)
         {"name": "Play", "components": [{"type": "UIButton", "Label": "Play", "Target": "Menu",
                                           "Component": "Sample", "Operation": "Poke"}]},
         {"name": "Broken", "components": [{"type": "UIButton", "Target": "Menu", "Component": "Sample",
-                                            "Operation": "Missing"}]}]})");
+                                            "Operation": "Missing", "Position": [300, 300]}]}]})");
     engine.SetScene(SceneLoader::LoadScene(file));
     Scene& scene = *engine.ActiveScene();
     auto* play = UIButton::FindByName(scene, "Play");
     ASSERT_NE(play, nullptr);
     EXPECT_TRUE(play->Click());
     EXPECT_EQ(scene.Find("Menu")->GetComponent<Sample>()->Pokes, 1);
+    // Input scripts click buttons by name, and pointer clicks inside a button's rectangle click it.
+    engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
+        nlohmann::json::parse(
+            R"({"events": [{"frame": 0, "clickButton": "Play"}, {"frame": 1, "click": [10, 10]},
+                                              {"frame": 2, "click": [500, 400]}]})"),
+        "clicks.json")));
+    engine.Run(3);
+    EXPECT_EQ(scene.Find("Menu")->GetComponent<Sample>()->Pokes, 3) << "the broken button lies elsewhere";
     LogCapture log;
     EXPECT_FALSE(UIButton::FindByName(scene, "Broken")->Click());
     ASSERT_EQ(log.Messages(LogLevel::Error).size(), 1u);
