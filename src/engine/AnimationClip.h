@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnimationKey.h"
 #include "engine/FieldList.h"
 #include "engine/SceneObject.h"
 #include "engine/Vec3.h"
@@ -7,28 +8,15 @@
 #include <string>
 #include <vector>
 
-// One key of a transform animation: the local position and rotation (Euler degrees) at Time
-// seconds from the clip's start.
-struct AnimationKey
-{
-    float Time = 0.0f;
-    Vec3 Position;
-    Vec3 Rotation;
-
-    static void DeclareFields(FieldList<AnimationKey>& fields)
-    {
-        fields.Add("Time", &AnimationKey::Time)
-            .Add("Position", &AnimationKey::Position)
-            .Add("Rotation", &AnimationKey::Rotation);
-    }
-};
-
 // A transform animation that a named trigger plays on Target (the animator's own object when
 // unset): the local pose is interpolated between keys (in order of time) and holds the last key.
 struct AnimationClip
 {
+    // The trigger name that starts the clip ("Lower Bridge").
     std::string Trigger;
+    // The animated object; the animator's own object when unset.
     ObjectHandle Target;
+    // The keys; at least one for the clip to move anything.
     std::vector<AnimationKey> Keys;
 
     static void DeclareFields(FieldList<AnimationClip>& fields)

@@ -12,6 +12,7 @@
 class Animator : public ComponentOf<Animator>
 {
 public:
+    // The clips, each started by its trigger.
     std::vector<AnimationClip> Clips;
 
     // Starts the clip of that trigger. An unknown trigger logs a warning and changes nothing.

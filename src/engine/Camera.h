@@ -15,7 +15,9 @@ class Camera : public ComponentOf<Camera>
 public:
     // Vertical field of view in degrees.
     float FieldOfView = 60.0f;
+    // Distance of the near plane in world units.
     float NearClip = 0.3f;
+    // Distance of the far plane; also the reach of pointer clicks.
     float FarClip = 1000.0f;
 
     // The ray from the camera through a screen position in pixels (origin top left) of a screen

@@ -12,12 +12,17 @@
 class ComponentType
 {
 public:
+    // The type's name in scene data.
     std::string Name;
+    // The C++ type.
     std::type_index Type = typeid(void);
+    // A new component with its constructor's defaults.
     std::function<std::unique_ptr<Component>()> Create;
     // The component as the pointer its field accessors expect.
     std::function<void*(Component&)> Owner;
+    // Declared configuration fields, in declaration order.
     std::vector<FieldInfo> Fields;
+    // Declared operations.
     std::vector<OperationInfo> Operations;
 
     // The field of that name, or null.

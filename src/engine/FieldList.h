@@ -1,31 +1,12 @@
 #pragma once
 
+#include "engine/FieldInfo.h"
 #include "engine/FieldTraits.h"
+#include "engine/OperationInfo.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// One declared configuration field: its name in scene data, its type's name, and access to the
-// member through an untyped owner pointer (a component or a record).
-struct FieldInfo
-{
-    std::string Name;
-    std::string TypeName;
-    // Reads the field from scene data; throws SceneError (without location) on a bad value.
-    std::function<void(void* owner, const nlohmann::json& value, const FieldContext& context)> Read;
-    // The field's current value as scene data.
-    std::function<nlohmann::json(const void* owner)> Write;
-    // Redirects references into a copied subtree; empty for fields that hold no reference.
-    std::function<void(void* owner, const RemapTable& map)> Remap;
-};
-
-// A public operation without arguments that scene data can name (a button's click target).
-struct OperationInfo
-{
-    std::string Name;
-    std::function<void(void* owner)> Invoke;
-};
 
 // The declaration of a type's configuration fields and operations, written once per type in
 // its static DeclareFields(FieldList<T>& fields):

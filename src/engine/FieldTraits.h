@@ -198,7 +198,6 @@ template <> struct FieldTraits<Color>
 
 template <> struct FieldTraits<ObjectHandle>
 {
-    static constexpr bool IS_REFERENCE = true;
     static std::string Name() { return "object"; }
     static void Read(ObjectHandle& field, const nlohmann::json& value, const FieldContext& context)
     {
@@ -216,7 +215,6 @@ template <> struct FieldTraits<ObjectHandle>
 // the field's type.
 template <class T> struct FieldTraits<ComponentHandle<T>>
 {
-    static constexpr bool IS_REFERENCE = true;
     static std::string Name() { return "component"; }
     static void Read(ComponentHandle<T>& field, const nlohmann::json& value, const FieldContext& context)
     {
@@ -245,7 +243,6 @@ template <class T> struct FieldTraits<ComponentHandle<T>>
 
 template <class T> struct FieldTraits<std::vector<T>>
 {
-    static constexpr bool IS_REFERENCE = true;
     static std::string Name() { return "array<" + FieldTraits<T>::Name() + ">"; }
     static void Read(std::vector<T>& field, const nlohmann::json& value, const FieldContext& context)
     {

@@ -47,6 +47,7 @@ public:
 
     void Poll(long frame, double time, InputFrame& state) override;
 
+    // The events in file order.
     std::vector<Event> Events;
 
 private:

@@ -17,11 +17,17 @@ class Scene;
 class UIButton : public ComponentOf<UIButton>
 {
 public:
+    // The text on the button.
     std::string Label;
+    // Top left corner in pixels from the top left of the screen.
     Vec2 Position;
+    // Width and height in pixels.
     Vec2 Size{160, 40};
+    // The object whose component is called; the button's own object when unset.
     ObjectHandle Target;
+    // Registered type name of the component to call (scene data: "Component").
     std::string ComponentType;
+    // Name of the declared operation to call.
     std::string Operation;
 
     // Calls the operation. Logs an error naming the button when the target, component or

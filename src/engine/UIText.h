@@ -12,9 +12,13 @@
 class UIText : public ComponentOf<UIText>
 {
 public:
+    // The text shown.
     std::string Text;
+    // Top left corner in pixels from the top left of the screen.
     Vec2 Position;
+    // Letter height in pixels.
     float FontSize = 24.0f;
+    // Text colour (scene data: "Color").
     Color Colour = Color::White();
 
     static void DeclareFields(FieldList<UIText>& fields)

@@ -10,6 +10,7 @@
 class CapsuleMover : public ComponentOf<CapsuleMover, Collider>
 {
 public:
+    // Radius in world units (scaled by the object's scale).
     float Radius = 0.5f;
     // Total height, caps included.
     float Height = 2.0f;

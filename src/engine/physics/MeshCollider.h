@@ -12,8 +12,11 @@
 class MeshCollider : public ComponentOf<MeshCollider, Collider>
 {
 public:
+    // The mesh, shared with its source; null to use the MeshHolder or the lists below.
     std::shared_ptr<TriangleMesh> Mesh;
+    // Vertex positions in the object's frame (scene data).
     std::vector<Vec3> Vertices;
+    // Three vertex indices per triangle (scene data).
     std::vector<int> Triangles;
 
     std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const override;

@@ -24,15 +24,21 @@ public:
     PhysicsBody(const PhysicsBody& other);
     ~PhysicsBody() override;
 
+    // Mass in mass units (values of 0 or less count as a tiny mass).
     float Mass = 1.0f;
+    // Whether the world's gravity pulls the body.
     bool UseGravity = true;
     // Moved only by its object (code or animation), pushing dynamic bodies; not moved by forces.
     bool IsKinematic = false;
     // Keeps the body from turning.
     bool FreezeRotation = false;
+    // Friction coefficient of the body's shapes.
     float Friction = 0.5f;
+    // Bounciness, 0 (none) to 1.
     float Restitution = 0.0f;
+    // Fraction of linear velocity lost per second.
     float LinearDamping = 0.0f;
+    // Fraction of angular velocity lost per second.
     float AngularDamping = 0.05f;
 
     // Linear velocity in world units per second.

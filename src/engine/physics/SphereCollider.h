@@ -8,6 +8,7 @@
 class SphereCollider : public ComponentOf<SphereCollider, Collider>
 {
 public:
+    // Radius in the object's units.
     float Radius = 0.5f;
 
     std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const override;
