@@ -42,7 +42,8 @@ public:
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
     // When the pointer button goes down over one of the object's colliders.
     virtual void OnMouseDown() {}
-    // Once, when the component or its object is destroyed (after OnDisable).
+    // Once, when the component or its object is destroyed (after OnDisable); only for components
+    // that were live at some point.
     virtual void OnDestroy() {}
 
     // The component's own enabled flag.
@@ -78,6 +79,7 @@ private:
     bool live = false;
     bool started = false;
     bool destroyed = false;
+    bool everLive = false;
     // Expires with the component; handles watch it.
     std::shared_ptr<char> lifeToken;
 };

@@ -282,10 +282,12 @@ void Scene::EndFrame()
 
 void Scene::destroyAll()
 {
+    // Not running any more first: objects that OnDisable or OnDestroy create now never go live,
+    // so nothing registers with the physics world that is about to go.
+    running = false;
     for (size_t i = 0; i < roots.size(); i++)
         if (std::shared_ptr<SceneObject> root = roots[i])
             root->DestroyImmediate();
-    running = false;
     routines.clear();
     pendingDestroy.clear();
     graveyard.clear();

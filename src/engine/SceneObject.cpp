@@ -71,6 +71,7 @@ void SceneObject::refreshLive(bool parentLive)
         if (want == c->live)
             continue;
         c->live = want;
+        c->everLive = c->everLive || want;
         if (want)
             Scene::Call(*c, [](Component& x) { x.OnEnable(); });
         else
@@ -214,6 +215,7 @@ Component* SceneObject::addComponent(std::unique_ptr<Component> component)
     if (want)
     {
         added->live = true;
+        added->everLive = true;
         Scene::Call(*added, [](Component& x) { x.OnEnable(); });
     }
     return added;
@@ -234,7 +236,8 @@ bool SceneObject::RemoveComponent(Component* component)
         Scene::Call(*owned, [](Component& x) { x.OnDisable(); });
     }
     owned->StopAllRoutines();
-    Scene::Call(*owned, [](Component& x) { x.OnDestroy(); });
+    if (owned->everLive)
+        Scene::Call(*owned, [](Component& x) { x.OnDestroy(); });
     // The frame loop may still hold the component in this pass's list: keep it until the frame ends.
     Scene* owner = GetScene();
     if (owner)
@@ -334,12 +337,13 @@ void SceneObject::DestroyImmediate()
           [](const SceneObject& o)
           {
               for (const auto& component : o.components)
-                  Scene::Call(*component,
-                              [](Component& x)
-                              {
-                                  x.StopAllRoutines();
-                                  x.OnDestroy();
-                              });
+                  if (component->everLive)
+                      Scene::Call(*component,
+                                  [](Component& x)
+                                  {
+                                      x.StopAllRoutines();
+                                      x.OnDestroy();
+                                  });
           });
     if (parent)
     {

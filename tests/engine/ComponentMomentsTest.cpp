@@ -234,4 +234,25 @@ TEST_F(MomentsTest, CopiesRedirectReferencesIntoTheCopy)
     EXPECT_EQ(scene.GetRootObjects().size(), 3u);
     EXPECT_TRUE(copy->GetComponent<Recorder>()->HasStarted());
 }
+// Spawns a replacement when it goes, as game code may do in OnDisable.
+class Respawner : public ComponentOf<Respawner>
+{
+public:
+    void OnDisable() override
+    {
+        if (Scene* scene = Scene::Current())
+            scene->CreateObject("Late")->AddComponent<Recorder>();
+    }
+};
+
+TEST_F(MomentsTest, EndingASceneCallsOnDisableAndNothingNewGoesLive)
+{
+    makeScene();
+    a->AddComponent<Respawner>();
+    engine.Frame();
+    calls.clear();
+    engine.SetScene(std::make_unique<Scene>("Next"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"A:OnDisable", "B:OnDisable", "A:OnDestroy", "B:OnDestroy",
+                                               "C:OnDisable", "C:OnDestroy"}));
+}
 } // namespace
