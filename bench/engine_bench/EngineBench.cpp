@@ -72,6 +72,37 @@ void PhysicsStep(benchmark::State& state)
         world.Step(0.02f);
 }
 BENCHMARK(PhysicsStep)->Arg(200)->Unit(benchmark::kMicrosecond);
+// A built city's worth of static colliders around a few moving bodies, with a ground test per
+// step as a walking player does.
+void PhysicsStepInACity(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    SceneObject* city = scene->CreateObject("City");
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* block = city->CreateChild("Block");
+        block->SetLocalPosition({static_cast<float>(i % 100) * 2, -1, static_cast<float>(i / 100) * 2});
+        block->AddComponent<BoxCollider>()->Size = {2, 2, 2};
+    }
+    for (int i = 0; i < 10; i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition({static_cast<float>(i) * 3, 3, 5});
+        ball->AddComponent<SphereCollider>();
+        ball->AddComponent<PhysicsBody>();
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    RaycastHit hit;
+    for (auto _ : state)
+    {
+        world.Step(0.02f);
+        benchmark::DoNotOptimize(world.SphereCast({50, 3, 50}, 0.5f, {0, -1, 0}, 1.0f, hit));
+    }
+}
+BENCHMARK(PhysicsStepInACity)->Arg(10000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -107,6 +107,7 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
     else if (scene)
         scene->removeRoot(*this);
     parent = newParent;
+    touchTransform();
     if (parent)
         parent->children.push_back(self);
     else if (oldScene && !destroyed)
@@ -182,11 +183,13 @@ Vec3 SceneObject::WorldScale() const
 void SceneObject::SetWorldPosition(Vec3 value)
 {
     localPosition = parent ? parent->InverseTransformPoint(value) : value;
+    touchTransform();
 }
 
 void SceneObject::SetWorldRotation(Quat value)
 {
     localRotation = parent ? parent->WorldRotation().Inverse() * value : value;
+    touchTransform();
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const
@@ -298,6 +301,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Vec3 position
     copy->active = true;
     copy->localPosition = position;
     copy->localRotation = rotation;
+    copy->touchTransform();
     SceneObject* raw = copy.get();
     if (parent)
     {

@@ -4,6 +4,7 @@
 #include "engine/Quat.h"
 #include "engine/Vec3.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,9 +60,31 @@ public:
     Vec3 LocalPosition() const { return localPosition; }
     Quat LocalRotation() const { return localRotation; }
     Vec3 LocalScale() const { return localScale; }
-    void SetLocalPosition(Vec3 value) { localPosition = value; }
-    void SetLocalRotation(Quat value) { localRotation = value; }
-    void SetLocalScale(Vec3 value) { localScale = value; }
+    void SetLocalPosition(Vec3 value)
+    {
+        localPosition = value;
+        touchTransform();
+    }
+    void SetLocalRotation(Quat value)
+    {
+        localRotation = value;
+        touchTransform();
+    }
+    void SetLocalScale(Vec3 value)
+    {
+        localScale = value;
+        touchTransform();
+    }
+    // A stamp that grows whenever the world transform may have changed: the largest stamp of a
+    // transform change of this object or an ancestor, or of a change of parent. Lets observers
+    // (the physics) skip objects that did not move.
+    uint64_t TransformStamp() const
+    {
+        uint64_t stamp = 0;
+        for (const SceneObject* o = this; o; o = o->parent)
+            stamp = o->transformStamp > stamp ? o->transformStamp : stamp;
+        return stamp;
+    }
     // World transform; the world scale ignores shear from rotated non-uniform parents.
     Vec3 WorldPosition() const;
     Quat WorldRotation() const;
@@ -187,6 +210,7 @@ private:
             child->visit(includeInactive, f);
     }
     void markDestroyed();
+    void touchTransform() { transformStamp = ++transformClock; }
 
     bool active = true;
     bool destroyed = false;
@@ -200,6 +224,8 @@ private:
     Vec3 localPosition;
     Quat localRotation;
     Vec3 localScale{1, 1, 1};
+    uint64_t transformStamp = 0;
+    static inline uint64_t transformClock = 0;
 };
 
 // A weak reference to a scene object that reads as none once the object is destroyed or gone.

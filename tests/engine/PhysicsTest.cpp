@@ -326,4 +326,28 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndPushes)
     EXPECT_EQ(paddleEvents->Collisions, 1);
     EXPECT_EQ(paddleEvents->Last.OtherObject(), ball);
 }
+TEST_F(PhysicsTest, CollidersSwitchedOffAndOnAndResized)
+{
+    SceneObject* block = box("Block", {0, 0, 0}, {2, 2, 2});
+    RaycastHit hit;
+    auto distanceFromAbove = [&]
+    {
+        return Physics::Raycast({{0, 10, 0}, {0, -1, 0}}, 20.0f, hit) ? hit.Distance : -1.0f;
+    };
+    EXPECT_NEAR(distanceFromAbove(), 9.0f, 1e-4f);
+    block->SetActive(false);
+    EXPECT_EQ(distanceFromAbove(), -1.0f);
+    block->SetActive(true);
+    EXPECT_NEAR(distanceFromAbove(), 9.0f, 1e-4f);
+    block->GetComponent<BoxCollider>()->Size = {4, 4, 4};
+    block->GetComponent<BoxCollider>()->ShapeChanged();
+    EXPECT_NEAR(distanceFromAbove(), 8.0f, 1e-4f);
+    block->SetLocalScale({1, 0.5f, 1});
+    block->GetComponent<BoxCollider>()->ShapeChanged();
+    EXPECT_NEAR(distanceFromAbove(), 9.0f, 1e-4f);
+    // Static colliders moved in code are seen from the next physics step on.
+    block->SetWorldPosition({0, 3, 0});
+    frames(1);
+    EXPECT_NEAR(distanceFromAbove(), 6.0f, 1e-4f);
+}
 } // namespace

@@ -24,6 +24,16 @@ PhysicsBody* Collider::AttachedBody() const
     return body;
 }
 
+void Collider::ShapeChanged()
+{
+    PhysicsWorld* registered = world;
+    if (registered)
+        registered->Remove(*this);
+    shape.reset();
+    if (registered)
+        registered->Add(*this);
+}
+
 void Collider::OnEnable()
 {
     if (Scene* scene = Object()->GetScene())

@@ -25,6 +25,9 @@ public:
     // Offset of the shape's centre in the object's frame.
     Vec3 Center;
 
+    // Call after changing the shape's fields (size, radius, mesh) or the object's scale: the shape
+    // is built anew at the next sync. Shapes are otherwise built once and kept.
+    void ShapeChanged();
     // The body this collider moves with (its own object's or an ancestor's), or null when static.
     PhysicsBody* AttachedBody() const;
 
@@ -61,4 +64,7 @@ private:
     int standaloneKind = -1;
     Vec3 syncedPosition;
     Quat syncedRotation;
+    uint64_t syncedStamp = 0;
+    Vec3 shapeScale;
+    size_t registryIndex = 0;
 };

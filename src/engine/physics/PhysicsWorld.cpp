@@ -180,6 +180,9 @@ PhysicsWorld::PhysicsWorld()
                                                       configuration.get()))
 {
     world->setGravity(btVector3(0, -9.81f, 0));
+    // Static colliders get new bounds only when they move (Sync does that); refreshing the bounds
+    // of a whole built city every step would dominate the step.
+    world->setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld()
@@ -216,6 +219,7 @@ void PhysicsWorld::Add(Collider& collider)
         return;
     assert(!collider.world);
     collider.world = this;
+    collider.registryIndex = colliders.size();
     colliders.push_back(&collider);
     pending.push_back(&collider);
 }
@@ -224,7 +228,11 @@ void PhysicsWorld::Remove(Collider& collider)
 {
     if (collider.world != this)
         return;
-    std::erase(colliders, &collider);
+    // Swap with the last so that removing one of many thousands costs nothing.
+    assert(colliders[collider.registryIndex] == &collider);
+    colliders[collider.registryIndex] = colliders.back();
+    colliders[collider.registryIndex]->registryIndex = collider.registryIndex;
+    colliders.pop_back();
     std::erase(pending, &collider);
     forgetPairs(collider);
     dropStandalone(collider);
@@ -236,7 +244,8 @@ void PhysicsWorld::Remove(Collider& collider)
             std::erase(body->parts, &collider);
             rebuildBody(*body);
         }
-    collider.shape.reset();
+    // The shape stays with the collider: an object switched off and on again (chunks culled by
+    // distance) comes back without rebuilding its mesh.
     collider.body = nullptr;
     collider.world = nullptr;
 }
@@ -374,7 +383,7 @@ void PhysicsWorld::rebuildBody(PhysicsBody& body)
     for (Collider* part : body.parts)
     {
         const SceneObject* po = part->Object();
-        part->shape = part->CreateShape(po->WorldScale());
+        ensureShape(*part);
         if (!part->shape)
             part->shape = std::make_unique<btEmptyShape>();
         Vec3 relative = inverse * (po->TransformPoint(part->Center) - position);
@@ -431,6 +440,15 @@ void PhysicsWorld::rebuildBody(PhysicsBody& body)
     body.syncedRotation = rotation;
 }
 
+void PhysicsWorld::ensureShape(Collider& collider)
+{
+    Vec3 scale = collider.Object()->WorldScale();
+    if (collider.shape && collider.shapeScale == scale)
+        return;
+    collider.shape = collider.CreateShape(scale);
+    collider.shapeScale = scale;
+}
+
 void PhysicsWorld::dropStandalone(Collider& collider)
 {
     if (collider.standalone)
@@ -445,8 +463,8 @@ void PhysicsWorld::makeStandalone(Collider& collider, int kind)
 {
     dropStandalone(collider);
     collider.standaloneKind = kind;
-    collider.shape = collider.CreateShape(collider.Object()->WorldScale());
-    if (!collider.shape)
+    ensureShape(collider);
+    if (!collider.shape || dynamic_cast<btEmptyShape*>(collider.shape.get()))
         return;
     auto object = std::make_unique<btCollisionObject>();
     object->setCollisionShape(collider.shape.get());
@@ -469,10 +487,13 @@ void PhysicsWorld::makeStandalone(Collider& collider, int kind)
     object->setCollisionFlags(flags);
     if (kind == MOVING_TRIGGER || kind == MOVER)
         object->setActivationState(DISABLE_DEACTIVATION);
+    else
+        object->setActivationState(ISLAND_SLEEPING); // bounds refreshed only when Sync moves it
     object->setFriction(0.5f);
     object->setUserPointer(&collider);
     object->setUserIndex(USER_COLLIDER);
     standalonePose(collider, collider.syncedPosition, collider.syncedRotation);
+    collider.syncedStamp = collider.Object()->TransformStamp();
     object->setWorldTransform(pose(collider.syncedPosition, collider.syncedRotation));
     bool moving = kind == MOVING_TRIGGER || kind == MOVER;
     world->addCollisionObject(object.get(), moving ? MOVING_GROUP : STATIC_GROUP,
@@ -515,6 +536,11 @@ void PhysicsWorld::sync(bool staticToo)
         if (collider->standalone &&
             (staticToo || collider->standaloneKind == MOVING_TRIGGER || collider->standaloneKind == MOVER))
         {
+            // Most colliders stand still: the transform stamp tells without any arithmetic.
+            uint64_t stamp = collider->Object()->TransformStamp();
+            if (stamp == collider->syncedStamp)
+                continue;
+            collider->syncedStamp = stamp;
             Vec3 position;
             Quat rotation;
             standalonePose(*collider, position, rotation);
@@ -532,6 +558,7 @@ void PhysicsWorld::Place(Collider& collider)
     if (!collider.standalone || collider.world != this)
         return;
     standalonePose(collider, collider.syncedPosition, collider.syncedRotation);
+    collider.syncedStamp = collider.Object()->TransformStamp();
     collider.standalone->setWorldTransform(pose(collider.syncedPosition, collider.syncedRotation));
     world->updateSingleAabb(collider.standalone.get());
 }

@@ -97,6 +97,7 @@ private:
     static bool joins(const Collider& collider, const PhysicsBody* body);
     void rebuild();
     void rebuildBody(PhysicsBody& body);
+    static void ensureShape(Collider& collider);
     void makeStandalone(Collider& collider, int kind);
     void dropStandalone(Collider& collider);
     void dropBody(PhysicsBody& body);
