@@ -1,6 +1,7 @@
 // Costs of the engine's frame: per-frame dispatch over many objects and one physics step.
 
 #include "engine/Engine.h"
+#include "engine/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -72,6 +73,40 @@ void PhysicsStep(benchmark::State& state)
         world.Step(0.02f);
 }
 BENCHMARK(PhysicsStep)->Arg(200)->Unit(benchmark::kMicrosecond);
+// 200 bodies kept moving: bouncing spheres in a closed box without gravity.
+void PhysicsStepActive(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    const Vec3 walls[] = {{-8, 0, 0}, {8, 0, 0}, {0, -8, 0}, {0, 8, 0}, {0, 0, -8}, {0, 0, 8}};
+    for (Vec3 p : walls)
+    {
+        SceneObject* wall = scene->CreateObject("Wall");
+        wall->SetLocalPosition(p);
+        Vec3 size{p.x != 0 ? 1.0f : 17.0f, p.y != 0 ? 1.0f : 17.0f, p.z != 0 ? 1.0f : 17.0f};
+        wall->AddComponent<BoxCollider>()->Size = size;
+    }
+    Random::InitState(1);
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition(
+            {Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f)});
+        ball->AddComponent<SphereCollider>()->Radius = 0.3f;
+        auto* body = ball->AddComponent<PhysicsBody>();
+        body->UseGravity = false;
+        body->Restitution = 1.0f;
+        body->SetVelocity(
+            {Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f)});
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    for (auto _ : state)
+        world.Step(0.02f);
+}
+BENCHMARK(PhysicsStepActive)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 // A built city's worth of static colliders around a few moving bodies, with a ground test per
 // step as a walking player does.
 void PhysicsStepInACity(benchmark::State& state)
