@@ -3,6 +3,7 @@
 #include "engine/Camera.h"
 #include "engine/DebugLines.h"
 #include "engine/Engine.h"
+#include "engine/Extensions.h"
 #include "engine/Random.h"
 #include "engine/SceneLoader.h"
 #include "engine/Time.h"
@@ -199,5 +200,27 @@ TEST_F(ServicesTest, CameraRaysAndViewPlanes)
         EXPECT_EQ(inside, row.Inside) << row.Point.ToString();
     }
     EXPECT_EQ(Camera::Main(), camera);
+}
+TEST_F(ServicesTest, BoxOutlineDrawsTwelveEdgesInOrder)
+{
+    DebugLines::Clear();
+    Extensions::Draw(Box({1, 2, 3}, {2, 4, 6}), Color::Green());
+    const auto& lines = DebugLines::Lines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0].Start, (Vec3{2, 4, 6}));
+    EXPECT_EQ(lines[0].End, (Vec3{0, 4, 6}));
+    EXPECT_EQ(lines[6].Start, (Vec3{0, 4, 0}));
+    EXPECT_EQ(lines[6].End, (Vec3{0, 0, 0}));
+    EXPECT_EQ(lines[11].Start, (Vec3{0, 0, 6}));
+    EXPECT_EQ(lines[11].End, (Vec3{0, 0, 0}));
+    for (size_t i = 0; i < 12; i++)
+    {
+        Vec3 d = lines[i].End - lines[i].Start;
+        int axis = static_cast<int>(i / 4);
+        EXPECT_EQ(d.x != 0.0f, axis == 0) << i;
+        EXPECT_EQ(d.y != 0.0f, axis == 1) << i;
+        EXPECT_EQ(d.z != 0.0f, axis == 2) << i;
+        EXPECT_EQ(lines[i].Colour, Color::Green());
+    }
 }
 } // namespace
