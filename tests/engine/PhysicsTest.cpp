@@ -350,4 +350,21 @@ TEST_F(PhysicsTest, CollidersSwitchedOffAndOnAndResized)
     frames(1);
     EXPECT_NEAR(distanceFromAbove(), 6.0f, 1e-4f);
 }
+TEST_F(PhysicsTest, MoverEntersTriggersButIsNotStoppedByThem)
+{
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    auto* hazard = box("Hazard", {3, 1, 0}, {2, 2, 2}, true)->AddComponent<ContactRecorder>();
+    CapsuleMover* m = mover({0, 1.02f, 0});
+    auto* player = m->Object()->AddComponent<ContactRecorder>();
+    for (int i = 0; i < 30; i++)
+    {
+        m->Move({0.1f, -0.05f, 0});
+        engine.Frame();
+    }
+    EXPECT_NEAR(m->Object()->WorldPosition().x, 3.0f, 1e-3f) << "triggers do not block the capsule";
+    EXPECT_EQ(hazard->Triggers, 1);
+    EXPECT_EQ(hazard->LastTrigger, m);
+    EXPECT_EQ(player->Triggers, 1);
+    EXPECT_EQ(player->Collisions, 0) << "resting on the ground a skin above it is no collision entry";
+}
 } // namespace
