@@ -203,6 +203,23 @@ TEST_F(SceneFileTest, SceneListLoadsByIndexAndNameAfterTheFrame)
     EXPECT_EQ(engine.ActiveScene()->Find("Marker"), nullptr);
 }
 
+TEST_F(SceneFileTest, EveryListedSceneLoadsAndRuns)
+{
+    engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+    LogCapture log;
+    for (int i = 0; i < engine.Scenes().Count(); i++)
+    {
+        engine.StartScene(i);
+        engine.Run(50);
+        EXPECT_EQ(engine.ActiveScene()->Index, i);
+    }
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+    // The tutorial's crate falls and rests on the ground.
+    engine.StartScene("Tutorial");
+    engine.Run(150);
+    EXPECT_NEAR(engine.ActiveScene()->Find("Crate")->WorldPosition().y, 0.5f, 0.05f);
+}
+
 TEST_F(SceneFileTest, BadRequestsKeepTheCurrentScene)
 {
     engine.Scenes().Add("Good", write("good.json", R"({"objects": [{"name": "Here"}]})"));
