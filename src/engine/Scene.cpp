@@ -43,6 +43,7 @@ SceneObject* Scene::AddRoot(std::shared_ptr<SceneObject> object)
     object->scene = this;
     object->rootIndex = roots.size();
     roots.push_back(object);
+    SceneObject::touchStructure();
     if (running)
         object->refreshLive(true);
     return object.get();
@@ -109,12 +110,18 @@ void Scene::removeRoot(SceneObject& object)
     // The slot is left empty and compacted at the end of the frame, so that a pass walking the
     // roots keeps its place and removal stays O(1).
     roots[object.rootIndex].reset();
+    SceneObject::touchStructure();
     object.scene = nullptr;
     rootHoles++;
 }
 
 void Scene::collectLive()
 {
+    // Frames without structural change (the usual case) reuse the last list.
+    if (snapshotValid && snapshotClock == SceneObject::structureClock)
+        return;
+    snapshotValid = true;
+    snapshotClock = SceneObject::structureClock;
     snapshot.clear();
     for (const auto& root : roots)
         if (root && root->active)
@@ -269,6 +276,8 @@ void Scene::EndFrame()
             object->DestroyImmediate();
         }
     }
+    if (!graveyard.empty() || !componentGraveyard.empty())
+        SceneObject::touchStructure(); // the list may hold what is freed now
     graveyard.clear();
     componentGraveyard.clear();
     if (rootHoles > 0)

@@ -126,6 +126,8 @@ private:
     size_t rootHoles = 0;
     std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates;
     std::vector<Component*> snapshot;
+    bool snapshotValid = false;
+    uint64_t snapshotClock = 0;
     std::vector<std::shared_ptr<SceneObject>> pendingDestroy;
     std::vector<std::shared_ptr<SceneObject>> graveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;

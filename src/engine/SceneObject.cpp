@@ -71,6 +71,7 @@ void SceneObject::refreshLive(bool parentLive)
         if (want == c->live)
             continue;
         c->live = want;
+        touchStructure();
         c->everLive = c->everLive || want;
         if (want)
             Scene::Call(*c, [](Component& x) { x.OnEnable(); });
@@ -106,6 +107,7 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
     }
     else if (scene)
         scene->removeRoot(*this);
+    touchStructure();
     parent = newParent;
     touchTransform();
     if (parent)
@@ -140,6 +142,7 @@ SceneObject* SceneObject::CreateChild(std::string name)
     auto child = Create(std::move(name));
     child->parent = this;
     children.push_back(child);
+    touchStructure();
     child->refreshLive(child->parentChainLive());
     return child.get();
 }
@@ -213,6 +216,7 @@ Component* SceneObject::addComponent(std::unique_ptr<Component> component)
     assert(component && component->object == nullptr);
     component->object = this;
     components.push_back(std::move(component));
+    touchStructure();
     Component* added = components.back().get();
     bool want = !destroyed && added->enabled && active && parentChainLive();
     if (want)
@@ -232,6 +236,7 @@ bool SceneObject::RemoveComponent(Component* component)
         return false;
     std::unique_ptr<Component> owned = std::move(*it);
     components.erase(it);
+    touchStructure();
     owned->destroyed = true;
     if (owned->live)
     {
@@ -349,6 +354,7 @@ void SceneObject::DestroyImmediate()
                                       x.OnDestroy();
                                   });
           });
+    touchStructure();
     if (parent)
     {
         auto& siblings = parent->children;

@@ -211,6 +211,9 @@ private:
     }
     void markDestroyed();
     void touchTransform() { transformStamp = ++transformClock; }
+    // Anything that changes which components are live, or their order, advances this clock; the
+    // scene rebuilds its list of live components only when it moved.
+    static void touchStructure() { structureClock++; }
 
     bool active = true;
     bool destroyed = false;
@@ -226,6 +229,7 @@ private:
     Vec3 localScale{1, 1, 1};
     uint64_t transformStamp = 0;
     static inline uint64_t transformClock = 0;
+    static inline uint64_t structureClock = 0;
 };
 
 // A weak reference to a scene object that reads as none once the object is destroyed or gone.
