@@ -4,6 +4,7 @@
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/UIButton.h"
+#include "engine/UIJoystick.h"
 #include "engine/UIText.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -18,6 +19,7 @@ void RegisterEngineComponents()
     ComponentRegistry::Register<Camera>("Camera");
     ComponentRegistry::Register<UIText>("UIText");
     ComponentRegistry::Register<UIButton>("UIButton");
+    ComponentRegistry::Register<UIJoystick>("UIJoystick");
     ComponentRegistry::Register<PhysicsBody>("PhysicsBody");
     ComponentRegistry::Register<BoxCollider>("BoxCollider");
     ComponentRegistry::Register<SphereCollider>("SphereCollider");
