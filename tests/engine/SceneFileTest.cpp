@@ -2,10 +2,12 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/SceneError.h"
 #include "engine/SceneLoader.h"
 #include "engine/SceneManager.h"
 #include "engine/UIButton.h"
+#include "engine/physics/PhysicsBody.h"
 
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,27 @@ TEST_F(SceneFileTest, EveryListedSceneLoadsAndRuns)
     engine.StartScene("Tutorial");
     engine.Run(150);
     EXPECT_NEAR(engine.ActiveScene()->Find("Crate")->WorldPosition().y, 0.5f, 0.05f);
+}
+
+TEST_F(SceneFileTest, FixedFrameRunsAreReproducible)
+{
+    // The same scene, seed and input give the same state, bit for bit.
+    auto run = [&]
+    {
+        Engine again(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        again.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+        Random::InitState(7);
+        again.StartScene("Tutorial");
+        SceneObject* crate = again.ActiveScene()->Find("Crate");
+        crate->GetComponent<PhysicsBody>()->SetVelocity(
+            {Random::Range(-1.0f, 1.0f), 0, Random::Range(1.0f, 3.0f)});
+        again.Run(120);
+        return std::pair(crate->WorldPosition(), crate->WorldRotation());
+    };
+    auto first = run();
+    auto second = run();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
 }
 
 TEST_F(SceneFileTest, BadRequestsKeepTheCurrentScene)
