@@ -43,9 +43,11 @@ public:
     // The children in order.
     const std::vector<std::shared_ptr<SceneObject>>& GetChildren() const { return children; }
     // Moves this object under parent (null makes it a root), at the end of the child list. With
-    // keepWorldTransform the world transform is kept, else the local one. Returns the owning
-    // pointer, which the caller must keep when the object becomes a root. Reparenting under
-    // oneself or a descendant is refused (returns null, nothing changes).
+    // keepWorldTransform the world transform is kept, else the local one. An object of a scene
+    // that becomes a root stays in that scene as a root; under a parent it joins the parent's
+    // scene (going live or not with it). Returns the owning pointer, which the caller must keep
+    // when the object becomes a root outside any scene. Reparenting under oneself or a descendant
+    // is refused (returns null, nothing changes).
     std::shared_ptr<SceneObject> SetParent(SceneObject* newParent, bool keepWorldTransform = true);
     // Creates a child with the given name (live at once when this object is live).
     SceneObject* CreateChild(std::string name);
