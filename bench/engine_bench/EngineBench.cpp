@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Random.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
@@ -138,6 +139,38 @@ void PhysicsStepInACity(benchmark::State& state)
     }
 }
 BENCHMARK(PhysicsStepInACity)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// One frame's building of the city: 50 copies of a template with a mesh collider of 200
+// triangles, placed and made known to the physics.
+void InstantiateMeshBlocks(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    engine.SetScene(std::make_unique<Scene>("Bench"));
+    Scene& scene = *engine.ActiveScene();
+    auto templ = SceneObject::Create("Block");
+    auto mesh = std::make_shared<TriangleMesh>();
+    for (int i = 0; i <= 10; i++)
+        for (int k = 0; k <= 10; k++)
+            mesh->Vertices.push_back({static_cast<float>(i) * 0.2f - 1, 0, static_cast<float>(k) * 0.2f - 1});
+    for (int i = 0; i < 10; i++)
+        for (int k = 0; k < 10; k++)
+        {
+            int v = i * 11 + k;
+            mesh->Triangles.insert(mesh->Triangles.end(), {v, v + 12, v + 11, v, v + 1, v + 12});
+        }
+    templ->AddComponent<MeshCollider>()->Mesh = mesh;
+    SceneObject* map = scene.CreateObject("Map");
+    int built = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < state.range(0); i++, built++)
+            SceneObject::Instantiate(
+                *templ, {static_cast<float>(built % 100) * 2, 0, static_cast<float>(built / 100) * 2},
+                Quat::Identity(), map);
+        scene.Physics().Sync();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(InstantiateMeshBlocks)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(200);
 } // namespace
 
 BENCHMARK_MAIN();

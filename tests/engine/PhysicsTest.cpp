@@ -367,4 +367,27 @@ TEST_F(PhysicsTest, MoverEntersTriggersButIsNotStoppedByThem)
     EXPECT_EQ(player->Triggers, 1);
     EXPECT_EQ(player->Collisions, 0) << "resting on the ground a skin above it is no collision entry";
 }
+TEST_F(PhysicsTest, CopiesOfAMeshTemplateCollideEachWhereItStands)
+{
+    auto templ = SceneObject::Create("Block");
+    auto mesh = std::make_shared<TriangleMesh>();
+    mesh->Vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    mesh->Triangles = {0, 2, 1, 0, 3, 2};
+    templ->AddComponent<MeshCollider>()->Mesh = mesh;
+    SceneObject* a = SceneObject::Instantiate(*templ, {0, 1, 0}, Quat::Identity());
+    SceneObject* b = SceneObject::Instantiate(*templ, {5, 2, 0}, Quat::Identity());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({{0, 10, 0}, {0, -1, 0}}, 20.0f, hit));
+    EXPECT_EQ(hit.HitCollider->Object(), a);
+    EXPECT_NEAR(hit.Distance, 9.0f, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast({{5, 10, 0}, {0, -1, 0}}, 20.0f, hit));
+    EXPECT_EQ(hit.HitCollider->Object(), b);
+    EXPECT_NEAR(hit.Distance, 8.0f, 1e-4f);
+    // A scaled copy gets a shape of its own size.
+    SceneObject* wide = SceneObject::Instantiate(*templ, {20, 0, 0}, Quat::Identity());
+    wide->SetLocalScale({3, 1, 3});
+    wide->GetComponent<MeshCollider>()->ShapeChanged();
+    EXPECT_TRUE(Physics::Raycast({{22.5f, 10, 0}, {0, -1, 0}}, 20.0f, hit));
+    EXPECT_FALSE(Physics::Raycast({{7.5f, 10, 0}, {0, -1, 0}}, 20.0f, hit));
+}
 } // namespace

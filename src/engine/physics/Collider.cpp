@@ -24,6 +24,11 @@ PhysicsBody* Collider::AttachedBody() const
     return body;
 }
 
+std::shared_ptr<btCollisionShape> Collider::SharedShape(Vec3 scale) const
+{
+    return CreateShape(scale);
+}
+
 void Collider::ShapeChanged()
 {
     PhysicsWorld* registered = world;

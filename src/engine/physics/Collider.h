@@ -36,6 +36,9 @@ public:
 
     // The Bullet shape for the given world scale; null when the collider has no usable shape.
     virtual std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const = 0;
+    // The shape for the given world scale, possibly shared with other colliders of the same
+    // source (copies of one template share their mesh shape). Default: a new CreateShape.
+    virtual std::shared_ptr<btCollisionShape> SharedShape(Vec3 scale) const;
     // Whether the shape can be part of a moving body (triangle meshes cannot).
     virtual bool CanJoinBody() const { return true; }
     // Whether this is a character capsule moved by code.
@@ -59,7 +62,7 @@ private:
 
     PhysicsWorld* world = nullptr;
     PhysicsBody* body = nullptr;
-    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> standalone;
     int standaloneKind = -1;
     Vec3 syncedPosition;

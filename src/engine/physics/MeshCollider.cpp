@@ -4,7 +4,9 @@
 #include "engine/MeshHolder.h"
 #include "engine/SceneObject.h"
 
+#include <algorithm>
 #include <btBulletCollisionCommon.h>
+#include <vector>
 
 namespace
 {
@@ -20,7 +22,40 @@ public:
 private:
     std::unique_ptr<btTriangleMesh> data;
 };
+// Shapes built from shared meshes, by mesh and scale. The mesh is watched too, so that a new mesh
+// at the address of a freed one is never taken for it. Main thread only, like the physics.
+struct CachedShape
+{
+    std::weak_ptr<const TriangleMesh> Mesh;
+    Vec3 Scale;
+    std::weak_ptr<btCollisionShape> Shape;
+};
+
+std::vector<CachedShape>& cache()
+{
+    static std::vector<CachedShape> shapes;
+    return shapes;
+}
 } // namespace
+
+std::shared_ptr<btCollisionShape> MeshCollider::SharedShape(Vec3 scale) const
+{
+    std::shared_ptr<const TriangleMesh> source = Mesh;
+    if (!source)
+        if (const MeshHolder* holder = Object()->GetComponent<MeshHolder>())
+            source = holder->Mesh;
+    if (!source)
+        return CreateShape(scale);
+    auto& shapes = cache();
+    std::erase_if(shapes, [](const CachedShape& c) { return c.Mesh.expired() || c.Shape.expired(); });
+    for (const CachedShape& c : shapes)
+        if (c.Mesh.lock() == source && c.Scale == scale)
+            return c.Shape.lock();
+    std::shared_ptr<btCollisionShape> shape = CreateShape(scale);
+    if (shape)
+        shapes.push_back({source, scale, shape});
+    return shape;
+}
 
 std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale) const
 {

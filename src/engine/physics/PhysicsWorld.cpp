@@ -385,7 +385,7 @@ void PhysicsWorld::rebuildBody(PhysicsBody& body)
         const SceneObject* po = part->Object();
         ensureShape(*part);
         if (!part->shape)
-            part->shape = std::make_unique<btEmptyShape>();
+            part->shape = std::make_shared<btEmptyShape>();
         Vec3 relative = inverse * (po->TransformPoint(part->Center) - position);
         body.compound->addChildShape(pose(relative, inverse * po->WorldRotation()), part->shape.get());
     }
@@ -445,7 +445,7 @@ void PhysicsWorld::ensureShape(Collider& collider)
     Vec3 scale = collider.Object()->WorldScale();
     if (collider.shape && collider.shapeScale == scale)
         return;
-    collider.shape = collider.CreateShape(scale);
+    collider.shape = collider.SharedShape(scale);
     collider.shapeScale = scale;
 }
 
