@@ -21,7 +21,8 @@ public:
 
     std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const override;
     // Colliders on the same TriangleMesh at the same scale share one shape: a city of copies of
-    // a few templates builds each mesh's search tree once.
+    // a few templates builds each mesh's search tree once. A mesh edited in place is not seen:
+    // give the collider a new TriangleMesh and call ShapeChanged.
     std::shared_ptr<btCollisionShape> SharedShape(Vec3 scale) const override;
     bool CanJoinBody() const override { return false; }
     static void DeclareFields(FieldList<MeshCollider>& fields);
