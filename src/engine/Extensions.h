@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Box.h"
+#include "engine/Color.h"
 #include "engine/Vec3.h"
 #include "engine/Vec3i.h"
 
@@ -12,4 +14,7 @@ public:
     {
         return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
     }
+    // Draws the twelve edges of the box as debug lines for this frame: the four along x first,
+    // then the four along y, then the four along z. Main thread only.
+    static void Draw(const Box& bounds, Color color);
 };

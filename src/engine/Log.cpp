@@ -24,11 +24,20 @@ std::vector<LogCapture*>& captures()
 LogLevel printLevel = LogLevel::Info;
 } // namespace
 
-void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
+void Log::Info(std::string_view message)
+{
+    Write(LogLevel::Info, message);
+}
 
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
+void Log::Warning(std::string_view message)
+{
+    Write(LogLevel::Warning, message);
+}
 
-void Log::Error(std::string_view message, const SceneObject* context) { Write(LogLevel::Error, message, context); }
+void Log::Error(std::string_view message, const SceneObject* context)
+{
+    Write(LogLevel::Error, message, context);
+}
 
 void Log::Write(LogLevel level, std::string_view message, const SceneObject* context)
 {
@@ -44,7 +53,8 @@ void Log::Write(LogLevel level, std::string_view message, const SceneObject* con
     }
     if (silenced || level < printLevel)
         return;
-    std::string text = entry.ContextName.empty() ? entry.Message : entry.Message + " [" + entry.ContextName + "]";
+    std::string text =
+        entry.ContextName.empty() ? entry.Message : entry.Message + " [" + entry.ContextName + "]";
     switch (level)
     {
     case LogLevel::Info:
@@ -59,12 +69,17 @@ void Log::Write(LogLevel level, std::string_view message, const SceneObject* con
     }
 }
 
-void Log::SetPrintLevel(LogLevel level) { printLevel = level; }
+void Log::SetPrintLevel(LogLevel level)
+{
+    printLevel = level;
+}
 
 bool Log::ParseLevel(std::string_view text, LogLevel& level)
 {
-    static constexpr std::pair<std::string_view, LogLevel> NAMES[] = {
-        {"info", LogLevel::Info}, {"warning", LogLevel::Warning}, {"error", LogLevel::Error}, {"off", LogLevel::Off}};
+    static constexpr std::pair<std::string_view, LogLevel> NAMES[] = {{"info", LogLevel::Info},
+                                                                      {"warning", LogLevel::Warning},
+                                                                      {"error", LogLevel::Error},
+                                                                      {"off", LogLevel::Off}};
     for (auto [name, value] : NAMES)
         if (name == text)
         {
@@ -109,4 +124,7 @@ void LogCapture::Clear()
     entries.clear();
 }
 
-void LogCapture::record(const LogEntry& entry) { entries.push_back(entry); }
+void LogCapture::record(const LogEntry& entry)
+{
+    entries.push_back(entry);
+}

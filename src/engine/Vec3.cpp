@@ -2,4 +2,7 @@
 
 #include <fmt/format.h>
 
-std::string Vec3::ToString() const { return fmt::format("({}, {}, {})", x, y, z); }
+std::string Vec3::ToString() const
+{
+    return fmt::format("({}, {}, {})", x, y, z);
+}

@@ -47,4 +47,7 @@ struct Vec3
     std::string ToString() const;
 };
 
-constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
+constexpr Vec3 operator*(float s, Vec3 v)
+{
+    return v * s;
+}

@@ -2,4 +2,7 @@
 
 #include <fmt/format.h>
 
-std::string Vec3i::ToString() const { return fmt::format("({}, {}, {})", x, y, z); }
+std::string Vec3i::ToString() const
+{
+    return fmt::format("({}, {}, {})", x, y, z);
+}

@@ -35,7 +35,8 @@ TEST(Quat, EulerConventionAndInverse)
     expectNear(yaw * Vec3{1, 0, 0}, {0, 0, -1});
     // Euler applies z, then x, then y.
     Quat q = Quat::Euler(30, 40, 50);
-    Quat composed = Quat::AngleAxis(40, {0, 1, 0}) * Quat::AngleAxis(30, {1, 0, 0}) * Quat::AngleAxis(50, {0, 0, 1});
+    Quat composed =
+        Quat::AngleAxis(40, {0, 1, 0}) * Quat::AngleAxis(30, {1, 0, 0}) * Quat::AngleAxis(50, {0, 0, 1});
     EXPECT_NEAR(std::fabs(Quat::Dot(q, composed)), 1.0f, 1e-6f);
     expectNear(q.EulerAngles(), {30, 40, 50}, 1e-3f);
     Vec3 v{0.3f, -2, 5};

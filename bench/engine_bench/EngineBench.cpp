@@ -1,0 +1,176 @@
+// Costs of the engine's frame: per-frame dispatch over many objects and one physics step.
+
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SphereCollider.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// A per-frame component doing a trivial amount of work.
+class Ticker : public ComponentOf<Ticker>
+{
+public:
+    int Ticks = 0;
+    void Update() override { Ticks++; }
+};
+
+void FrameDispatch(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    for (int64_t i = 0; i < state.range(0); i++)
+        scene->CreateObject("Object")->AddComponent<Ticker>();
+    engine.SetScene(std::move(scene));
+    engine.Frame();
+    for (auto _ : state)
+    {
+        Scene& s = *engine.ActiveScene();
+        s.RunUpdate();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FrameDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A whole frame (input, one physics step without bodies, per-frame, late, end of frame).
+void WholeFrame(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    for (int64_t i = 0; i < state.range(0); i++)
+        scene->CreateObject("Object")->AddComponent<Ticker>();
+    engine.SetScene(std::move(scene));
+    for (auto _ : state)
+        engine.Frame();
+}
+BENCHMARK(WholeFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void PhysicsStep(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    SceneObject* ground = scene->CreateObject("Ground");
+    ground->SetLocalPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->Size = {100, 1, 100};
+    // Spheres in a loose stack of layers, so that they fall, collide and come to rest.
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition({static_cast<float>(i % 10) * 1.1f - 5, 1 + static_cast<float>(i / 100) * 1.1f,
+                                static_cast<float>((i / 10) % 10) * 1.1f - 5});
+        ball->AddComponent<SphereCollider>();
+        ball->AddComponent<PhysicsBody>();
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    for (auto _ : state)
+        world.Step(0.02f);
+}
+BENCHMARK(PhysicsStep)->Arg(200)->Unit(benchmark::kMicrosecond);
+// 200 bodies kept moving: bouncing spheres in a closed box without gravity.
+void PhysicsStepActive(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    const Vec3 walls[] = {{-8, 0, 0}, {8, 0, 0}, {0, -8, 0}, {0, 8, 0}, {0, 0, -8}, {0, 0, 8}};
+    for (Vec3 p : walls)
+    {
+        SceneObject* wall = scene->CreateObject("Wall");
+        wall->SetLocalPosition(p);
+        Vec3 size{p.x != 0 ? 1.0f : 17.0f, p.y != 0 ? 1.0f : 17.0f, p.z != 0 ? 1.0f : 17.0f};
+        wall->AddComponent<BoxCollider>()->Size = size;
+    }
+    Random::InitState(1);
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition(
+            {Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f), Random::Range(-6.0f, 6.0f)});
+        ball->AddComponent<SphereCollider>()->Radius = 0.3f;
+        auto* body = ball->AddComponent<PhysicsBody>();
+        body->UseGravity = false;
+        body->Restitution = 1.0f;
+        body->SetVelocity(
+            {Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f)});
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    for (auto _ : state)
+        world.Step(0.02f);
+}
+BENCHMARK(PhysicsStepActive)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// A built city's worth of static colliders around a few moving bodies, with a ground test per
+// step as a walking player does.
+void PhysicsStepInACity(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    auto scene = std::make_unique<Scene>("Bench");
+    SceneObject* city = scene->CreateObject("City");
+    for (int64_t i = 0; i < state.range(0); i++)
+    {
+        SceneObject* block = city->CreateChild("Block");
+        block->SetLocalPosition({static_cast<float>(i % 100) * 2, -1, static_cast<float>(i / 100) * 2});
+        block->AddComponent<BoxCollider>()->Size = {2, 2, 2};
+    }
+    for (int i = 0; i < 10; i++)
+    {
+        SceneObject* ball = scene->CreateObject("Ball");
+        ball->SetLocalPosition({static_cast<float>(i) * 3, 3, 5});
+        ball->AddComponent<SphereCollider>();
+        ball->AddComponent<PhysicsBody>();
+    }
+    engine.SetScene(std::move(scene));
+    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    world.Step(0.02f);
+    RaycastHit hit;
+    for (auto _ : state)
+    {
+        world.Step(0.02f);
+        benchmark::DoNotOptimize(world.SphereCast({50, 3, 50}, 0.5f, {0, -1, 0}, 1.0f, hit));
+    }
+}
+BENCHMARK(PhysicsStepInACity)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// One frame's building of the city: 50 copies of a template with a mesh collider of 200
+// triangles, placed and made known to the physics.
+void InstantiateMeshBlocks(benchmark::State& state)
+{
+    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    engine.SetScene(std::make_unique<Scene>("Bench"));
+    Scene& scene = *engine.ActiveScene();
+    auto templ = SceneObject::Create("Block");
+    auto mesh = std::make_shared<TriangleMesh>();
+    for (int i = 0; i <= 10; i++)
+        for (int k = 0; k <= 10; k++)
+            mesh->Vertices.push_back({static_cast<float>(i) * 0.2f - 1, 0, static_cast<float>(k) * 0.2f - 1});
+    for (int i = 0; i < 10; i++)
+        for (int k = 0; k < 10; k++)
+        {
+            int v = i * 11 + k;
+            mesh->Triangles.insert(mesh->Triangles.end(), {v, v + 12, v + 11, v, v + 1, v + 12});
+        }
+    templ->AddComponent<MeshCollider>()->Mesh = mesh;
+    SceneObject* map = scene.CreateObject("Map");
+    int built = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < state.range(0); i++, built++)
+            SceneObject::Instantiate(
+                *templ, {static_cast<float>(built % 100) * 2, 0, static_cast<float>(built / 100) * 2},
+                Quat::Identity(), map);
+        scene.Physics().Sync();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(InstantiateMeshBlocks)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(200);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,100 @@
+// endless-city: runs one scene of the game's scene list.
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/InputScript.h"
+#include "engine/InputSettings.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SceneError.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace
+{
+bool isIndex(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Endless City: runs a scene of the game's scene list."};
+    std::string sceneArgument = "0";
+    bool headless = false;
+    long frames = -1;
+    std::string inputScript;
+    float fixedDt = 0.0f;
+    std::optional<uint32_t> seed;
+    std::string logLevel = "info";
+    std::string assets = "assets";
+    app.add_option("--scene", sceneArgument, "Scene to run: its index in the scene list or its name")
+        ->capture_default_str();
+    app.add_flag("--headless", headless, "Run without a window (no drawing)");
+    app.add_option("--frames", frames, "Stop after this many frames (default: until the game quits)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--input-script", inputScript, "Drive input from this input script (JSON timeline)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--fixed-dt", fixedDt, "Give every frame this duration in seconds (reproducible runs)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seed", seed, "Seed for the engine's random generator");
+    app.add_option("--log-level", logLevel, "Lowest level printed: info, warning, error or off")
+        ->capture_default_str();
+    app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    LogLevel level;
+    if (!Log::ParseLevel(logLevel, level))
+    {
+        std::fprintf(stderr, "endless-city: --log-level must be info, warning, error or off, not '%s'\n",
+                     logLevel.c_str());
+        return 2;
+    }
+    Log::SetPrintLevel(level);
+    if (!headless)
+    {
+        std::fprintf(stderr, "endless-city: only headless runs are supported so far; add --headless\n");
+        return 2;
+    }
+
+    EngineSettings settings;
+    settings.FixedFrameDuration = fixedDt;
+    Engine engine(settings);
+    if (seed)
+        Random::InitState(*seed);
+    try
+    {
+        std::filesystem::path root(assets);
+        engine.LoadSceneList(root / "scenes" / "scenes.json");
+        if (std::filesystem::exists(root / "input.json"))
+            Input::Configure(InputSettings::Load(root / "input.json"));
+        if (!inputScript.empty())
+            engine.SetInputSource(std::make_unique<InputScript>(InputScript::Load(inputScript)));
+        if (isIndex(sceneArgument))
+            engine.StartScene(std::stoi(sceneArgument));
+        else
+            engine.StartScene(sceneArgument);
+    }
+    catch (const SceneError& error)
+    {
+        Log::Error(error.what());
+        return 1;
+    }
+    catch (const std::out_of_range&)
+    {
+        Log::Error("--scene " + sceneArgument + ": not a scene index");
+        return 1;
+    }
+    if (frames < 0 && inputScript.empty())
+        Log::Warning("Running until the game quits: no --frames and no input script were given.");
+    long ran = engine.Run(frames);
+    Scene* scene = engine.ActiveScene();
+    Log::Info("Ran " + std::to_string(ran) + " frames; the scene at the end was '" +
+              (scene ? scene->Name : "") + "'.");
+    return 0;
+}

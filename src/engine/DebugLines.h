@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/Color.h"
+#include "engine/Vec3.h"
+
+#include <vector>
+
+// Debug lines recorded by game code for the renderer to draw. A line lives for the frame it was
+// drawn in, or for its duration in game seconds. Main thread only.
+class DebugLines
+{
+public:
+    struct Line
+    {
+        Vec3 Start;
+        Vec3 End;
+        Color Colour;
+        // Game time until which the line stays.
+        double Until = 0.0;
+    };
+
+    // Records a line from start to end in world coordinates.
+    static void DrawLine(Vec3 start, Vec3 end, Color colour = Color::White(), float duration = 0.0f);
+    // The lines to draw this frame.
+    static const std::vector<Line>& Lines();
+    // Frame loop only: forgets the lines whose time is over, at the start of a frame.
+    static void BeginFrame(double now);
+    // Forgets every line.
+    static void Clear();
+};

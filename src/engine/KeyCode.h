@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The engine's key codes. Printable keys use their lowercase ASCII code (M is 109, E 101,
+// Q 113); the others match SDL's key codes, so SDL events map one to one.
+class KeyCode
+{
+public:
+    static constexpr int NONE = 0;
+    static constexpr int BACKSPACE = 8;
+    static constexpr int TAB = 9;
+    static constexpr int RETURN = 13;
+    static constexpr int ESCAPE = 27;
+    static constexpr int SPACE = 32;
+    static constexpr int RIGHT = 0x4000004F;
+    static constexpr int LEFT = 0x40000050;
+    static constexpr int DOWN = 0x40000051;
+    static constexpr int UP = 0x40000052;
+    static constexpr int LEFT_CONTROL = 0x400000E0;
+    static constexpr int LEFT_SHIFT = 0x400000E1;
+    static constexpr int LEFT_ALT = 0x400000E2;
+    static constexpr int RIGHT_CONTROL = 0x400000E4;
+    static constexpr int RIGHT_SHIFT = 0x400000E5;
+    static constexpr int RIGHT_ALT = 0x400000E6;
+
+    // The code of a key name: a single printable character ("m", "M" and "1" alike), or one of
+    // "space", "return", "escape", "tab", "backspace", "left", "right", "up", "down",
+    // "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt". Returns
+    // NONE for an unknown name.
+    static int FromName(std::string_view name);
+    // A readable name of a code (the inverse of FromName where one exists, else the number).
+    static std::string Name(int code);
+};

@@ -1,0 +1,142 @@
+#include "engine/physics/CapsuleMover.h"
+
+#include "engine/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <btBulletCollisionCommon.h>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr int SLIDE_ITERATIONS = 4;
+constexpr int RECOVERY_ITERATIONS = 4;
+constexpr float TINY = 1e-6f;
+} // namespace
+
+std::unique_ptr<btCollisionShape> CapsuleMover::CreateShape(Vec3 scale) const
+{
+    float radius = std::fabs(Radius) * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    float height = std::fabs(Height) * std::fabs(scale.y);
+    return std::make_unique<btCapsuleShape>(radius, std::max(0.0f, height - 2.0f * radius));
+}
+
+Vec3 CapsuleMover::sweep(Vec3 from, Vec3 to, RaycastHit* hit, bool& touched) const
+{
+    RaycastHit local;
+    RaycastHit& h = hit ? *hit : local;
+    h = {};
+    float length = (to - from).Length();
+    if (length < TINY)
+        return from;
+    const auto* shape = static_cast<const btConvexShape*>(StandaloneObject()->getCollisionShape());
+    if (!World()->Sweep(*shape, from, to, StandaloneObject(), h))
+        return to;
+    touched = true;
+    // Stop a skin short of the contact, never behind the start.
+    float travel = std::max(0.0f, h.Distance - SkinWidth);
+    return from + (to - from) * (travel / length);
+}
+
+Vec3 CapsuleMover::slide(Vec3 from, Vec3 delta, bool stopAtFirstHit, RaycastHit* lastHit, bool& touched) const
+{
+    Vec3 position = from;
+    for (int i = 0; i < SLIDE_ITERATIONS && delta.Length() > TINY; i++)
+    {
+        RaycastHit hit;
+        Vec3 reached = sweep(position, position + delta, &hit, touched);
+        if (!hit.HitCollider)
+            return reached;
+        if (lastHit)
+            *lastHit = hit;
+        Vec3 done = reached - position;
+        position = reached;
+        if (stopAtFirstHit)
+            break;
+        // Keep what is left of the move, without the part going into the surface.
+        Vec3 rest = delta - done;
+        delta = rest - hit.Normal * Vec3::Dot(rest, hit.Normal);
+    }
+    return position;
+}
+
+Vec3 CapsuleMover::recover(Vec3 position) const
+{
+    for (int i = 0; i < RECOVERY_ITERATIONS; i++)
+    {
+        Vec3 push = World()->Penetration(*StandaloneObject(), position);
+        if (push.Length() < TINY)
+            break;
+        position += push * 1.01f;
+    }
+    return position;
+}
+
+void CapsuleMover::place(Vec3 centre)
+{
+    Object()->SetWorldPosition(centre - Center);
+    World()->Place(*this);
+}
+
+bool CapsuleMover::Move(Vec3 displacement)
+{
+    SceneObject* o = Object();
+    PhysicsWorld* physics = World();
+    if (physics)
+        physics->Sync();
+    if (!physics || !StandaloneObject())
+    {
+        o->SetWorldPosition(o->WorldPosition() + displacement);
+        return false;
+    }
+    bool touched = false;
+    Vec3 position = recover(o->WorldPosition() + Center);
+    float walkable = std::cos(SlopeLimit * std::numbers::pi_v<float> / 180.0f);
+    Vec3 horizontal{displacement.x, 0.0f, displacement.z};
+    if (horizontal.Length() > TINY)
+    {
+        Vec3 flat = slide(position, horizontal, false, nullptr, touched);
+        Vec3 chosen = flat;
+        if (StepOffset > 0.0f)
+        {
+            // Climb first, move across, then come down on whatever lies below: a step no higher
+            // than StepOffset is walked onto instead of blocking.
+            bool ignore = false;
+            Vec3 raised = sweep(position, position + Vec3{0, StepOffset, 0}, nullptr, ignore);
+            float climbed = raised.y - position.y;
+            Vec3 across = slide(raised, horizontal, false, nullptr, ignore);
+            RaycastHit below;
+            Vec3 lowered = sweep(across, across - Vec3{0, climbed, 0}, &below, ignore);
+            bool landedWell = !below.HitCollider || below.Normal.y >= walkable;
+            Vec3 gainStepped = across - raised, gainFlat = flat - position;
+            float steppedDistance = Vec3{gainStepped.x, 0, gainStepped.z}.Length();
+            float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
+            if (landedWell && steppedDistance > flatDistance + 1e-4f)
+            {
+                chosen = lowered;
+                touched = touched || below.HitCollider;
+            }
+        }
+        position = chosen;
+    }
+    grounded = false;
+    if (std::fabs(displacement.y) > TINY)
+    {
+        RaycastHit hit;
+        position = slide(position, {0, displacement.y, 0}, true, &hit, touched);
+        grounded = displacement.y < 0.0f && hit.HitCollider && hit.Normal.y >= walkable;
+    }
+    place(position);
+    return touched;
+}
+
+void CapsuleMover::DeclareFields(FieldList<CapsuleMover>& fields)
+{
+    DeclareColliderFields(fields);
+    fields.Add("Radius", &CapsuleMover::Radius)
+        .Add("Height", &CapsuleMover::Height)
+        .Add("StepOffset", &CapsuleMover::StepOffset)
+        .Add("SlopeLimit", &CapsuleMover::SlopeLimit)
+        .Add("SkinWidth", &CapsuleMover::SkinWidth);
+}

@@ -1,0 +1,177 @@
+#include "engine/Input.h"
+
+#include "engine/Engine.h"
+#include "engine/InputScript.h"
+#include "engine/KeyCode.h"
+#include "engine/SceneError.h"
+#include "engine/SdlInputSource.h"
+#include "engine/Time.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+InputScript script(const char* text)
+{
+    return InputScript::Parse(nlohmann::json::parse(text), "script.json");
+}
+
+// An engine at 10 frames per second reading the committed axis settings and a script.
+class InputTest : public ::testing::Test
+{
+protected:
+    InputTest()
+    {
+        Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
+        engine.SetScene(std::make_unique<Scene>("Empty"));
+    }
+    void play(const char* text) { engine.SetInputSource(std::make_unique<InputScript>(script(text))); }
+
+    Engine engine{EngineSettings{0.1f, 0.02f, 5, 0.25f}};
+};
+
+TEST_F(InputTest, SmoothedAxesRiseAndFallWhileRawOnesJump)
+{
+    // "d" held for frames 0 to 4, then released; rise and fall are 3 per second, so each 0.1 s
+    // frame moves the smoothed value by 0.3.
+    play(R"({"events": [{"frame": 0, "keyDown": "d"}, {"frame": 5, "keyUp": "d"},
+                        {"frame": 7, "keyDown": "a"}]})");
+    struct Row
+    {
+        float Smoothed, Raw;
+    };
+    const Row expected[] = {{0.3f, 1}, {0.6f, 1}, {0.9f, 1}, {1.0f, 1},
+                            {1.0f, 1}, {0.7f, 0}, {0.4f, 0}, {-0.3f, -1}}; // reversing snaps to 0 first
+    for (const Row& row : expected)
+    {
+        engine.Frame();
+        EXPECT_NEAR(Input::GetAxis("Move X"), row.Smoothed, 1e-5f) << "frame " << Time::FrameCount();
+        EXPECT_EQ(Input::GetAxisRaw("Move X"), row.Raw) << "frame " << Time::FrameCount();
+    }
+}
+
+TEST_F(InputTest, ControllerDeadZoneMouseMotionAndOverrides)
+{
+    play(R"({"events": [{"frame": 0, "controller": [0, 0.1]}, {"frame": 1, "controller": [0, 0.595]},
+                        {"frame": 0, "mouse": [20, -10]},
+                        {"frame": 2, "axis": "Jump", "value": 0.1}, {"frame": 3, "axis": "Jump", "value": null}]})");
+    engine.Frame();
+    EXPECT_EQ(Input::GetAxis("Move X"), 0.0f) << "inside the dead zone";
+    EXPECT_FLOAT_EQ(Input::GetAxis("Look X"), 2.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Look Y"), 1.0f) << "screen y grows down, the axis up";
+    engine.Frame();
+    EXPECT_NEAR(Input::GetAxis("Move X"), 0.5f, 1e-5f);
+    EXPECT_NEAR(Input::GetAxisRaw("Move X"), 0.5f, 1e-5f);
+    EXPECT_EQ(Input::GetAxis("Look X"), 0.0f) << "mouse motion lasts one frame";
+    engine.Frame();
+    EXPECT_EQ(Input::GetAxis("Jump"), 0.1f);
+    EXPECT_EQ(Input::GetAxisRaw("Jump"), 0.1f);
+    engine.Frame();
+    EXPECT_EQ(Input::GetAxisRaw("Jump"), 0.0f);
+}
+
+TEST_F(InputTest, KeysHeldAndPressedThisFrameReplayExactly)
+{
+    play(
+        R"({"events": [{"frame": 1, "press": "M"}, {"frame": 2, "keyDown": 101}, {"time": 0.35, "keyUp": "e"},
+                        {"frame": 6, "quit": true}]})");
+    std::vector<std::string> seen;
+    while (!engine.QuitRequested())
+    {
+        engine.Frame();
+        std::string row;
+        row += Input::GetKeyDown(109) ? "M" : "-";
+        row += Input::GetKey('m') ? "m" : "-";
+        row += Input::GetKeyDown(KeyCode::FromName("e")) ? "E" : "-";
+        row += Input::GetKey(101) ? "e" : "-";
+        row += Input::GetKeyUp(101) ? "^" : "-";
+        seen.push_back(row);
+    }
+    // The time event falls on the first frame starting at or after 0.35 s: frame 4 (0.4 s).
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"-----", "Mm---", "--Ee-", "---e-", "----^", "-----", "-----"}));
+}
+
+TEST_F(InputTest, BadScriptsAndSettingsNameThePlace)
+{
+    struct Case
+    {
+        const char* Text;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {R"({"events": [{"frame": 1}]})", "event 0: give exactly one of axis"},
+        {R"({"events": [{"frame": 1, "press": "m"}, {"press": "m"}]})",
+         "event 1: give exactly one of 'frame' and 'time'"},
+        {R"({"events": [{"frame": 1, "press": "nosuchkey"}]})", "event 0: field 'press': '\"nosuchkey\"'"},
+        {R"({"events": [{"frame": 1, "axis": "Move X"}]})", "field 'value'"},
+        {R"({"events": [{"frame": -1, "quit": true}]})", "field 'frame'"},
+        {R"({"events": [{"frame": 0, "jump": true}]})", "field 'jump': no such field"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            script(c.Text);
+            ADD_FAILURE() << c.Text;
+        }
+        catch (const SceneError& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.Expected), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("script.json"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(InputNames, KeyCodesAndUnknownAxes)
+{
+    EXPECT_EQ(KeyCode::FromName("M"), 109);
+    EXPECT_EQ(KeyCode::FromName("e"), 101);
+    EXPECT_EQ(KeyCode::FromName("q"), 113);
+    EXPECT_EQ(KeyCode::FromName("left shift"), KeyCode::LEFT_SHIFT);
+    EXPECT_EQ(KeyCode::FromName("hyperspace"), KeyCode::NONE);
+    Input::Configure(InputSettings::Defaults());
+    for (const char* axis : {"Move X", "Move Y", "Look X", "Look Y", "Run", "Jump", "Jetpack"})
+        EXPECT_EQ(Input::GetAxis(axis), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Fire"), 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(SdlInput, KeyboardMouseAndQuitEventsReachInput)
+{
+    Engine engine(EngineSettings{0.1f, 0.02f, 5, 0.25f});
+    engine.SetScene(std::make_unique<Scene>("Empty"));
+    engine.SetInputSource(std::make_unique<SdlInputSource>());
+    auto push = [](SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_m;
+    push(key);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 30;
+    motion.motion.x = 100;
+    motion.motion.y = 50;
+    push(motion);
+    engine.Frame();
+    EXPECT_TRUE(Input::GetKeyDown(109));
+    EXPECT_TRUE(Input::GetKey(KeyCode::FromName("m")));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Look X"), 3.0f);
+    EXPECT_EQ(Input::PointerPosition(), (Vec2{100, 50}));
+    key.type = SDL_KEYUP;
+    push(key);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    engine.Frame();
+    EXPECT_FALSE(Input::GetKey(109));
+    EXPECT_TRUE(Input::GetKeyUp(109));
+    EXPECT_TRUE(engine.QuitRequested());
+}
+} // namespace
