@@ -11,10 +11,23 @@ std::vector<DebugLines::Line>& lines()
     static std::vector<DebugLines::Line> list;
     return list;
 }
+
+bool enabled = true;
 } // namespace
+
+bool DebugLines::Enabled() { return enabled; }
+
+void DebugLines::SetEnabled(bool value)
+{
+    enabled = value;
+    if (!enabled)
+        lines().clear();
+}
 
 void DebugLines::DrawLine(Vec3 start, Vec3 end, Color colour, float duration)
 {
+    if (!enabled)
+        return;
     lines().push_back({start, end, colour, Time::TimeSinceStart() + std::max(0.0f, duration)});
 }
 

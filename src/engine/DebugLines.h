@@ -19,7 +19,11 @@ public:
         double Until = 0.0;
     };
 
-    // Records a line from start to end in world coordinates.
+    // Whether lines are recorded and drawn (on by default).
+    static bool Enabled();
+    // Turns lines on or off; turning them off forgets the recorded ones.
+    static void SetEnabled(bool value);
+    // Records a line from start to end in world coordinates; ignored while lines are off.
     static void DrawLine(Vec3 start, Vec3 end, Color colour = Color::White(), float duration = 0.0f);
     // The lines to draw this frame.
     static const std::vector<Line>& Lines();

@@ -3,7 +3,8 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/render/CameraHandle.h"
-#include "engine/render/DebugLines.h"
+#include "engine/DebugLines.h"
+#include "engine/Extensions.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
@@ -34,23 +35,6 @@ struct Options
     bool Lines = false;
     int ShadowMapSize = 1024;
 };
-
-// Box outline as twelve debug lines.
-void outline(const Box& box, Color color)
-{
-    Vec3 c = box.Center, e = box.Extents();
-    auto corner = [&](float sx, float sy, float sz)
-    {
-        return c + Vec3{sx * e.x, sy * e.y, sz * e.z};
-    };
-    for (float a : {-1.0f, 1.0f})
-        for (float b : {-1.0f, 1.0f})
-        {
-            DebugLines::Draw(corner(-1, a, b), corner(1, a, b), color);
-            DebugLines::Draw(corner(a, -1, b), corner(a, 1, b), color);
-            DebugLines::Draw(corner(a, b, -1), corner(a, b, 1), color);
-        }
-}
 
 int run(const Options& options)
 {
@@ -109,6 +93,8 @@ int run(const Options& options)
     {
         if (window && !window->PollEvents())
             break;
+        // Lines live for one frame here; the engine's frame loop does the same for the game.
+        DebugLines::Clear();
         auto now = std::chrono::steady_clock::now();
         float step = window ? std::chrono::duration<float>(now - last).count() : fixedStep;
         last = now;
@@ -121,7 +107,7 @@ int run(const Options& options)
         eye->SetLocalPosition(position);
         eye->SetLocalRotation(Quat::LookRotation(Vec3{0, 1, 3} - position));
         if (linesOn)
-            outline(Box({1.5f, 0.75f, 1}, {1.6f, 1.6f, 1.6f}), Color::Yellow());
+            Extensions::Draw(Box({1.5f, 0.75f, 1}, {1.6f, 1.6f, 1.6f}), Color::Yellow());
 
         surface->BeginFrame();
         renderer.Render(*root, *camera, surface->Width(), surface->Height());

@@ -4,7 +4,7 @@
 #include "engine/Component.h"
 #include "engine/Plane.h"
 #include "engine/render/Mat4.h"
-#include "engine/render/Ray.h"
+#include "engine/Ray.h"
 
 #include <array>
 

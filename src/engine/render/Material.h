@@ -2,7 +2,7 @@
 
 #include "engine/Color.h"
 #include "engine/render/Texture.h"
-#include "engine/render/Vec2.h"
+#include "engine/Vec2.h"
 
 #include <map>
 #include <memory>

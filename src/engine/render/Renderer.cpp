@@ -2,7 +2,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/render/CameraHandle.h"
-#include "engine/render/DebugLines.h"
+#include "engine/DebugLines.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"
 
@@ -136,7 +136,6 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     drawMainPass(camera, viewProjection, light);
     glDisable(GL_CULL_FACE);
     drawLines(viewProjection);
-    DebugLines::Clear();
     glBindVertexArray(0);
     // Streamed cities drop blocks all the time; their meshes stay shared, but a mesh nobody
     // holds any more should not keep its GPU copy for ever.
@@ -400,14 +399,14 @@ void Renderer::applyMaterial(const ShaderProgram& program, const Material* mater
 
 void Renderer::drawLines(const Mat4& viewProjection)
 {
-    const auto& current = DebugLines::Current();
+    const auto& current = DebugLines::Lines();
     if (current.empty())
         return;
     lineData.clear();
-    for (const DebugLine& line : current)
+    for (const DebugLines::Line& line : current)
         for (Vec3 p : {line.Start, line.End})
-            lineData.insert(lineData.end(), {p.x, p.y, p.z, line.LineColor.r, line.LineColor.g,
-                                             line.LineColor.b, line.LineColor.a});
+            lineData.insert(lineData.end(), {p.x, p.y, p.z, line.Colour.r, line.Colour.g,
+                                             line.Colour.b, line.Colour.a});
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);

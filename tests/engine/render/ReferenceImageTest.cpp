@@ -1,5 +1,5 @@
 #include "RenderSceneFixture.h"
-#include "engine/render/DebugLines.h"
+#include "engine/DebugLines.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
@@ -67,8 +67,8 @@ TEST(ReferenceImage, InterfaceAndDebugLinesMatchTheCommittedImage)
     ui.OverlayVisible = true;
     surface.BeginFrame();
     // A cross through the blue cube: partly hidden inside it.
-    DebugLines::Draw({-0.5f, 0.75f, 1}, {3.5f, 0.75f, 1}, Color::Yellow());
-    DebugLines::Draw({1.5f, -1, 1}, {1.5f, 3, 1}, Color(1, 0, 1));
+    DebugLines::DrawLine({-0.5f, 0.75f, 1}, {3.5f, 0.75f, 1}, Color::Yellow());
+    DebugLines::DrawLine({1.5f, -1, 1}, {1.5f, 3, 1}, Color(1, 0, 1));
     renderer.Render(*root, *camera, W, H);
     ui.BeginFrame(W, H, 1.0f / 60.0f);
     ui.Text({6, 100}, "Endless City", Color::Black());

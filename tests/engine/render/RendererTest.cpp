@@ -1,7 +1,7 @@
 #include "RenderSceneFixture.h"
 #include "engine/Log.h"
 #include "engine/MeshHolder.h"
-#include "engine/render/DebugLines.h"
+#include "engine/DebugLines.h"
 #include "engine/render/PrimitiveMeshes.h"
 
 #include <cmath>
@@ -309,13 +309,14 @@ TEST_F(RenderSceneFixture, DebugLinesShowForOneFrameAndHideBehindGeometry)
     {
         SCOPED_TRACE(c.Name);
         DebugLines::SetEnabled(c.LinesOn);
-        DebugLines::Draw(c.At - Vec3{3, 0, 0}, c.At + Vec3{3, 0, 0}, Color::Yellow());
+        DebugLines::DrawLine(c.At - Vec3{3, 0, 0}, c.At + Vec3{3, 0, 0}, Color::Yellow());
         Image image = Draw();
         Color at = PixelOf(image, c.At);
         bool yellow = at.r > 200 && at.g > 200 && at.b < 60;
         EXPECT_EQ(yellow, c.Visible);
         EXPECT_EQ(renderer->Stats().DebugLines, c.LinesOn ? 1 : 0);
-        // The next frame has no lines unless they are drawn again.
+        // Once the frame loop forgets them, the next frame has no lines.
+        DebugLines::Clear();
         EXPECT_EQ(Image::MaxDifference(Draw(), plain), 0);
     }
     DebugLines::SetEnabled(true);
