@@ -443,26 +443,26 @@ std::vector<Prototype> kit()
     // nothing on the face plane) gets 0, its DOWN face (the closed floor panel) 1, its RIGHT face
     // (an open side) 2. The closed wall between rooms has the closed panel's shape and so gets 1.
     addRoom("Office Corner", "office-corner.obj", 0.8f, {K::Window, K::Window, K::Open, K::Open}, false);
-    addRoom("Room Wall", "room-wall.obj", 0.5f, {K::Open, K::Window, K::Closed, K::Open}, false);
-    addRoom("Office Edge", "office-edge.obj", 1.0f, {K::Open, K::Window, K::Open, K::Open}, false);
-    addRoom("Office Edge Blank", "office-edge-blank.obj", 0.4f, {K::Open, K::Blank, K::Open, K::Open}, false);
-    addRoom("Office Inner", "office-inner.obj", 0.5f, {K::Open, K::Open, K::Open, K::Open}, false);
-    addRoom("Office End", "office-end.obj", 0.3f, {K::Window, K::Window, K::Window, K::Open}, false);
-    addRoom("Office Corridor", "office-corridor.obj", 0.3f, {K::Window, K::Open, K::Window, K::Open}, false);
+    addRoom("Room Wall", "room-wall.obj", 0.2f, {K::Open, K::Window, K::Closed, K::Open}, false);
+    addRoom("Office Edge", "office-edge.obj", 0.3f, {K::Open, K::Window, K::Open, K::Open}, false);
+    addRoom("Office Edge Blank", "office-edge-blank.obj", 0.15f, {K::Open, K::Blank, K::Open, K::Open}, false);
+    addRoom("Office Inner", "office-inner.obj", 0.05f, {K::Open, K::Open, K::Open, K::Open}, false);
+    addRoom("Office End", "office-end.obj", 0.5f, {K::Window, K::Window, K::Window, K::Open}, false);
+    addRoom("Office Corridor", "office-corridor.obj", 0.2f, {K::Window, K::Open, K::Window, K::Open}, false);
     addRoom("Room Corner", "room-corner.obj", 0.5f, {K::Window, K::Window, K::Closed, K::Open}, false);
-    addRoom("Room Door", "room-door.obj", 0.4f, {K::Open, K::Window, K::Door, K::Open}, false);
+    addRoom("Room Door", "room-door.obj", 0.2f, {K::Open, K::Window, K::Door, K::Open}, false);
     addRoom("Room Corner Door", "room-corner-door.obj", 0.3f, {K::Window, K::Blank, K::Door, K::Open}, false);
-    addRoom("Room Inner Wall", "room-inner-wall.obj", 0.3f, {K::Open, K::Open, K::Closed, K::Closed}, false);
-    addRoom("Room Cell", "room-cell.obj", 0.3f, {K::Closed, K::Window, K::Closed, K::Door}, false);
-    addRoom("Tower Room", "tower-room.obj", 0.15f, {K::Window, K::Window, K::Window, K::Window}, false);
+    addRoom("Room Inner Wall", "room-inner-wall.obj", 0.05f, {K::Open, K::Open, K::Closed, K::Closed}, false);
+    addRoom("Room Cell", "room-cell.obj", 0.2f, {K::Closed, K::Window, K::Closed, K::Door}, false);
+    addRoom("Tower Room", "tower-room.obj", 0.3f, {K::Window, K::Window, K::Window, K::Window}, false);
 
     addRoom("Shop Corner", "shop-corner.obj", 0.6f, {K::ShopFront, K::ShopFront, K::Open, K::Open}, true);
-    addRoom("Shop Front", "shop-front.obj", 0.8f, {K::Open, K::ShopFront, K::Open, K::Open}, true);
-    addRoom("Entrance", "entrance.obj", 0.6f, {K::Open, K::Entrance, K::Open, K::Open}, true);
+    addRoom("Shop Front", "shop-front.obj", 0.15f, {K::Open, K::ShopFront, K::Open, K::Open}, true);
+    addRoom("Entrance", "entrance.obj", 0.15f, {K::Open, K::Entrance, K::Open, K::Open}, true);
     addRoom("Lobby Corner", "lobby-corner.obj", 0.4f, {K::Entrance, K::Blank, K::Open, K::Open}, true);
-    addRoom("Hall", "hall.obj", 0.4f, {K::Open, K::Open, K::Open, K::Open}, true);
-    addRoom("Shop End", "shop-end.obj", 0.2f, {K::ShopFront, K::Entrance, K::ShopFront, K::Open}, true);
-    addRoom("Kiosk", "kiosk.obj", 0.1f, {K::ShopFront, K::Entrance, K::ShopFront, K::Blank}, true);
+    addRoom("Hall", "hall.obj", 0.03f, {K::Open, K::Open, K::Open, K::Open}, true);
+    addRoom("Shop End", "shop-end.obj", 0.4f, {K::ShopFront, K::Entrance, K::ShopFront, K::Open}, true);
+    addRoom("Kiosk", "kiosk.obj", 0.2f, {K::ShopFront, K::Entrance, K::ShopFront, K::Blank}, true);
 
     addRoof("Roof", "roof.obj", 0.6f, {K::Roof, K::Roof, K::Roof, K::Roof});
     addRoof("Roof Edge", "roof-edge.obj", 1.0f, {K::Roof, K::Edge, K::Roof, K::Roof});
@@ -536,56 +536,56 @@ std::vector<Prototype> kit()
         });
 
     // The bottom layer.
-    add("Street", "street.obj", 1.0f, false, allWalkable(), [](Block& b) { street(b, {}); });
-    add("Road", "road.obj", 1.0f, false, allWalkable(),
+    add("Street", "street.obj", 3.0f, false, allWalkable(), [](Block& b) { street(b, {}); });
+    add("Road", "road.obj", 3.0f, false, allWalkable(),
         [](Block& b) {
             street(b, {K::Road, K::Plain, K::Road, K::Plain});
         });
-    add("Road Corner", "road-corner.obj", 0.5f, false, allWalkable(),
+    add("Road Corner", "road-corner.obj", 1.5f, false, allWalkable(),
         [](Block& b) {
             street(b, {K::Road, K::Plain, K::Plain, K::Road});
         });
-    add("Road Junction", "road-junction.obj", 0.3f, false, allWalkable(),
+    add("Road Junction", "road-junction.obj", 0.8f, false, allWalkable(),
         [](Block& b) {
             street(b, {K::Road, K::Plain, K::Road, K::Road});
         });
-    add("Road Crossing", "road-crossing.obj", 0.2f, false, allWalkable(),
+    add("Road Crossing", "road-crossing.obj", 0.6f, false, allWalkable(),
         [](Block& b) {
             street(b, {K::Road, K::Road, K::Road, K::Road});
         });
-    add("Road End", "road-end.obj", 0.2f, false, allWalkable(),
+    add("Road End", "road-end.obj", 0.4f, false, allWalkable(),
         [](Block& b)
         {
             street(b, {K::Road, K::Plain, K::Plain, K::Plain});
             b.Box({0.3f, SLAB_TOP, -0.3f}, {0.5f, -0.6f, 0.3f}, MARKING);
         });
-    add("Zebra Crossing", "zebra.obj", 0.3f, false, allWalkable(),
+    add("Zebra Crossing", "zebra.obj", 0.6f, false, allWalkable(),
         [](Block& b)
         {
             street(b, {});
             for (float x : {-0.6f, -0.2f, 0.2f, 0.6f})
                 b.Box({x - 0.1f, SLAB_TOP, -0.7f}, {x + 0.1f, -0.78f, 0.7f}, MARKING);
         });
-    add("Pavement", "pavement.obj", 1.0f, false, allWalkable(),
+    add("Pavement", "pavement.obj", 3.0f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PAVING);
             b.Box({-0.9f, SLAB_TOP, -0.9f}, {0.9f, -0.72f, 0.9f}, PAVING);
         });
-    add("Street Lamp", "street-lamp.obj", 0.4f, false, allWalkable(),
+    add("Street Lamp", "street-lamp.obj", 1.0f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PAVING);
             b.Box({-0.05f, SLAB_TOP, -0.05f}, {0.05f, 0.7f, 0.05f}, METAL);
             b.Box({-0.15f, 0.7f, -0.15f}, {0.15f, 0.8f, 0.15f}, LAMP);
         });
-    add("Plaza", "plaza.obj", 0.6f, false, allWalkable(),
+    add("Plaza", "plaza.obj", 2.0f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PLAZA);
             b.Box({-0.5f, SLAB_TOP, -0.5f}, {0.5f, -0.75f, 0.5f}, PAVING);
         });
-    add("Fountain", "fountain.obj", 0.2f, false, allWalkable(),
+    add("Fountain", "fountain.obj", 0.5f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PLAZA);
@@ -593,20 +593,20 @@ std::vector<Prototype> kit()
             b.Box({-0.6f, -0.55f, -0.6f}, {0.6f, -0.6f + 0.1f, 0.6f}, WATER);
             b.Box({-0.08f, -0.5f, -0.08f}, {0.08f, 0.1f, 0.08f}, STONE);
         });
-    add("Park", "park.obj", 0.5f, false, allWalkable(),
+    add("Park", "park.obj", 1.5f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, GRASS);
             tree(b, -0.4f, -0.3f);
             tree(b, 0.45f, 0.4f);
         });
-    add("Ground Pillar", "ground-pillar.obj", 0.2f, false, allWalkable(),
+    add("Ground Pillar", "ground-pillar.obj", 0.5f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PAVING);
             b.Box({-0.15f, SLAB_TOP, -0.15f}, {0.15f, 1, 0.15f}, STONE);
         });
-    add("Arch", "arch.obj", 0.2f, false, allWalkable(),
+    add("Arch", "arch.obj", 0.5f, false, allWalkable(),
         [](Block& b)
         {
             groundSlab(b, PLAZA);
@@ -617,7 +617,7 @@ std::vector<Prototype> kit()
     {
         std::array<FaceFlags, 6> stairs = allWalkable();
         stairs[BACK].EnforceWalkableNeighbor = true;
-        add("Stairs", "stairs.obj", 0.3f, false, stairs,
+        add("Stairs", "stairs.obj", 0.6f, false, stairs,
             [](Block& b)
             {
                 groundSlab(b, PAVING);
@@ -632,7 +632,7 @@ std::vector<Prototype> kit()
             });
     }
 
-    p.push_back({"Air", "", 2.0f, false, false, allWalkable(), {}});
+    p.push_back({"Air", "", 40.0f, false, false, allWalkable(), {}});
     p.back().Faces[1].Walkable = p.back().Faces[4].Walkable = true;
     // Solid rock and the bedrock below it: they let the bottom layer be reached from below, and
     // the bottom boundary constraint keeps them out of the city.
