@@ -172,12 +172,14 @@ void printReport(const BlockKit& kit, const ModuleData& data,
     fmt::print("{}\n", single == 0 ? " none" : "");
 }
 
-int build(const std::string& collectionPath, const std::string& out, int height, int chunks, uint64_t seed,
-          bool check)
+int build(const std::string& collectionPath, const std::string& out, const std::string& meshRoot, int height,
+          int chunks, uint64_t seed, bool check)
 {
     const std::filesystem::path outPath(out);
-    const std::filesystem::path assetsRoot =
+    std::filesystem::path assetsRoot =
         outPath.has_parent_path() ? outPath.parent_path() : std::filesystem::path(".");
+    if (!meshRoot.empty())
+        assetsRoot = meshRoot;
     BlockKit kit;
     {
         Step step("Reading the collection and its meshes");
@@ -264,12 +266,16 @@ int main(int argc, char** argv)
     int chunks = 100;
     uint64_t seed = 1;
     bool noCheck = false;
+    std::string meshRoot;
     app.add_option("--collection", collection,
                    "Prototype collection file (default assets/blocks/collection.json)")
         ->check(CLI::ExistingFile);
     app.add_option("--out", out,
                    "Catalogue file to write (default assets/catalogue.json); mesh references are "
                    "written relative to its folder");
+    app.add_option("--mesh-root", meshRoot,
+                   "Folder the catalogue's mesh references are relative to (default: the "
+                   "folder of --out)");
     app.add_option("--height", height, "Layers of the maps generated as a check (default 6)")
         ->check(CLI::Range(2, 64));
     app.add_option("--chunks", chunks, "Chunks of the endless map generated as a check (default 100)")
@@ -288,7 +294,7 @@ int main(int argc, char** argv)
     {
         if (hintsCommand->parsed())
             return hints(collection, prototype);
-        return build(collection, out, height, chunks, seed, !noCheck);
+        return build(collection, out, meshRoot, height, chunks, seed, !noCheck);
     }
     catch (const std::exception& error)
     {
