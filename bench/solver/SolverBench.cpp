@@ -24,12 +24,15 @@ enum CatalogueKind
     SHIPPED = 1,
 };
 
-// The shipped catalogue's city rules: open sky on top, street underside at the bottom.
+// The shipped catalogue's city rules (docs/block-kit.md): open sky (0) on top, the ground slab's
+// underside (5) at the bottom.
 std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind)
 {
     if (kind == RANDOM_256)
         return {};
     return {
+        {.RelativeY = 0, .Direction = BoundaryConstraint::ConstraintDirection::Down,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 5},
         {.RelativeY = -1, .Direction = BoundaryConstraint::ConstraintDirection::Up,
          .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 0},
     };
