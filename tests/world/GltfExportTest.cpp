@@ -99,3 +99,15 @@ TEST(GltfExport, SharesOneMeshBetweenItsInstances)
     EXPECT_EQ(occurrences("\"mesh\":0"), 5u);
 }
 } // namespace
+
+namespace
+{
+TEST(GltfExport, AnEmptyRegionIsAFileWithAnEmptyScene)
+{
+    TestCatalogue::TempDir dir;
+    GltfExport().Write(dir / "empty.glb");
+    TriangleMesh read = MeshFile::LoadGltf((dir / "empty.glb").string());
+    EXPECT_TRUE(read.Vertices.empty());
+    EXPECT_TRUE(read.Empty());
+}
+} // namespace

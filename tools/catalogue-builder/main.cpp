@@ -93,6 +93,8 @@ void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int hei
         map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
         map.RangeLimit = 24;
         map.Collapse({x * 4, 0, z * 4}, {4, height, 4});
+        if ((i + 1) % 10 == 0)
+            fmt::print(stderr, " {}", i + 1);
         x += dx;
         z += dz;
         if (++taken == run)
