@@ -288,6 +288,11 @@ void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor)
             facadeWall(b, side, kinds[i], floorTop);
             break;
         }
+        // A post in each corner between two open sides. Where the building turns inwards the two
+        // façades end at such a corner of this cell, and the post closes the gap between them; in
+        // open floors the posts are a grid of columns.
+        if (kinds[i] == SideKind::Open && kinds[(i + 1) % 4] == SideKind::Open)
+            b.SideBox(side, {PANEL, floorTop, -EDGE}, {EDGE, PANEL, -PANEL}, FACADE);
     }
 }
 
