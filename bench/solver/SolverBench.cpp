@@ -25,18 +25,17 @@ enum CatalogueKind
     SHIPPED = 1,
 };
 
-// The shipped catalogue's city rules on the endless map (docs/catalogue-format.md): open sky on
-// the top layer, ground sides on the bottom layer. A bounded map reads only top and bottom faces,
-// so it runs unconstrained.
-std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind, bool endless)
+// The shipped catalogue's city rules (docs/block-kit.md): open sky (0) on top, the ground slab's
+// underside (5) at the bottom.
+std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind)
 {
-    if (kind == RANDOM_256 || !endless)
+    if (kind == RANDOM_256)
         return {};
-    using Direction = BoundaryConstraint::ConstraintDirection;
-    using Mode = BoundaryConstraint::ConstraintMode;
     return {
-        {.RelativeY = -1, .Direction = Direction::Down, .Mode = Mode::EnforceConnector, .Connector = 1},
-        {.RelativeY = 0, .Direction = Direction::Horizontal, .Mode = Mode::EnforceConnector, .Connector = 4},
+        {.RelativeY = 0, .Direction = BoundaryConstraint::ConstraintDirection::Down,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 5},
+        {.RelativeY = -1, .Direction = BoundaryConstraint::ConstraintDirection::Up,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 0},
     };
 }
 
@@ -55,7 +54,7 @@ void BM_TilingMapWhole(benchmark::State& state)
     state.SetLabel(nameOf(kind));
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = loadCatalogue(kind);
-    const auto constraints = constraintsFor(kind, false);
+    const auto constraints = constraintsFor(kind);
     int64_t slots = 0, backtracks = 0;
     uint64_t seed = 1;
     for (auto _ : state)
@@ -76,7 +75,7 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     state.SetLabel(nameOf(kind));
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = loadCatalogue(kind);
-    const auto constraints = constraintsFor(kind, true);
+    const auto constraints = constraintsFor(kind);
     constexpr int CHUNKS = 100, SIZE = 4, HEIGHT = 6;
     std::vector<double> chunkMs;
     int64_t backtracks = 0, slots = 0;

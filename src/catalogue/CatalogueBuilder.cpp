@@ -88,8 +88,14 @@ std::unique_ptr<ModuleData> CatalogueBuilder::Build(std::shared_ptr<SceneObject>
 bool CatalogueBuilder::Allowed(const Module& a, int direction, const Module& b)
 {
     int opposite = Orientations::Opposite(direction);
-    return a.Fits(direction, b) && b.Fits(opposite, a) && !excludes(a.GetFace(direction), b.Prototype) &&
-           !excludes(b.GetFace(opposite), a.Prototype);
+    const FaceDetails& fa = a.GetFace(direction);
+    const FaceDetails& fb = b.GetFace(opposite);
+    // A face that enforces a walkable neighbour stands only against a walkable face (a stair's
+    // foot against the street, never against a wall).
+    if ((fa.EnforceWalkableNeighbor && !fb.Walkable) || (fb.EnforceWalkableNeighbor && !fa.Walkable))
+        return false;
+    return a.Fits(direction, b) && b.Fits(opposite, a) && !excludes(fa, b.Prototype) &&
+           !excludes(fb, a.Prototype);
 }
 
 std::string CatalogueBuilder::FindUnreachable(const ModuleData& data)

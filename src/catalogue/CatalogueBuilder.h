@@ -32,8 +32,9 @@ public:
     static std::unique_ptr<ModuleData> Build(std::shared_ptr<SceneObject> collection,
                                              const RotationChooser& rotations = {});
     // Whether b may stand next to a in direction d: the touching faces fit judged from either
-    // side (Module::Fits both ways), and neither face lists the other's prototype among its
-    // ExcludedNeighbours. Symmetric: Allowed(a, d, b) == Allowed(b, opposite(d), a).
+    // side (Module::Fits both ways), neither face lists the other's prototype among its
+    // ExcludedNeighbours, and a face with EnforceWalkableNeighbor touches only a Walkable face.
+    // Symmetric: Allowed(a, d, b) == Allowed(b, opposite(d), a).
     static bool Allowed(const Module& a, int direction, const Module& b);
     // The first module and direction from which no module admits it ("Module Tower R1 cannot be
     // reached from direction 4 (3i)"), or an empty text when every module is reachable.

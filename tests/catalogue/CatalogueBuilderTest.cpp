@@ -18,7 +18,8 @@ std::vector<std::string> moduleNames(const ModuleData& data)
     return names;
 }
 
-// Neighbour sets follow the face rule and are mutual: n beside m in d exactly when m beside n in
+// Neighbour sets follow the face rule (minus excluded neighbours, and a face that enforces a
+// walkable neighbour only against a walkable face) and are mutual: n beside m in d exactly when m beside n in
 // the opposite direction.
 void expectFaceRule(const ModuleData& data)
 {
@@ -31,7 +32,11 @@ void expectFaceRule(const ModuleData& data)
                 const auto& theirs = n.GetFace(o).ExcludedNeighbours;
                 bool excluded = std::find(mine.begin(), mine.end(), n.Prototype) != mine.end() ||
                                 std::find(theirs.begin(), theirs.end(), m.Prototype) != theirs.end();
-                bool fits = m.Fits(d, n) && n.Fits(o, m) && !excluded;
+                const FaceDetails& fm = m.GetFace(d);
+                const FaceDetails& fn = n.GetFace(o);
+                bool walkable = !(fm.EnforceWalkableNeighbor && !fn.Walkable) &&
+                                !(fn.EnforceWalkableNeighbor && !fm.Walkable);
+                bool fits = m.Fits(d, n) && n.Fits(o, m) && !excluded && walkable;
                 ASSERT_EQ(m.PossibleNeighbors[d].Contains(n.Index), fits)
                     << m.Name << " " << d << " " << n.Name;
                 ASSERT_EQ(n.PossibleNeighbors[Orientations::Opposite(d)].Contains(m.Index), fits);
@@ -115,33 +120,67 @@ TEST(CatalogueBuilder, FindUnreachableNamesModuleAndDirection)
               "Module P2 R0 cannot be reached from direction 4 (1i)");
 }
 
+TEST(CatalogueBuilder, EnforceWalkableNeighborAdmitsOnlyWalkableFaces)
+{
+    // A stair foot (enforcing) against a street (walkable) and a wall (not walkable), all on one
+    // connector; the rule holds from either side.
+    auto data = std::make_unique<ModuleData>();
+    data->Prototypes = SceneObject::Create("Prototypes");
+    for (const char* name : {"Stairs", "Street", "Wall"})
+    {
+        auto& p = *data->Prototypes->CreateChild(name)->AddComponent<ModulePrototype>();
+        for (FaceDetails* f : p.Faces())
+            f->Connector = 1;
+        for (HorizontalFaceDetails* f : {&p.Left, &p.Back, &p.Right, &p.Forward})
+            f->Symmetric = true;
+        p.Up.Invariant = p.Down.Invariant = true;
+        p.Left.Walkable = p.Right.Walkable = std::string(name) != "Wall";
+    }
+    data->Prototypes->FindChild("Stairs")->GetComponent<ModulePrototype>()->Right.EnforceWalkableNeighbor =
+        true;
+    CatalogueBuilder::CreateModules(*data, [](const ModulePrototype&) { return std::vector<int>{0}; });
+    CatalogueBuilder::FillNeighbours(*data);
+    const Module &stairs = data->Modules[0], &street = data->Modules[1], &wall = data->Modules[2];
+    EXPECT_TRUE(stairs.PossibleNeighbors[Orientations::RIGHT].Contains(street.Index));
+    EXPECT_FALSE(stairs.PossibleNeighbors[Orientations::RIGHT].Contains(wall.Index));
+    EXPECT_FALSE(wall.PossibleNeighbors[Orientations::LEFT].Contains(stairs.Index));
+    // Only the enforcing face is restricted: the stairs' other side may touch the wall.
+    EXPECT_TRUE(stairs.PossibleNeighbors[Orientations::LEFT].Contains(wall.Index));
+    expectFaceRule(*data);
+}
+
 TEST(BundledCatalogue, LoadsAndServesEveryModuleFromEveryDirection)
 {
     auto data = ModuleData::Load(std::filesystem::path(EC_SOURCE_DIR) / "assets" / "catalogue.json");
-    EXPECT_GE(data->Modules.size(), 30u);
-    EXPECT_GE(data->Prototypes->GetChildren().size(), 10u);
+    EXPECT_GE(data->Modules.size(), 120u);
+    EXPECT_GE(data->Prototypes->GetChildren().size(), 40u);
     EXPECT_EQ(CatalogueBuilder::FindUnreachable(*data), "");
     expectFaceRule(*data);
 
-    // The boundary rules the scenes use: DOWN face 1 only on air, side faces 4 only on ground.
-    std::set<std::string> flatBottom, groundSides;
+    // The city's boundary rules (docs/block-kit.md): only the bottom layer's blocks (and the solid
+    // rock under them) show connector 5 below; the top layer's connector 0 above is open sky.
+    std::set<std::string> groundUnderside, openTop;
     for (const Module& m : data->Modules)
     {
-        if (m.Fits(Orientations::DOWN, 1))
-            flatBottom.insert(m.Template->Name);
-        bool sides = true;
-        for (int d : Orientations::HorizontalDirections)
-            sides = sides && m.Fits(d, 4);
-        if (sides)
-            groundSides.insert(m.Template->Name);
+        if (m.Fits(Orientations::DOWN, 5))
+            groundUnderside.insert(m.Template->Name);
+        if (m.Fits(Orientations::UP, 0))
+            openTop.insert(m.Template->Name);
     }
-    EXPECT_EQ(flatBottom, std::set<std::string>{"Air"});
-    EXPECT_EQ(groundSides, (std::set<std::string>{"Ground", "Lot"}));
+    for (const char* name : {"Street", "Road", "Park", "Stairs", "Shop Corner", "Kiosk"})
+        EXPECT_TRUE(groundUnderside.contains(name)) << name;
+    for (const char* name : {"Air", "Office Corner", "Roof", "Walkway", "Pillar", "Solid", "Bedrock"})
+        EXPECT_FALSE(groundUnderside.contains(name)) << name;
+    for (const char* name : {"Air", "Roof Corner", "Walkway", "Street"})
+        EXPECT_TRUE(openTop.contains(name)) << name;
+    for (const char* name : {"Office Corner", "Shop Corner", "Pillar", "Stairs", "Solid"})
+        EXPECT_FALSE(openTop.contains(name)) << name;
     const auto* air = data->Prototypes->FindChild("Air")->GetComponent<ModulePrototype>();
     EXPECT_FALSE(air->Spawn);
-    // Outer walls are the closed connector 1 on interior blocks.
-    const auto* corner = data->Prototypes->FindChild("Corner")->GetComponent<ModulePrototype>();
-    EXPECT_TRUE(corner->IsInterior);
-    EXPECT_EQ(corner->Left.Connector, 1);
+    // The closed wall between rooms is connector 1, and so are the floor and ceiling panels.
+    const auto* wall = data->Prototypes->FindChild("Room Wall")->GetComponent<ModulePrototype>();
+    EXPECT_TRUE(wall->IsInterior);
+    EXPECT_EQ(wall->Right.Connector, 1);
+    EXPECT_EQ(wall->Up.Connector, 1);
 }
 } // namespace

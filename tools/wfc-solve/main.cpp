@@ -12,10 +12,12 @@
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
+#include "world/GltfExport.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fmt/format.h>
 #include <map>
@@ -146,6 +148,7 @@ int main(int argc, char** argv)
     bool rotations = false;
     std::string picturePath;
     std::string logLevel = "warning";
+    std::string glb;
     app.add_option("catalogue", cataloguePath, "Catalogue file (JSON)")->required()->check(CLI::ExistingFile);
     app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")->expected(3);
     app.add_option("--chunks", chunks, "Generate this many chunks of the endless map in a spiral from the origin")
@@ -159,6 +162,8 @@ int main(int argc, char** argv)
     app.add_flag("--tiling", tiling, "With --box: a box that repeats sideways instead of a piece of the endless map");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
     app.add_option("--png", picturePath, "Write an aerial and a street-level picture of the region (PNG)");
+    app.add_option("--glb", glb, "Write the generated region as binary glTF (meshes read relative to the "
+                                 "catalogue's folder)");
     app.add_flag("--quiet", quiet, "Statistics only, no layer pictures");
     app.add_option("--log-level", logLevel, "info, warning, error or off (default warning)");
     CLI11_PARSE(app, argc, argv);
@@ -282,6 +287,13 @@ int main(int argc, char** argv)
         {
             CityPictures::Write(*map, lo, hi, std::filesystem::path(cataloguePath).parent_path(), picturePath);
             fmt::print("Picture: {}\n", picturePath);
+        }
+        if (!glb.empty())
+        {
+            const auto stats = GltfExport::WriteRegion(glb, *map, lo, hi,
+                                                       std::filesystem::path(cataloguePath).parent_path());
+            fmt::print("Wrote {}: {} meshes, {} blocks, {} triangles\n", glb, stats.Meshes, stats.Instances,
+                       stats.Triangles);
         }
         if (!quiet)
         {

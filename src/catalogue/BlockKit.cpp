@@ -1,0 +1,285 @@
+#include "catalogue/BlockKit.h"
+
+#include "catalogue/ModulePrototype.h"
+#include "engine/MeshFile.h"
+#include "engine/MeshHolder.h"
+#include "engine/SceneObject.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+using Json = nlohmann::ordered_json;
+
+namespace
+{
+const char* FACE_NAMES[6] = {"Left", "Down", "Back", "Right", "Up", "Forward"};
+
+int faceIndex(const std::string& name)
+{
+    for (int d = 0; d < 6; d++)
+        if (name == FACE_NAMES[d])
+            return d;
+    return -1;
+}
+
+// Reads typed fields and names the place of any fault.
+class Reader
+{
+public:
+    Reader(std::string label, std::string place) : label(std::move(label)), place(std::move(place)) {}
+
+    [[noreturn]] void Fail(const std::string& field, const std::string& fault) const
+    {
+        throw CatalogueError(label + ": " + place + (place.empty() ? "" : ": ") + "field \"" + field +
+                             "\": " + fault);
+    }
+
+    const Json& Get(const Json& object, const std::string& field) const
+    {
+        if (!object.is_object() || !object.contains(field))
+            throw CatalogueError(label + ": " + place + (place.empty() ? "" : ": ") + "missing field \"" +
+                                 field + "\"");
+        return object.at(field);
+    }
+
+    bool Bool(const Json& object, const std::string& field) const
+    {
+        const Json& v = Get(object, field);
+        if (!v.is_boolean())
+            Fail(field, "expected true or false, found " + v.dump());
+        return v.get<bool>();
+    }
+
+    std::string String(const Json& object, const std::string& field) const
+    {
+        const Json& v = Get(object, field);
+        if (!v.is_string())
+            Fail(field, "expected a string, found " + v.dump());
+        return v.get<std::string>();
+    }
+
+    int Int(const Json& object, const std::string& field) const
+    {
+        const Json& v = Get(object, field);
+        if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+            Fail(field, "expected a 32-bit integer, found " + v.dump());
+        return v.get<int>();
+    }
+
+private:
+    std::string label;
+    std::string place;
+};
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CatalogueError(path.string() + ": cannot open the file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+const char* BlockKit::FaceName(int direction)
+{
+    return FACE_NAMES[direction];
+}
+
+BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem::path& assetsRoot)
+{
+    BlockKit kit;
+    kit.label = path.filename().string();
+    const std::string& label = kit.label;
+    Json document;
+    try
+    {
+        document = Json::parse(readText(path));
+    }
+    catch (const Json::parse_error& error)
+    {
+        throw CatalogueError(label + ": not valid JSON: " + error.what());
+    }
+    Reader top(label, "");
+    if (top.Int(document, "FormatVersion") != 1)
+        top.Fail("FormatVersion",
+                 "unsupported version " + document["FormatVersion"].dump() + " (this build reads 1)");
+    const Json& prototypes = top.Get(document, "Prototypes");
+    if (!prototypes.is_array() || prototypes.empty())
+        top.Fail("Prototypes", "expected a non-empty array of prototypes");
+
+    kit.Collection = SceneObject::Create("Prototypes");
+    std::set<std::string> names;
+    std::vector<std::pair<ModulePrototype*, const Json*>> created;
+    for (size_t i = 0; i < prototypes.size(); i++)
+    {
+        const Json& entry = prototypes[i];
+        Reader at(label, "prototype at position " + std::to_string(i));
+        const std::string name = at.String(entry, "Name");
+        if (name.empty() || !names.insert(name).second)
+            at.Fail("Name", name.empty() ? "must not be empty" : "duplicate prototype name \"" + name + "\"");
+        Reader r(label, "prototype \"" + name + "\"");
+        SceneObject* object = kit.Collection->CreateChild(name);
+        auto* prototype = object->AddComponent<ModulePrototype>();
+        const Json& probability = r.Get(entry, "Probability");
+        if (!probability.is_number() || !(probability.get<double>() > 0) ||
+            !std::isfinite(static_cast<float>(probability.get<double>())) ||
+            static_cast<float>(probability.get<double>()) <= 0)
+            r.Fail("Probability", "must be a positive finite number, found " + probability.dump());
+        prototype->Probability = static_cast<float>(probability.get<double>());
+        prototype->Spawn = r.Bool(entry, "Spawn");
+        prototype->IsInterior = r.Bool(entry, "IsInterior");
+        const std::string mesh = r.String(entry, "Mesh");
+        if (!mesh.empty())
+        {
+            const std::filesystem::path meshPath = path.parent_path() / mesh;
+            auto* holder = object->AddComponent<MeshHolder>();
+            try
+            {
+                holder->Mesh = std::make_shared<TriangleMesh>(MeshFile::Load(meshPath.string()));
+            }
+            catch (const std::exception& error)
+            {
+                r.Fail("Mesh", error.what());
+            }
+            holder->Source = std::filesystem::relative(meshPath, assetsRoot).generic_string();
+        }
+        const Json& faces = r.Get(entry, "Faces");
+        auto details = prototype->Faces();
+        for (int d = 0; d < 6; d++)
+        {
+            const Json& face = Reader(label, "prototype \"" + name + "\"").Get(faces, FACE_NAMES[d]);
+            Reader f(label, "prototype \"" + name + "\", face " + FACE_NAMES[d]);
+            if (face.contains("Connector"))
+                f.Fail("Connector", "connectors are guessed from the meshes, never written by hand");
+            details[d]->Walkable = f.Bool(face, "Walkable");
+            details[d]->IsOcclusionPortal = f.Bool(face, "IsOcclusionPortal");
+            details[d]->EnforceWalkableNeighbor = f.Bool(face, "EnforceWalkableNeighbor");
+            if (!f.Get(face, "ExcludedNeighbours").is_array())
+                f.Fail("ExcludedNeighbours", "expected an array of prototype names");
+        }
+        created.emplace_back(prototype, &entry);
+    }
+    // Excluded neighbours may name prototypes later in the file, so they are linked afterwards.
+    for (auto [prototype, entry] : created)
+    {
+        auto details = prototype->Faces();
+        for (int d = 0; d < 6; d++)
+        {
+            const Json& list = (*entry)["Faces"][FACE_NAMES[d]]["ExcludedNeighbours"];
+            Reader f(label, "prototype \"" + prototype->Object()->Name + "\", face " + FACE_NAMES[d]);
+            for (size_t k = 0; k < list.size(); k++)
+            {
+                const std::string field = "ExcludedNeighbours[" + std::to_string(k) + "]";
+                if (!list[k].is_string())
+                    f.Fail(field, "expected a prototype name, found " + list[k].dump());
+                ModulePrototype* other = kit.Find(list[k].get<std::string>());
+                if (!other)
+                    f.Fail(field, "unknown prototype \"" + list[k].get<std::string>() + "\"");
+                details[d]->ExcludedNeighbours.push_back(other);
+            }
+        }
+    }
+
+    const Json& closed = top.Get(document, "ClosedWall");
+    Reader c(label, "ClosedWall");
+    kit.ClosedWallPrototype = c.String(closed, "Prototype");
+    if (!kit.Find(kit.ClosedWallPrototype))
+        c.Fail("Prototype", "unknown prototype \"" + kit.ClosedWallPrototype + "\"");
+    kit.ClosedWallFace = faceIndex(c.String(closed, "Face"));
+    if (kit.ClosedWallFace < 0 || kit.ClosedWallFace == 1 || kit.ClosedWallFace == 4)
+        c.Fail("Face", "must be a side face: Left, Back, Right or Forward");
+
+    const Json& constraints = top.Get(document, "BoundaryConstraints");
+    if (!constraints.is_array())
+        top.Fail("BoundaryConstraints", "expected an array");
+    for (size_t i = 0; i < constraints.size(); i++)
+    {
+        Reader r(label, "boundary constraint " + std::to_string(i));
+        ConstraintSpec spec;
+        spec.Constraint.RelativeY = r.Int(constraints[i], "RelativeY");
+        const std::string direction = r.String(constraints[i], "Direction");
+        using Direction = BoundaryConstraint::ConstraintDirection;
+        if (direction == "Up")
+            spec.Constraint.Direction = Direction::Up;
+        else if (direction == "Down")
+            spec.Constraint.Direction = Direction::Down;
+        else if (direction == "Horizontal")
+            spec.Constraint.Direction = Direction::Horizontal;
+        else
+            r.Fail("Direction", "must be Up, Down or Horizontal, found \"" + direction + "\"");
+        const std::string mode = r.String(constraints[i], "Mode");
+        if (mode != "Enforce" && mode != "Exclude")
+            r.Fail("Mode", "must be Enforce or Exclude, found \"" + mode + "\"");
+        spec.Constraint.Mode = mode == "Enforce" ? BoundaryConstraint::ConstraintMode::EnforceConnector
+                                                 : BoundaryConstraint::ConstraintMode::ExcludeConnector;
+        const std::string face = r.String(constraints[i], "Face");
+        const size_t dot = face.rfind('.');
+        spec.Prototype = dot == std::string::npos ? "" : face.substr(0, dot);
+        spec.Face = dot == std::string::npos ? -1 : faceIndex(face.substr(dot + 1));
+        if (!kit.Find(spec.Prototype) || spec.Face < 0)
+            r.Fail("Face", "expected PROTOTYPE.FACE naming a prototype of the file, found \"" + face + "\"");
+        kit.Constraints.push_back(spec);
+    }
+    return kit;
+}
+
+std::vector<ModulePrototype*> BlockKit::Prototypes() const
+{
+    return Collection->GetComponentsInChildren<ModulePrototype>(true);
+}
+
+ModulePrototype* BlockKit::Find(const std::string& name) const
+{
+    for (ModulePrototype* prototype : Prototypes())
+        if (prototype->Object()->Name == name)
+            return prototype;
+    return nullptr;
+}
+
+void BlockKit::GuessConnectors()
+{
+    // A fresh start: earlier guesses would otherwise take part in the tables.
+    for (ModulePrototype* prototype : Prototypes())
+        for (FaceDetails* face : prototype->Faces())
+            face->ResetConnector();
+    for (ModulePrototype* prototype : Prototypes())
+        prototype->GuessConnectors();
+    const ModulePrototype* closed = Find(ClosedWallPrototype);
+    const FaceDetails* face = closed->Faces()[ClosedWallFace];
+    if (face->Connector != 1)
+        throw CatalogueError(
+            label + ": the closed wall face " + ClosedWallPrototype + "." + FACE_NAMES[ClosedWallFace] +
+            " received connector " + face->ToString() +
+            ", but the closed wall must be connector 1 (culling treats connector 1 as touching "
+            "nothing); reorder the collection so that the closed wall's shape is the second new "
+            "shape the first prototype shows");
+}
+
+std::vector<BoundaryConstraint> BlockKit::ResolveConstraints() const
+{
+    std::vector<BoundaryConstraint> constraints;
+    for (const ConstraintSpec& spec : Constraints)
+    {
+        BoundaryConstraint constraint = spec.Constraint;
+        constraint.Connector = Find(spec.Prototype)->Faces()[spec.Face]->Connector;
+        constraints.push_back(constraint);
+    }
+    return constraints;
+}
+
+std::string BlockKit::ToText(const BoundaryConstraint& constraint)
+{
+    using Direction = BoundaryConstraint::ConstraintDirection;
+    const char* direction = constraint.Direction == Direction::Up     ? "up"
+                            : constraint.Direction == Direction::Down ? "down"
+                                                                      : "side";
+    const char* mode =
+        constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector ? "enforce" : "exclude";
+    return std::to_string(constraint.RelativeY) + ":" + direction + ":" + mode + ":" +
+           std::to_string(constraint.Connector);
+}

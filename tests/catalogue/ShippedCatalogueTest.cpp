@@ -1,0 +1,69 @@
+// The shipped catalogue under the city's boundary constraints: a long run of the endless map.
+
+#include "CatalogueFixtures.h"
+#include "SolverInvariants.h"
+#include "catalogue/CatalogueBuilder.h"
+#include "catalogue/ModuleData.h"
+#include "catalogue/Orientations.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The city's constraints (docs/block-kit.md): the ground underside (5) below the bottom layer, open
+// sky (0) above the top layer.
+const std::vector<BoundaryConstraint> CITY = {
+    {.RelativeY = 0,
+     .Direction = BoundaryConstraint::ConstraintDirection::Down,
+     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+     .Connector = 5},
+    {.RelativeY = -1,
+     .Direction = BoundaryConstraint::ConstraintDirection::Up,
+     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+     .Connector = 0},
+};
+
+TEST(ShippedCatalogue, ThousandChunksOfTheCityAreLegal)
+{
+    auto data = ModuleData::Load(std::filesystem::path(EC_SOURCE_DIR) / "assets" / "catalogue.json");
+    ASSERT_EQ(CatalogueBuilder::FindUnreachable(*data), "");
+    InfiniteMap map(6, 20261223);
+    map.ApplyBoundaryConstraints(CITY);
+    // Chunks of 4 x 6 x 4 in a square spiral, the range limit moved to each one as the streaming
+    // generator does.
+    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
+    for (int i = 0; i < 1000; i++)
+    {
+        map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
+        map.RangeLimit = 24;
+        map.Collapse({x * 4, 0, z * 4}, {4, map.Height, 4});
+        x += dx;
+        z += dz;
+        if (++taken == run)
+        {
+            taken = 0;
+            std::swap(dx, dz);
+            dx = -dx;
+            if (++turns % 2 == 0)
+                run++;
+        }
+    }
+    EXPECT_EQ(SolverInvariants::CheckLegalNeighbours(map), "");
+    // The bottom layer is ground and the top layer open to the sky everywhere.
+    for (Slot* slot : map.GetAllSlots())
+    {
+        if (!slot->Collapsed())
+            continue;
+        if (slot->Position.y == 0)
+        {
+            ASSERT_TRUE(slot->Module->Fits(Orientations::DOWN, 5)) << slot->Module->Name;
+        }
+        if (slot->Position.y == map.Height - 1)
+        {
+            ASSERT_TRUE(slot->Module->Fits(Orientations::UP, 0)) << slot->Module->Name;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,714 @@
+// block-kit: writes the city's block kit: one OBJ mesh per block type, built from boxes, and the
+// prototype collection file that lists them in collection order (docs/block-kit.md). Connectors are
+// not written here; the catalogue builder guesses them from the meshes.
+//
+// Every block lies in its own frame from -1 to +1. Box faces that lie on a block face plane are left
+// out (the neighbour continues the geometry there, so they would be hidden), except where a box is
+// "capped": then such a face is drawn as a fan of four triangles around its centre, which looks the
+// same mirrored and turned, so it never makes a fingerprint one-handed. Everything a block shows
+// towards air stays at least 0.02 inside its face planes and does not count for fingerprints.
+
+#include "catalogue/BoxMeshBuilder.h"
+#include "engine/MeshFile.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+
+// Colours that tell the parts apart.
+constexpr Color ASPHALT{0.22f, 0.22f, 0.24f};
+constexpr Color MARKING{0.95f, 0.95f, 0.85f};
+constexpr Color PAVING{0.62f, 0.60f, 0.56f};
+constexpr Color PLAZA{0.80f, 0.72f, 0.58f};
+constexpr Color GRASS{0.30f, 0.55f, 0.25f};
+constexpr Color LEAVES{0.18f, 0.42f, 0.18f};
+constexpr Color TRUNK{0.40f, 0.28f, 0.16f};
+constexpr Color WATER{0.25f, 0.50f, 0.85f};
+constexpr Color FACADE{0.78f, 0.52f, 0.38f};
+constexpr Color FACADE_BLANK{0.70f, 0.46f, 0.34f};
+constexpr Color SHOPFRONT{0.30f, 0.30f, 0.36f};
+constexpr Color GLASS{0.45f, 0.75f, 0.95f};
+constexpr Color DOOR{0.45f, 0.25f, 0.12f};
+constexpr Color FLOOR{0.72f, 0.62f, 0.45f};
+constexpr Color CEILING{0.92f, 0.90f, 0.86f};
+constexpr Color PARTITION{0.93f, 0.88f, 0.70f};
+constexpr Color ROOF{0.48f, 0.20f, 0.18f};
+constexpr Color PARAPET{0.60f, 0.58f, 0.55f};
+constexpr Color METAL{0.55f, 0.58f, 0.62f};
+constexpr Color DECK{0.50f, 0.42f, 0.35f};
+constexpr Color RAIL{0.85f, 0.85f, 0.88f};
+constexpr Color STONE{0.66f, 0.64f, 0.60f};
+constexpr Color STEP{0.58f, 0.56f, 0.54f};
+constexpr Color ROCK{0.35f, 0.30f, 0.27f};
+constexpr Color LAMP{0.98f, 0.92f, 0.50f};
+
+// Geometry that meets a face plane, shared by all blocks so the fingerprints agree.
+constexpr float EDGE = 0.98f;      // panels and façades stop here, short of the face planes
+constexpr float SLAB_TOP = -0.8f;  // top of the ground slab and of roof slabs: the walking level
+constexpr float PANEL = 0.85f;     // floor and ceiling panels reach from the face plane to here
+constexpr float TAB = 0.8f;        // half width of the tabs that mark open sides
+constexpr float DECK_HALF = 0.6f;  // half width of walkway decks
+constexpr float DECK_LOW = -0.95f; // underside of walkway decks and tabs
+
+constexpr int CAP_DOWN = 1 << 1;
+constexpr int CAP_SIDES = (1 << 0) | (1 << 2) | (1 << 3) | (1 << 5);
+constexpr int CAP_ALL = 63;
+
+enum Side
+{
+    LEFT = 0,
+    BACK = 2,
+    RIGHT = 3,
+    FORWARD = 5
+};
+
+class Block
+{
+public:
+    // Adds a box; its faces on the face planes are left out, except those in capMask (bit d for
+    // direction d), which are drawn as fans.
+    void Box(Vec3 min, Vec3 max, Color color, int capMask = 0)
+    {
+        for (int d = 0; d < 6; d++)
+        {
+            if (!onPlane(min, max, d))
+                builder.AddBoxFace(min, max, d, color);
+            else if (capMask & (1 << d))
+                fan(min, max, d, color);
+        }
+    }
+
+    // Adds a box described for the BACK side (z = -1), turned onto `side`.
+    void SideBox(int side, Vec3 min, Vec3 max, Color color)
+    {
+        Vec3 a = min, b = max;
+        for (int i = 0; i < turnsFromBack(side); i++)
+        {
+            // One quarter turn: +z onto +x, +x onto -z, -z onto -x.
+            a = {a.z, a.y, -a.x};
+            b = {b.z, b.y, -b.x};
+        }
+        Box({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, color);
+    }
+
+    TriangleMesh Mesh() const
+    {
+        TriangleMesh mesh = builder.Mesh();
+        for (const auto& [corners, color] : fans)
+        {
+            Vec3 centre = (corners[0] + corners[2]) * 0.5f;
+            int first = static_cast<int>(mesh.Vertices.size());
+            for (Vec3 corner : corners)
+            {
+                mesh.Vertices.push_back(corner);
+                mesh.Colors.push_back(color);
+            }
+            mesh.Vertices.push_back(centre);
+            mesh.Colors.push_back(color);
+            for (int i = 0; i < 4; i++)
+                for (int corner : {4, i, (i + 1) % 4})
+                    mesh.Triangles.push_back(first + corner);
+        }
+        return mesh;
+    }
+
+private:
+    static int turnsFromBack(int side)
+    {
+        switch (side)
+        {
+        case LEFT:
+            return 1;
+        case FORWARD:
+            return 2;
+        case RIGHT:
+            return 3;
+        default:
+            return 0;
+        }
+    }
+
+    static bool onPlane(Vec3 min, Vec3 max, int d)
+    {
+        switch (d)
+        {
+        case 0:
+            return min.x <= -1.0f;
+        case 1:
+            return min.y <= -1.0f;
+        case 2:
+            return min.z <= -1.0f;
+        case 3:
+            return max.x >= 1.0f;
+        case 4:
+            return max.y >= 1.0f;
+        default:
+            return max.z >= 1.0f;
+        }
+    }
+
+    void fan(Vec3 min, Vec3 max, int d, Color color)
+    {
+        // The same corner order as the box builder: counter-clockwise seen from outside.
+        const float x0 = min.x, y0 = min.y, z0 = min.z, x1 = max.x, y1 = max.y, z1 = max.z;
+        const std::array<std::array<Vec3, 4>, 6> corners{{
+            {{{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}}},
+            {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}},
+            {{{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}}},
+            {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}},
+            {{{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}},
+            {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}},
+        }};
+        fans.emplace_back(corners[d], color);
+    }
+
+    BoxMeshBuilder builder;
+    std::vector<std::pair<std::array<Vec3, 4>, Color>> fans;
+};
+
+// What a side of a block is.
+enum class SideKind
+{
+    Open,      // interior continues into the next cell (a tab under the floor marks it)
+    Closed,    // closed wall panel between rooms
+    Door,      // wall panel with a door between rooms
+    Window,    // façade with a window
+    Blank,     // façade without opening
+    ShopFront, // ground floor façade with a wide window
+    Entrance,  // ground floor façade with a street door
+    Edge,      // roof edge with a parapet
+    Roof,      // roof continues (a tab under the roof slab marks it)
+    Deck,      // walkway deck continues
+    Road,      // road marking continues
+    Plain      // nothing special
+};
+
+// Face flags of the collection file.
+struct FaceFlags
+{
+    bool Walkable = false;
+    bool IsOcclusionPortal = false;
+    bool EnforceWalkableNeighbor = false;
+};
+
+struct Prototype
+{
+    std::string Name;
+    std::string Mesh; // file name, empty for none
+    float Probability = 1.0f;
+    bool Spawn = true;
+    bool IsInterior = false;
+    std::array<FaceFlags, 6> Faces{};
+    std::function<void(Block&)> Build;
+};
+
+std::array<int, 4> sides()
+{
+    return {LEFT, BACK, RIGHT, FORWARD};
+}
+
+// The ground slab every block of the bottom layer stands on; its underside is what the bottom
+// boundary constraint requires.
+void groundSlab(Block& b, Color color)
+{
+    b.Box({-1, -1, -1}, {1, SLAB_TOP, 1}, color, CAP_DOWN);
+}
+
+void facadeWall(Block& b, int side, SideKind kind, float bottom)
+{
+    const Color wall = kind == SideKind::Blank       ? FACADE_BLANK
+                       : kind == SideKind::ShopFront ? SHOPFRONT
+                                                     : FACADE;
+    const float back = -EDGE, front = -PANEL;
+    if (kind == SideKind::Blank)
+    {
+        b.SideBox(side, {-EDGE, bottom, back}, {EDGE, PANEL, front}, wall);
+        return;
+    }
+    float holeX = 0.45f, holeLow = -0.25f, holeHigh = 0.45f;
+    if (kind == SideKind::ShopFront)
+        holeX = 0.75f, holeLow = bottom + 0.15f, holeHigh = 0.55f;
+    if (kind == SideKind::Entrance)
+        holeX = 0.35f, holeLow = bottom, holeHigh = 0.4f;
+    b.SideBox(side, {-EDGE, bottom, back}, {-holeX, PANEL, front}, wall);
+    b.SideBox(side, {holeX, bottom, back}, {EDGE, PANEL, front}, wall);
+    b.SideBox(side, {-holeX, holeHigh, back}, {holeX, PANEL, front}, wall);
+    if (holeLow > bottom)
+        b.SideBox(side, {-holeX, bottom, back}, {holeX, holeLow, front}, wall);
+    if (kind == SideKind::Entrance)
+        b.SideBox(side, {-holeX, bottom, -0.90f}, {holeX, holeHigh, -0.88f}, DOOR);
+    else
+        b.SideBox(side, {-holeX, holeLow, -0.91f}, {holeX, holeHigh, -0.90f}, GLASS);
+}
+
+// A room storey: floor and ceiling panels (the closed panel shape), and each side by its kind.
+void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor)
+{
+    float floorTop = -PANEL;
+    if (groundFloor)
+    {
+        groundSlab(b, PAVING);
+        b.Box({-EDGE, SLAB_TOP, -EDGE}, {EDGE, -0.76f, EDGE}, FLOOR);
+        floorTop = -0.76f;
+    }
+    else
+        b.Box({-EDGE, -1, -EDGE}, {EDGE, -PANEL, EDGE}, FLOOR);
+    b.Box({-EDGE, PANEL, -EDGE}, {EDGE, 1, EDGE}, CEILING);
+    for (int i = 0; i < 4; i++)
+    {
+        const int side = sides()[i];
+        switch (kinds[i])
+        {
+        case SideKind::Open:
+            if (groundFloor)
+                b.SideBox(side, {-TAB, SLAB_TOP, -1}, {TAB, -0.76f, -EDGE}, FLOOR);
+            else
+                b.SideBox(side, {-TAB, DECK_LOW, -1}, {TAB, -PANEL, -EDGE}, FLOOR);
+            break;
+        case SideKind::Closed:
+            b.SideBox(side, {-EDGE, -EDGE, -1}, {EDGE, EDGE, -0.9f}, PARTITION);
+            break;
+        case SideKind::Door:
+            b.SideBox(side, {-EDGE, -EDGE, -1}, {-0.4f, EDGE, -0.9f}, PARTITION);
+            b.SideBox(side, {0.4f, -EDGE, -1}, {EDGE, EDGE, -0.9f}, PARTITION);
+            b.SideBox(side, {-0.4f, 0.5f, -1}, {0.4f, EDGE, -0.9f}, PARTITION);
+            break;
+        default:
+            facadeWall(b, side, kinds[i], floorTop);
+            break;
+        }
+        // A post in each corner between two open sides. Where the building turns inwards the two
+        // façades end at such a corner of this cell, and the post closes the gap between them; in
+        // open floors the posts are a grid of columns.
+        if (kinds[i] == SideKind::Open && kinds[(i + 1) % 4] == SideKind::Open)
+            b.SideBox(side, {PANEL, floorTop, -EDGE}, {EDGE, PANEL, -PANEL}, FACADE);
+    }
+}
+
+// A flat roof: the roof slab (the closed panel shape below), parapets on edge sides, tabs on sides
+// where the roof continues, a deck where a walkway joins.
+void roof(Block& b, const std::array<SideKind, 4>& kinds)
+{
+    b.Box({-EDGE, -1, -EDGE}, {EDGE, SLAB_TOP, EDGE}, ROOF);
+    for (int i = 0; i < 4; i++)
+    {
+        const int side = sides()[i];
+        if (kinds[i] == SideKind::Roof)
+            b.SideBox(side, {-TAB, DECK_LOW, -1}, {TAB, SLAB_TOP, -EDGE}, ROOF);
+        else if (kinds[i] == SideKind::Edge)
+            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {EDGE, -0.45f, -0.86f}, PARAPET);
+        else if (kinds[i] == SideKind::Deck)
+        {
+            b.SideBox(side, {-DECK_HALF, DECK_LOW, -1}, {DECK_HALF, SLAB_TOP, -EDGE}, DECK);
+            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {-DECK_HALF, -0.45f, -0.86f}, PARAPET);
+            b.SideBox(side, {DECK_HALF, SLAB_TOP, -EDGE}, {EDGE, -0.45f, -0.86f}, PARAPET);
+        }
+    }
+}
+
+// A walkway: a deck that joins on its deck sides, railings on the others.
+void walkway(Block& b, const std::array<SideKind, 4>& kinds, Color deck = DECK)
+{
+    b.Box({-DECK_HALF, DECK_LOW, -DECK_HALF}, {DECK_HALF, SLAB_TOP, DECK_HALF}, deck);
+    for (int i = 0; i < 4; i++)
+    {
+        const int side = sides()[i];
+        if (kinds[i] == SideKind::Deck)
+        {
+            b.SideBox(side, {-DECK_HALF, DECK_LOW, -1}, {DECK_HALF, SLAB_TOP, -DECK_HALF}, deck);
+            b.SideBox(side, {-DECK_HALF, SLAB_TOP, -EDGE}, {-0.55f, -0.3f, -DECK_HALF}, RAIL);
+            b.SideBox(side, {0.55f, SLAB_TOP, -EDGE}, {DECK_HALF, -0.3f, -DECK_HALF}, RAIL);
+        }
+        else
+            b.SideBox(side, {-DECK_HALF, SLAB_TOP, -DECK_HALF}, {DECK_HALF, -0.3f, -0.55f}, RAIL);
+    }
+}
+
+void street(Block& b, const std::array<SideKind, 4>& kinds)
+{
+    groundSlab(b, ASPHALT);
+    bool any = false;
+    for (int i = 0; i < 4; i++)
+        if (kinds[i] == SideKind::Road)
+        {
+            b.SideBox(sides()[i], {-0.05f, SLAB_TOP, -1}, {0.05f, -0.78f, 0}, MARKING);
+            any = true;
+        }
+    if (any)
+        b.Box({-0.05f, SLAB_TOP, -0.05f}, {0.05f, -0.78f, 0.05f}, MARKING);
+}
+
+void tree(Block& b, float x, float z)
+{
+    b.Box({x - 0.06f, SLAB_TOP, z - 0.06f}, {x + 0.06f, 0.0f, z + 0.06f}, TRUNK);
+    b.Box({x - 0.35f, 0.0f, z - 0.35f}, {x + 0.35f, 0.7f, z + 0.35f}, LEAVES);
+}
+
+FaceFlags walk()
+{
+    return {true, false, false};
+}
+
+std::array<FaceFlags, 6> allWalkable()
+{
+    std::array<FaceFlags, 6> faces{};
+    for (int d : sides())
+        faces[d] = walk();
+    return faces;
+}
+
+// Face flags of a room storey from its side kinds.
+std::array<FaceFlags, 6> roomFlags(const std::array<SideKind, 4>& kinds)
+{
+    std::array<FaceFlags, 6> faces{};
+    for (int i = 0; i < 4; i++)
+    {
+        FaceFlags& f = faces[sides()[i]];
+        switch (kinds[i])
+        {
+        case SideKind::Open:
+            f.Walkable = true;
+            break;
+        case SideKind::Door:
+            f = {true, true, true};
+            break;
+        case SideKind::Entrance:
+            f = {true, true, true};
+            break;
+        case SideKind::Window:
+        case SideKind::ShopFront:
+            f.IsOcclusionPortal = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return faces;
+}
+
+std::array<FaceFlags, 6> deckFlags(const std::array<SideKind, 4>& kinds)
+{
+    std::array<FaceFlags, 6> faces{};
+    for (int i = 0; i < 4; i++)
+        faces[sides()[i]].Walkable = kinds[i] == SideKind::Deck || kinds[i] == SideKind::Roof;
+    return faces;
+}
+
+using K = SideKind;
+
+std::vector<Prototype> kit()
+{
+    std::vector<Prototype> p;
+    auto add = [&](std::string name, std::string mesh, float probability, bool interior,
+                   std::array<FaceFlags, 6> faces, std::function<void(Block&)> build)
+    {
+        p.push_back({std::move(name), std::move(mesh), probability, true, interior, faces, std::move(build)});
+    };
+    auto addRoom =
+        [&](std::string name, std::string mesh, float probability, std::array<SideKind, 4> kinds, bool ground)
+    {
+        add(std::move(name), std::move(mesh), probability, true, roomFlags(kinds),
+            [kinds, ground](Block& b) { room(b, kinds, ground); });
+    };
+    auto addRoof = [&](std::string name, std::string mesh, float probability, std::array<SideKind, 4> kinds,
+                       std::function<void(Block&)> extra = {})
+    {
+        add(std::move(name), std::move(mesh), probability, false, deckFlags(kinds),
+            [kinds, extra](Block& b)
+            {
+                roof(b, kinds);
+                if (extra)
+                    extra(b);
+            });
+    };
+    auto addWalkway = [&](std::string name, std::string mesh, float probability,
+                          std::array<SideKind, 4> kinds, std::function<void(Block&)> extra = {})
+    {
+        add(std::move(name), std::move(mesh), probability, false, deckFlags(kinds),
+            [kinds, extra](Block& b)
+            {
+                walkway(b, kinds);
+                if (extra)
+                    extra(b);
+            });
+    };
+
+    // Collection order decides the connector numbers: the first block's LEFT face (a façade,
+    // nothing on the face plane) gets 0, its DOWN face (the closed floor panel) 1, its RIGHT face
+    // (an open side) 2. The closed wall between rooms has the closed panel's shape and so gets 1.
+    addRoom("Office Corner", "office-corner.obj", 0.8f, {K::Window, K::Window, K::Open, K::Open}, false);
+    addRoom("Room Wall", "room-wall.obj", 0.2f, {K::Open, K::Window, K::Closed, K::Open}, false);
+    addRoom("Office Edge", "office-edge.obj", 0.3f, {K::Open, K::Window, K::Open, K::Open}, false);
+    addRoom("Office Edge Blank", "office-edge-blank.obj", 0.15f, {K::Open, K::Blank, K::Open, K::Open}, false);
+    addRoom("Office Inner", "office-inner.obj", 0.05f, {K::Open, K::Open, K::Open, K::Open}, false);
+    addRoom("Office End", "office-end.obj", 0.5f, {K::Window, K::Window, K::Window, K::Open}, false);
+    addRoom("Office Corridor", "office-corridor.obj", 0.2f, {K::Window, K::Open, K::Window, K::Open}, false);
+    addRoom("Room Corner", "room-corner.obj", 0.5f, {K::Window, K::Window, K::Closed, K::Open}, false);
+    addRoom("Room Door", "room-door.obj", 0.2f, {K::Open, K::Window, K::Door, K::Open}, false);
+    addRoom("Room Corner Door", "room-corner-door.obj", 0.3f, {K::Window, K::Blank, K::Door, K::Open}, false);
+    addRoom("Room Inner Wall", "room-inner-wall.obj", 0.05f, {K::Open, K::Open, K::Closed, K::Closed}, false);
+    addRoom("Room Cell", "room-cell.obj", 0.2f, {K::Closed, K::Window, K::Closed, K::Door}, false);
+    addRoom("Tower Room", "tower-room.obj", 0.3f, {K::Window, K::Window, K::Window, K::Window}, false);
+
+    addRoom("Shop Corner", "shop-corner.obj", 0.6f, {K::ShopFront, K::ShopFront, K::Open, K::Open}, true);
+    addRoom("Shop Front", "shop-front.obj", 0.15f, {K::Open, K::ShopFront, K::Open, K::Open}, true);
+    addRoom("Entrance", "entrance.obj", 0.15f, {K::Open, K::Entrance, K::Open, K::Open}, true);
+    addRoom("Lobby Corner", "lobby-corner.obj", 0.4f, {K::Entrance, K::Blank, K::Open, K::Open}, true);
+    addRoom("Hall", "hall.obj", 0.03f, {K::Open, K::Open, K::Open, K::Open}, true);
+    addRoom("Shop End", "shop-end.obj", 0.4f, {K::ShopFront, K::Entrance, K::ShopFront, K::Open}, true);
+    addRoom("Kiosk", "kiosk.obj", 0.2f, {K::ShopFront, K::Entrance, K::ShopFront, K::Blank}, true);
+
+    addRoof("Roof", "roof.obj", 0.6f, {K::Roof, K::Roof, K::Roof, K::Roof});
+    addRoof("Roof Edge", "roof-edge.obj", 1.0f, {K::Roof, K::Edge, K::Roof, K::Roof});
+    addRoof("Roof Corner", "roof-corner.obj", 1.0f, {K::Edge, K::Edge, K::Roof, K::Roof});
+    addRoof("Roof End", "roof-end.obj", 0.4f, {K::Edge, K::Edge, K::Edge, K::Roof});
+    addRoof("Roof Corridor", "roof-corridor.obj", 0.3f, {K::Edge, K::Roof, K::Edge, K::Roof});
+    addRoof("Roof Single", "roof-single.obj", 0.3f, {K::Edge, K::Edge, K::Edge, K::Edge});
+    addRoof("Roof Tank", "roof-tank.obj", 0.2f, {K::Roof, K::Roof, K::Roof, K::Roof},
+            [](Block& b)
+            {
+                for (float x : {-0.4f, 0.4f})
+                    for (float z : {-0.4f, 0.4f})
+                        b.Box({x - 0.04f, SLAB_TOP, z - 0.04f}, {x + 0.04f, -0.2f, z + 0.04f}, METAL);
+                b.Box({-0.5f, -0.2f, -0.5f}, {0.5f, 0.5f, 0.5f}, TRUNK);
+            });
+    addRoof("Roof Skylight", "roof-skylight.obj", 0.3f, {K::Roof, K::Roof, K::Roof, K::Roof},
+            [](Block& b)
+            {
+                b.Box({-0.5f, SLAB_TOP, -0.5f}, {0.5f, -0.6f, 0.5f}, METAL);
+                b.Box({-0.45f, -0.6f, -0.45f}, {0.45f, -0.55f, 0.45f}, GLASS);
+            });
+    addRoof("Roof Garden", "roof-garden.obj", 0.3f, {K::Roof, K::Edge, K::Roof, K::Roof},
+            [](Block& b)
+            {
+                b.Box({-0.7f, SLAB_TOP, -0.7f}, {0.7f, -0.7f, 0.7f}, GRASS);
+                tree(b, 0.2f, 0.1f);
+            });
+    addRoof("Roof Antenna", "roof-antenna.obj", 0.2f, {K::Edge, K::Edge, K::Roof, K::Roof},
+            [](Block& b)
+            {
+                b.Box({-0.05f, SLAB_TOP, -0.05f}, {0.05f, 0.9f, 0.05f}, METAL);
+                b.Box({-0.3f, 0.5f, -0.03f}, {0.3f, 0.56f, 0.03f}, METAL);
+            });
+    addRoof("Roof Walkway", "roof-walkway.obj", 0.3f, {K::Roof, K::Deck, K::Roof, K::Roof});
+
+    addWalkway("Walkway", "walkway.obj", 0.6f, {K::Plain, K::Deck, K::Plain, K::Deck});
+    addWalkway("Walkway Corner", "walkway-corner.obj", 0.3f, {K::Plain, K::Deck, K::Deck, K::Plain});
+    addWalkway("Walkway Junction", "walkway-junction.obj", 0.15f, {K::Deck, K::Deck, K::Deck, K::Plain});
+    addWalkway("Walkway End", "walkway-end.obj", 0.3f, {K::Plain, K::Deck, K::Plain, K::Plain},
+               [](Block& b)
+               {
+                   b.Box({-0.1f, SLAB_TOP, 0.2f}, {0.1f, -0.1f, 0.4f}, METAL);
+                   b.Box({-0.2f, -0.1f, 0.2f}, {0.2f, 0.0f, 0.4f}, LAMP);
+               });
+    addWalkway("Bridge", "bridge.obj", 0.4f, {K::Plain, K::Deck, K::Plain, K::Deck},
+               [](Block& b)
+               {
+                   for (float x : {-0.58f, 0.58f})
+                       b.Box({x - 0.03f, -0.3f, -0.6f}, {x + 0.03f, -0.1f, 0.6f}, METAL);
+               });
+    // Walkways standing on a pillar or an arch reach down to it.
+    addWalkway("Walkway On Pillar", "walkway-pillar.obj", 0.3f, {K::Plain, K::Deck, K::Plain, K::Deck},
+               [](Block& b) {
+                   b.Box({-0.15f, -1, -0.15f}, {0.15f, DECK_LOW, 0.15f}, STONE);
+               });
+    addWalkway("Walkway On Arch", "walkway-arch.obj", 0.3f, {K::Plain, K::Deck, K::Plain, K::Deck},
+               [](Block& b) {
+                   b.Box({-0.3f, -1, -0.9f}, {0.3f, DECK_LOW, 0.9f}, STONE);
+               });
+    add("Stairs Top", "stairs-top.obj", 0.3f, false, deckFlags({K::Plain, K::Plain, K::Plain, K::Deck}),
+        [](Block& b)
+        {
+            b.Box({-DECK_HALF, -1, 0.7f}, {DECK_HALF, SLAB_TOP, 0.9f}, STEP);
+            b.Box({-DECK_HALF, DECK_LOW, 0.9f}, {DECK_HALF, SLAB_TOP, 1}, DECK);
+            for (float x : {-0.58f, 0.58f})
+                b.Box({x - 0.02f, SLAB_TOP, 0.7f}, {x + 0.02f, -0.3f, 0.95f}, RAIL);
+        });
+    add("Pillar", "pillar.obj", 0.3f, false, {},
+        [](Block& b) {
+            b.Box({-0.15f, -1, -0.15f}, {0.15f, 1, 0.15f}, STONE);
+        });
+
+    // The bottom layer.
+    add("Street", "street.obj", 3.0f, false, allWalkable(), [](Block& b) { street(b, {}); });
+    add("Road", "road.obj", 3.0f, false, allWalkable(),
+        [](Block& b) {
+            street(b, {K::Road, K::Plain, K::Road, K::Plain});
+        });
+    add("Road Corner", "road-corner.obj", 1.5f, false, allWalkable(),
+        [](Block& b) {
+            street(b, {K::Road, K::Plain, K::Plain, K::Road});
+        });
+    add("Road Junction", "road-junction.obj", 0.8f, false, allWalkable(),
+        [](Block& b) {
+            street(b, {K::Road, K::Plain, K::Road, K::Road});
+        });
+    add("Road Crossing", "road-crossing.obj", 0.6f, false, allWalkable(),
+        [](Block& b) {
+            street(b, {K::Road, K::Road, K::Road, K::Road});
+        });
+    add("Road End", "road-end.obj", 0.4f, false, allWalkable(),
+        [](Block& b)
+        {
+            street(b, {K::Road, K::Plain, K::Plain, K::Plain});
+            b.Box({0.3f, SLAB_TOP, -0.3f}, {0.5f, -0.6f, 0.3f}, MARKING);
+        });
+    add("Zebra Crossing", "zebra.obj", 0.6f, false, allWalkable(),
+        [](Block& b)
+        {
+            street(b, {});
+            for (float x : {-0.6f, -0.2f, 0.2f, 0.6f})
+                b.Box({x - 0.1f, SLAB_TOP, -0.7f}, {x + 0.1f, -0.78f, 0.7f}, MARKING);
+        });
+    add("Pavement", "pavement.obj", 3.0f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PAVING);
+            b.Box({-0.9f, SLAB_TOP, -0.9f}, {0.9f, -0.72f, 0.9f}, PAVING);
+        });
+    add("Street Lamp", "street-lamp.obj", 1.0f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PAVING);
+            b.Box({-0.05f, SLAB_TOP, -0.05f}, {0.05f, 0.7f, 0.05f}, METAL);
+            b.Box({-0.15f, 0.7f, -0.15f}, {0.15f, 0.8f, 0.15f}, LAMP);
+        });
+    add("Plaza", "plaza.obj", 2.0f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PLAZA);
+            b.Box({-0.5f, SLAB_TOP, -0.5f}, {0.5f, -0.75f, 0.5f}, PAVING);
+        });
+    add("Fountain", "fountain.obj", 0.5f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PLAZA);
+            b.Box({-0.7f, SLAB_TOP, -0.7f}, {0.7f, -0.55f, 0.7f}, STONE);
+            b.Box({-0.6f, -0.55f, -0.6f}, {0.6f, -0.6f + 0.1f, 0.6f}, WATER);
+            b.Box({-0.08f, -0.5f, -0.08f}, {0.08f, 0.1f, 0.08f}, STONE);
+        });
+    add("Park", "park.obj", 1.5f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, GRASS);
+            tree(b, -0.4f, -0.3f);
+            tree(b, 0.45f, 0.4f);
+        });
+    add("Ground Pillar", "ground-pillar.obj", 0.5f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PAVING);
+            b.Box({-0.15f, SLAB_TOP, -0.15f}, {0.15f, 1, 0.15f}, STONE);
+        });
+    add("Arch", "arch.obj", 0.5f, false, allWalkable(),
+        [](Block& b)
+        {
+            groundSlab(b, PLAZA);
+            b.Box({-0.3f, SLAB_TOP, -0.9f}, {0.3f, 0.6f, -0.6f}, STONE);
+            b.Box({-0.3f, SLAB_TOP, 0.6f}, {0.3f, 0.6f, 0.9f}, STONE);
+            b.Box({-0.3f, 0.6f, -0.9f}, {0.3f, 1, 0.9f}, STONE);
+        });
+    {
+        std::array<FaceFlags, 6> stairs = allWalkable();
+        stairs[BACK].EnforceWalkableNeighbor = true;
+        add("Stairs", "stairs.obj", 0.6f, false, stairs,
+            [](Block& b)
+            {
+                groundSlab(b, PAVING);
+                // Nine steps from the back (street level) up to the front, the last one reaching the
+                // layer above.
+                for (int i = 0; i < 9; i++)
+                {
+                    float z0 = -0.9f + 0.2f * static_cast<float>(i);
+                    float top = i == 8 ? 1.0f : SLAB_TOP + 0.2f * static_cast<float>(i + 1);
+                    b.Box({-DECK_HALF, SLAB_TOP, z0}, {DECK_HALF, top, z0 + 0.2f}, STEP);
+                }
+            });
+    }
+
+    p.push_back({"Air", "", 40.0f, false, false, allWalkable(), {}});
+    p.back().Faces[1].Walkable = p.back().Faces[4].Walkable = true;
+    // Solid rock and the bedrock below it: they let the bottom layer be reached from below, and
+    // the bottom boundary constraint keeps them out of the city.
+    add("Solid", "solid.obj", 0.05f, false, {},
+        [](Block& b) {
+            b.Box({-1, -1, -1}, {1, 1, 1}, ROCK, CAP_ALL & ~CAP_DOWN);
+        });
+    add("Bedrock", "bedrock.obj", 0.05f, false, {},
+        [](Block& b) {
+            b.Box({-1, -1, -1}, {1, 1, 1}, ROCK, CAP_SIDES);
+        });
+    return p;
+}
+
+const char* FACE_NAMES[6] = {"Left", "Down", "Back", "Right", "Up", "Forward"};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Writes the city's block kit: an OBJ mesh per block type and the prototype collection file "
+                 "(collection.json) that the catalogue builder reads."};
+    std::string out = "assets/blocks";
+    app.add_option("--out", out, "Folder to write the meshes and collection.json to (default assets/blocks)");
+    CLI11_PARSE(app, argc, argv);
+
+    try
+    {
+        std::filesystem::create_directories(out);
+        Json prototypes = Json::array();
+        for (const Prototype& prototype : kit())
+        {
+            if (!prototype.Mesh.empty())
+            {
+                Block block;
+                prototype.Build(block);
+                MeshFile::SaveObj(block.Mesh(), (std::filesystem::path(out) / prototype.Mesh).string());
+            }
+            Json faces = Json::object();
+            for (int d = 0; d < 6; d++)
+            {
+                const FaceFlags& f = prototype.Faces[d];
+                faces[FACE_NAMES[d]] = {{"Walkable", f.Walkable},
+                                        {"IsOcclusionPortal", f.IsOcclusionPortal},
+                                        {"EnforceWalkableNeighbor", f.EnforceWalkableNeighbor},
+                                        {"ExcludedNeighbours", Json::array()}};
+            }
+            prototypes.push_back({{"Name", prototype.Name},
+                                  {"Mesh", prototype.Mesh},
+                                  {"Probability", prototype.Probability},
+                                  {"Spawn", prototype.Spawn},
+                                  {"IsInterior", prototype.IsInterior},
+                                  {"Faces", faces}});
+        }
+        Json collection = {
+            {"FormatVersion", 1},
+            {"ClosedWall", {{"Prototype", "Room Wall"}, {"Face", "Right"}}},
+            {"BoundaryConstraints",
+             Json::array(
+                 {{{"RelativeY", 0}, {"Direction", "Down"}, {"Mode", "Enforce"}, {"Face", "Street.Down"}},
+                  {{"RelativeY", -1}, {"Direction", "Up"}, {"Mode", "Enforce"}, {"Face", "Air.Up"}}})},
+            {"Prototypes", prototypes}};
+        std::ofstream file(std::filesystem::path(out) / "collection.json");
+        file << collection.dump(2) << "\n";
+        if (!file)
+            throw std::runtime_error(out + "/collection.json: cannot be written");
+        std::printf("block-kit: wrote %zu prototypes to %s\n", prototypes.size(), out.c_str());
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "block-kit: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
