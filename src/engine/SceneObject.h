@@ -80,6 +80,9 @@ public:
     // A stamp that grows whenever the world transform may have changed: the largest stamp of a
     // transform change of this object or an ancestor, or of a change of parent. Lets observers
     // (the physics) skip objects that did not move.
+    // The stamp of the latest transform change of this object or any object below it; what
+    // stands still keeps its stamp.
+    uint64_t SubtreeTransformStamp() const { return subtreeStamp; }
     uint64_t TransformStamp() const
     {
         uint64_t stamp = 0;
@@ -212,7 +215,12 @@ private:
             child->visit(includeInactive, f);
     }
     void markDestroyed();
-    void touchTransform() { transformStamp = ++transformClock; }
+    void touchTransform()
+    {
+        transformStamp = ++transformClock;
+        for (SceneObject* o = this; o; o = o->parent)
+            o->subtreeStamp = transformStamp;
+    }
     // Anything that changes which components are live, or their order, advances this clock; the
     // scene rebuilds its list of live components only when it moved.
     static void touchStructure() { structureClock++; }
@@ -230,6 +238,7 @@ private:
     Quat localRotation;
     Vec3 localScale{1, 1, 1};
     uint64_t transformStamp = 0;
+    uint64_t subtreeStamp = 0;
     static inline uint64_t transformClock = 0;
     static inline uint64_t structureClock = 0;
 };

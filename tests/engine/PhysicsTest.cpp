@@ -390,4 +390,34 @@ TEST_F(PhysicsTest, CopiesOfAMeshTemplateCollideEachWhereItStands)
     EXPECT_TRUE(Physics::Raycast({{22.5f, 10, 0}, {0, -1, 0}}, 20.0f, hit));
     EXPECT_FALSE(Physics::Raycast({{7.5f, 10, 0}, {0, -1, 0}}, 20.0f, hit));
 }
+TEST_F(PhysicsTest, StaticCollidersFollowTheirRootsWhenMovedInCode)
+{
+    SceneObject* cityA = scene->CreateObject("City A");
+    SceneObject* cityB = scene->CreateObject("City B");
+    cityB->SetLocalPosition({0, 0, 10});
+    SceneObject* block = cityA->CreateChild("Block");
+    block->AddComponent<BoxCollider>();
+    for (int i = 0; i < 20; i++)
+        cityA->CreateChild("Filler")->AddComponent<BoxCollider>()->Center = {100, 0, static_cast<float>(i)};
+    RaycastHit hit;
+    auto heightAt = [&](float z)
+    {
+        return Physics::Raycast({{0, 10, z}, {0, -1, 0}}, 20.0f, hit) ? 10.0f - hit.Distance : -100.0f;
+    };
+    frames(1);
+    EXPECT_NEAR(heightAt(0), 0.5f, 1e-4f);
+    cityA->SetLocalPosition({0, 2, 0}); // the parent moves, the block with it
+    frames(1);
+    EXPECT_NEAR(heightAt(0), 2.5f, 1e-4f);
+    block->SetParent(cityB, false); // now under the other root, at its origin
+    frames(1);
+    EXPECT_EQ(heightAt(0), -100.0f);
+    EXPECT_NEAR(heightAt(10), 0.5f, 1e-4f);
+    cityB->SetLocalPosition({0, -1, 10});
+    frames(1);
+    EXPECT_NEAR(heightAt(10), -0.5f, 1e-4f);
+    cityB->DestroyImmediate();
+    frames(1);
+    EXPECT_EQ(heightAt(10), -100.0f);
+}
 } // namespace

@@ -181,6 +181,8 @@ void PhysicsWorld::rebuild()
                                          : STATIC_SOLID;
         if (!collider->standalone || collider->standaloneKind != kind)
             makeStandalone(*collider, kind);
+        else
+            listStandalone(*collider); // its root may have changed
     }
     std::sort(affected.begin(), affected.end());
     affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
@@ -294,6 +296,7 @@ void PhysicsWorld::ensureShape(Collider& collider)
 
 void PhysicsWorld::dropStandalone(Collider& collider)
 {
+    unlistStandalone(collider);
     if (collider.standalone)
     {
         world->removeCollisionObject(collider.standalone.get());
@@ -342,6 +345,7 @@ void PhysicsWorld::makeStandalone(Collider& collider, int kind)
     world->addCollisionObject(object.get(), moving ? MOVING_GROUP : STATIC_GROUP,
                               moving ? ALL_GROUPS : MOVING_GROUP);
     collider.standalone = std::move(object);
+    listStandalone(collider);
 }
 
 void PhysicsWorld::Sync()
@@ -375,25 +379,93 @@ void PhysicsWorld::sync(bool staticToo)
         body->syncedPosition = position;
         body->syncedRotation = rotation;
     }
-    for (Collider* collider : colliders)
-        if (collider->standalone &&
-            (staticToo || collider->standaloneKind == MOVING_TRIGGER || collider->standaloneKind == MOVER))
-        {
-            // Most colliders stand still: the transform stamp tells without any arithmetic.
-            uint64_t stamp = collider->Object()->TransformStamp();
-            if (stamp == collider->syncedStamp)
-                continue;
-            collider->syncedStamp = stamp;
-            Vec3 position;
-            Quat rotation;
-            standalonePose(*collider, position, rotation);
-            if (position == collider->syncedPosition && rotation == collider->syncedRotation)
-                continue;
-            collider->standalone->setWorldTransform(pose(position, rotation));
-            world->updateSingleAabb(collider->standalone.get());
-            collider->syncedPosition = position;
-            collider->syncedRotation = rotation;
-        }
+    for (Collider* collider : movingStandalone)
+        syncStandalone(*collider);
+    if (!staticToo)
+        return;
+    for (StaticGroup& group : staticGroups)
+    {
+        uint64_t stamp = group.Root->SubtreeTransformStamp();
+        if (stamp == group.ScannedStamp)
+            continue;
+        group.ScannedStamp = stamp;
+        for (Collider* collider : group.Members)
+            syncStandalone(*collider);
+    }
+}
+
+void PhysicsWorld::syncStandalone(Collider& collider)
+{
+    // Most colliders stand still: the transform stamp tells without any arithmetic.
+    uint64_t stamp = collider.Object()->TransformStamp();
+    if (stamp == collider.syncedStamp)
+        return;
+    collider.syncedStamp = stamp;
+    Vec3 position;
+    Quat rotation;
+    standalonePose(collider, position, rotation);
+    if (position == collider.syncedPosition && rotation == collider.syncedRotation)
+        return;
+    collider.standalone->setWorldTransform(pose(position, rotation));
+    world->updateSingleAabb(collider.standalone.get());
+    collider.syncedPosition = position;
+    collider.syncedRotation = rotation;
+}
+
+void PhysicsWorld::listStandalone(Collider& collider)
+{
+    unlistStandalone(collider);
+    if (!collider.standalone)
+        return;
+    if (collider.standaloneKind == MOVING_TRIGGER || collider.standaloneKind == MOVER)
+    {
+        collider.inMovingList = true;
+        collider.groupIndex = movingStandalone.size();
+        movingStandalone.push_back(&collider);
+        return;
+    }
+    const SceneObject* root = collider.Object()->GetRoot();
+    size_t g = 0;
+    while (g < staticGroups.size() && staticGroups[g].Root != root)
+        g++;
+    if (g == staticGroups.size())
+        staticGroups.push_back({root, {}, 0});
+    StaticGroup& group = staticGroups[g];
+    group.ScannedStamp = 0; // look at the group again at the next step
+    collider.staticGroup = static_cast<int>(g);
+    collider.groupIndex = group.Members.size();
+    group.Members.push_back(&collider);
+}
+
+void PhysicsWorld::unlistStandalone(Collider& collider)
+{
+    if (collider.inMovingList)
+    {
+        Collider* last = movingStandalone.back();
+        movingStandalone[collider.groupIndex] = last;
+        last->groupIndex = collider.groupIndex;
+        movingStandalone.pop_back();
+        collider.inMovingList = false;
+    }
+    if (collider.staticGroup < 0)
+        return;
+    size_t g = static_cast<size_t>(collider.staticGroup);
+    std::vector<Collider*>& members = staticGroups[g].Members;
+    Collider* last = members.back();
+    members[collider.groupIndex] = last;
+    last->groupIndex = collider.groupIndex;
+    members.pop_back();
+    collider.staticGroup = -1;
+    if (!members.empty())
+        return;
+    // An empty group goes; the last group takes its place.
+    if (g + 1 != staticGroups.size())
+    {
+        staticGroups[g] = std::move(staticGroups.back());
+        for (Collider* member : staticGroups[g].Members)
+            member->staticGroup = static_cast<int>(g);
+    }
+    staticGroups.pop_back();
 }
 
 void PhysicsWorld::Place(Collider& collider)

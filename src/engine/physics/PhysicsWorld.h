@@ -94,6 +94,9 @@ private:
     };
 
     void sync(bool staticToo);
+    void syncStandalone(Collider& collider);
+    void listStandalone(Collider& collider);
+    void unlistStandalone(Collider& collider);
     static bool joins(const Collider& collider, const PhysicsBody* body);
     void rebuild();
     void rebuildBody(PhysicsBody& body);
@@ -114,6 +117,16 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<Collider*> colliders;
     std::vector<PhysicsBody*> bodies;
+    // Static standalone colliders grouped by their root object: a root whose subtree did not move
+    // since the last step lets the step skip all of them.
+    struct StaticGroup
+    {
+        const SceneObject* Root = nullptr;
+        std::vector<Collider*> Members;
+        uint64_t ScannedStamp = 0;
+    };
+    std::vector<StaticGroup> staticGroups;
+    std::vector<Collider*> movingStandalone;
     std::vector<Collider*> pending;
     std::vector<PhysicsBody*> pendingBodies;
     // Pairs touching after the last step, sorted; the buffers are reused from step to step.
