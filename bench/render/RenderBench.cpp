@@ -2,7 +2,7 @@
 // batched and instanced per mesh and material, against the same scene drawn one call per object.
 
 #include "engine/SceneObject.h"
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 #include "engine/render/Gl.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Material.h"

@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "engine/Camera.h"
+#include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
 #include "engine/EngineComponents.h"
 #include "engine/Input.h"
@@ -156,12 +156,12 @@ void Engine::dispatchClicks()
             }
         if (taken)
             continue;
-        Camera* camera = Camera::Main();
+        CameraHandle* camera = CameraHandle::Main();
         if (!camera)
             continue;
         Ray ray = camera->ScreenPointToRay(pixel, Input::ScreenSize());
         RaycastHit hit;
-        if (!scene->Physics().Raycast(ray, camera->FarClip, hit, true))
+        if (!scene->Physics().Raycast(ray, camera->FarClipPlane, hit, true))
             continue;
         ObjectHandle target(hit.HitCollider->Object());
         for (size_t i = 0; target && i < target->GetAllComponents().size(); i++)

@@ -1,7 +1,7 @@
 #include "engine/EngineComponents.h"
 
 #include "engine/Animator.h"
-#include "engine/Camera.h"
+#include "engine/CameraHandle.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/UIButton.h"
 #include "engine/UIJoystick.h"
@@ -16,7 +16,7 @@
 void RegisterEngineComponents()
 {
     ComponentRegistry::Register<Animator>("Animator");
-    ComponentRegistry::Register<Camera>("Camera");
+    ComponentRegistry::Register<CameraHandle>("Camera");
     ComponentRegistry::Register<UIText>("UIText");
     ComponentRegistry::Register<UIButton>("UIButton");
     ComponentRegistry::Register<UIJoystick>("UIJoystick");

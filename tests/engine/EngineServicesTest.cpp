@@ -1,6 +1,6 @@
 #include "engine/Animator.h"
 #include "engine/Application.h"
-#include "engine/Camera.h"
+#include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
 #include "engine/Engine.h"
 #include "engine/Extensions.h"
@@ -154,11 +154,11 @@ TEST_F(ServicesTest, QuitFindByTypeAndDebugLines)
 {
     SceneObject* a = scene->CreateObject("A");
     SceneObject* hidden = scene->CreateObject("Hidden");
-    hidden->AddComponent<Camera>();
+    hidden->AddComponent<CameraHandle>();
     hidden->SetActive(false);
-    a->CreateChild("Child")->AddComponent<Camera>();
-    EXPECT_EQ(scene->FindObjectOfType<Camera>()->Object()->Name, "Child") << "inactive objects are skipped";
-    EXPECT_EQ(scene->FindObjectsOfType<Camera>().size(), 1u);
+    a->CreateChild("Child")->AddComponent<CameraHandle>();
+    EXPECT_EQ(scene->FindObjectOfType<CameraHandle>()->Object()->Name, "Child") << "inactive objects are skipped";
+    EXPECT_EQ(scene->FindObjectsOfType<CameraHandle>().size(), 1u);
 
     DebugLines::DrawLine({0, 0, 0}, {1, 0, 0});
     DebugLines::DrawLine({0, 0, 0}, {0, 1, 0}, Color::Red(), 0.05f);
@@ -177,15 +177,19 @@ TEST_F(ServicesTest, CameraRaysAndViewPlanes)
     SceneObject* o = scene->CreateObject("Camera");
     o->SetLocalPosition({1, 2, 3});
     o->SetLocalRotation(Quat::Euler(0, 90, 0)); // looking along +x
-    auto* camera = o->AddComponent<Camera>();
+    auto* camera = o->AddComponent<CameraHandle>();
     camera->FieldOfView = 90.0f;
     Ray centre = camera->ScreenPointToRay({320, 240}, {640, 480});
-    EXPECT_EQ(centre.Origin, (Vec3{1, 2, 3}));
+    // Rays start on the near plane, 0.3 in front of the camera.
+    EXPECT_NEAR(centre.Origin.x, 1.3f, 1e-5f);
+    EXPECT_NEAR(centre.Origin.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(centre.Origin.z, 3.0f, 1e-5f);
     EXPECT_NEAR(centre.Direction.x, 1.0f, 1e-5f);
     // The top edge of a 90 degree view is 45 degrees up.
     Ray top = camera->ScreenPointToRay({320, 0}, {640, 480});
     EXPECT_NEAR(top.Direction.y, std::sqrt(0.5f), 1e-5f);
-    auto planes = camera->ViewPlanes(640.0f / 480.0f);
+    camera->Aspect = 640.0f / 480.0f;
+    auto planes = camera->GetFrustumPlanes();
     struct Row
     {
         Vec3 Point;
@@ -199,7 +203,7 @@ TEST_F(ServicesTest, CameraRaysAndViewPlanes)
             std::all_of(planes.begin(), planes.end(), [&](const Plane& p) { return p.GetSide(row.Point); });
         EXPECT_EQ(inside, row.Inside) << row.Point.ToString();
     }
-    EXPECT_EQ(Camera::Main(), camera);
+    EXPECT_EQ(CameraHandle::Main(), camera);
 }
 TEST_F(ServicesTest, BoxOutlineDrawsTwelveEdgesInOrder)
 {

@@ -1,6 +1,6 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/Camera.h"
+#include "engine/CameraHandle.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/physics/BoxCollider.h"
@@ -245,7 +245,7 @@ TEST_F(PhysicsTest, ClickOnAColliderReachesItsObject)
 {
     SceneObject* camera = scene->CreateObject("Camera");
     camera->SetLocalPosition({0, 0, -10});
-    camera->AddComponent<Camera>();
+    camera->AddComponent<CameraHandle>();
     auto* target = box("Target", {0, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     auto* other = box("Other", {3, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(

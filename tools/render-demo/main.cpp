@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
 #include "engine/Extensions.h"
 #include "engine/render/DemoScene.h"

@@ -6,7 +6,7 @@
 #include "engine/MeshHolder.h"
 #include "engine/Quat.h"
 #include "engine/SceneObject.h"
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"

@@ -1,6 +1,6 @@
 #include "engine/render/DemoScene.h"
 
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 #include "engine/render/Material.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"

@@ -1,7 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/SceneObject.h"
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"

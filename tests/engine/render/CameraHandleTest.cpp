@@ -1,4 +1,4 @@
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
 
 #include "engine/SceneObject.h"
 

@@ -1,4 +1,6 @@
-#include "engine/render/CameraHandle.h"
+#include "engine/CameraHandle.h"
+
+#include "engine/Scene.h"
 
 #include "engine/SceneObject.h"
 
@@ -70,4 +72,29 @@ Ray CameraHandle::ScreenPointToRay(float x, float y, float width, float height) 
     Vec3 local{ndcX * tanY * aspect, ndcY * tanY, 1.0f};
     Vec3 direction = (q * local).Normalized();
     return {Position() + q * local * l.Near, direction};
+}
+
+CameraHandle* CameraHandle::Main()
+{
+    Scene* scene = Scene::Current();
+    if (!scene)
+        return nullptr;
+    CameraHandle* first = nullptr;
+    for (CameraHandle* camera : scene->FindObjectsOfType<CameraHandle>())
+    {
+        if (!camera->IsLive())
+            continue;
+        if (camera->Object()->Tag == "MainCamera")
+            return camera;
+        if (!first)
+            first = camera;
+    }
+    return first;
+}
+
+void CameraHandle::DeclareFields(FieldList<CameraHandle>& fields)
+{
+    fields.Add("FieldOfView", &CameraHandle::FieldOfView)
+        .Add("NearClipPlane", &CameraHandle::NearClipPlane)
+        .Add("FarClipPlane", &CameraHandle::FarClipPlane);
 }

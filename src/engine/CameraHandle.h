@@ -2,9 +2,11 @@
 
 #include "engine/Box.h"
 #include "engine/Component.h"
+#include "engine/FieldList.h"
 #include "engine/Plane.h"
-#include "engine/render/Mat4.h"
+#include "engine/Mat4.h"
 #include "engine/Ray.h"
+#include "engine/Vec2.h"
 
 #include <array>
 
@@ -37,6 +39,16 @@ public:
     // The ray from the camera through a point of a width x height pixel surface, x from the left
     // and y from the top (as mouse positions and images count); it starts on the near plane.
     Ray ScreenPointToRay(float x, float y, float width, float height) const;
+    // The same for a pixel of a screen of the given size (pointer clicks).
+    Ray ScreenPointToRay(Vec2 pixel, Vec2 screenSize) const
+    {
+        return ScreenPointToRay(pixel.x, pixel.y, screenSize.x, screenSize.y);
+    }
+    // The first live camera of the running scene, preferring objects tagged "MainCamera"; null
+    // when there is none.
+    static CameraHandle* Main();
+    // Scene data: "FieldOfView", "NearClipPlane", "FarClipPlane".
+    static void DeclareFields(FieldList<CameraHandle>& fields);
 
     // The settings as used: clamped so that a view volume exists, whatever the fields hold.
     struct Lens
