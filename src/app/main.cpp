@@ -6,12 +6,16 @@
 #include "engine/InputSettings.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "SceneView.h"
+#include "engine/Scene.h"
 #include "engine/SceneError.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -32,9 +36,13 @@ int main(int argc, char** argv)
     std::optional<uint32_t> seed;
     std::string logLevel = "info";
     std::string assets = "assets";
+    std::string screenshot;
+    std::vector<std::string> screenshotEvery;
+    int width = 960, height = 540;
+    bool overlay = false;
     app.add_option("--scene", sceneArgument, "Scene to run: its index in the scene list or its name")
         ->capture_default_str();
-    app.add_flag("--headless", headless, "Run without a window (no drawing)");
+    app.add_flag("--headless", headless, "Run without a window, drawing into an offscreen surface");
     app.add_option("--frames", frames, "Stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--input-script", inputScript, "Drive input from this input script (JSON timeline)")
@@ -46,6 +54,13 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
         ->capture_default_str();
+    app.add_option("--screenshot", screenshot, "Headless: write the last frame to this PNG file");
+    app.add_option("--screenshot-every", screenshotEvery, "Headless: write every K-th frame into DIR")
+        ->expected(2)
+        ->type_name("K DIR");
+    app.add_option("--width", width, "Width of the drawn frames in pixels")->check(CLI::Range(16, 8192));
+    app.add_option("--height", height, "Height of the drawn frames in pixels")->check(CLI::Range(16, 8192));
+    app.add_flag("--overlay", overlay, "Draw the overlay with frame time and counts");
     CLI11_PARSE(app, argc, argv);
 
     LogLevel level;
@@ -61,10 +76,44 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "endless-city: only headless runs are supported so far; add --headless\n");
         return 2;
     }
+    int every = 0;
+    if (!screenshotEvery.empty())
+    {
+        try
+        {
+            every = std::stoi(screenshotEvery[0]);
+        }
+        catch (const std::exception&)
+        {
+        }
+        if (every < 1)
+        {
+            std::fprintf(stderr, "endless-city: --screenshot-every K DIR needs a whole number K >= 1, not '%s'\n",
+                         screenshotEvery[0].c_str());
+            return 2;
+        }
+    }
+
+    std::unique_ptr<SceneView> view;
+    try
+    {
+        view = std::make_unique<SceneView>(width, height);
+    }
+    catch (const std::runtime_error& error)
+    {
+        std::fprintf(stderr, "endless-city: cannot draw headless: %s\n", error.what());
+        return 1;
+    }
+    view->ShowOverlay(overlay);
+    if (every > 0)
+        view->ScreenshotEvery(every, screenshotEvery[1]);
+    if (!screenshot.empty())
+        view->ScreenshotAtEnd(screenshot);
 
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);
+    engine.DrawHook = [&view](Scene& scene) { view->Draw(scene); };
     if (seed)
         Random::InitState(*seed);
     try
@@ -93,6 +142,15 @@ int main(int argc, char** argv)
     if (frames < 0 && inputScript.empty())
         Log::Warning("Running until the game quits: no --frames and no input script were given.");
     long ran = engine.Run(frames);
+    try
+    {
+        view->Finish();
+    }
+    catch (const std::runtime_error& error)
+    {
+        Log::Error(error.what());
+        return 1;
+    }
     Scene* scene = engine.ActiveScene();
     Log::Info("Ran " + std::to_string(ran) + " frames; the scene at the end was '" +
               (scene ? scene->Name : "") + "'.");

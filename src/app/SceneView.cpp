@@ -1,0 +1,75 @@
+#include "SceneView.h"
+
+#include "engine/CameraHandle.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/UIButton.h"
+#include "engine/UIText.h"
+#include "engine/render/HeadlessSurface.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Ui.h"
+
+#include <fmt/format.h>
+#include <span>
+
+SceneView::SceneView(int width, int height)
+    : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
+      ui(std::make_unique<Ui>())
+{
+}
+
+SceneView::~SceneView()
+{
+    // The interface and the renderer hold GL objects of the surface's context.
+    ui.reset();
+    renderer.reset();
+    surface.reset();
+}
+
+void SceneView::ScreenshotEvery(int k, const std::filesystem::path& directory)
+{
+    every = k;
+    everyDirectory = directory;
+    std::filesystem::create_directories(directory);
+}
+
+void SceneView::ScreenshotAtEnd(const std::filesystem::path& path) { endPath = path; }
+
+void SceneView::ShowOverlay(bool value) { ui->OverlayVisible = value; }
+
+void SceneView::Draw(Scene& scene)
+{
+    const int width = surface->Width(), height = surface->Height();
+    surface->BeginFrame();
+    ui->BeginFrame(width, height, Time::UnscaledDeltaTime());
+    for (UIText* text : scene.FindObjectsOfType<UIText>())
+        if (text->IsLive())
+            ui->Text(text->Position, text->Text, text->Colour);
+    // Clicks reach buttons through the engine's input; here they are only drawn.
+    for (UIButton* button : scene.FindObjectsOfType<UIButton>())
+        if (button->IsLive())
+            ui->Button(button->Label, button->Position, button->Size);
+    std::vector<SceneObject*> roots = scene.GetRootObjects();
+    if (CameraHandle* camera = CameraHandle::Main())
+        renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width, height);
+    ui->Overlay(renderer->Stats());
+    ui->EndFrame();
+    frame++;
+    drewAny = true;
+    if (every > 0 && frame % every == 0)
+        Image::ReadFramebuffer(width, height).WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
+    surface->EndFrame();
+}
+
+void SceneView::Finish()
+{
+    if (!endPath.empty() && drewAny)
+    {
+        // The framebuffer still holds the last frame.
+        surface->BeginFrame();
+        Image::ReadFramebuffer(surface->Width(), surface->Height()).WritePng(endPath.string());
+        surface->EndFrame();
+    }
+    endPath.clear();
+}

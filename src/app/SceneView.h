@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class HeadlessSurface;
+class Renderer;
+class Scene;
+class Ui;
+
+// Draws the running scene headless once per frame: its roots through its main camera with the
+// sun, shadows and debug lines, then its interface text and buttons, and writes screenshots.
+// Main thread.
+class SceneView
+{
+public:
+    // A width x height headless view. Throws std::runtime_error when no EGL/GLES driver works.
+    SceneView(int width, int height);
+    ~SceneView();
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
+
+    // Writes every k-th frame to directory/frame-NNNNNN.png (k >= 1).
+    void ScreenshotEvery(int k, const std::filesystem::path& directory);
+    // Writes the last drawn frame to path when the view is destroyed (or on Finish).
+    void ScreenshotAtEnd(const std::filesystem::path& path);
+    // Whether the overlay with frame time and counts is drawn.
+    void ShowOverlay(bool value);
+
+    // Draws one frame of scene (the engine's draw hook).
+    void Draw(Scene& scene);
+    // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
+    // when it cannot be written.
+    void Finish();
+
+private:
+    std::unique_ptr<HeadlessSurface> surface;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Ui> ui;
+    int every = 0;
+    std::filesystem::path everyDirectory;
+    std::filesystem::path endPath;
+    long frame = 0;
+    bool drewAny = false;
+};
