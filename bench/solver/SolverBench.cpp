@@ -32,10 +32,14 @@ std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind)
     if (kind == RANDOM_256)
         return {};
     return {
-        {.RelativeY = 0, .Direction = BoundaryConstraint::ConstraintDirection::Down,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 5},
-        {.RelativeY = -1, .Direction = BoundaryConstraint::ConstraintDirection::Up,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector, .Connector = 0},
+        {.RelativeY = 0,
+         .Direction = BoundaryConstraint::ConstraintDirection::Down,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 5},
+        {.RelativeY = -1,
+         .Direction = BoundaryConstraint::ConstraintDirection::Up,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 0},
     };
 }
 
@@ -46,7 +50,10 @@ std::unique_ptr<ModuleData> loadCatalogue(CatalogueKind kind)
     return ModuleData::Load(std::filesystem::path(EC_SOURCE_DIR) / "assets/catalogue.json");
 }
 
-const char* nameOf(CatalogueKind kind) { return kind == RANDOM_256 ? "random256" : "shipped"; }
+const char* nameOf(CatalogueKind kind)
+{
+    return kind == RANDOM_256 ? "random256" : "shipped";
+}
 
 void BM_TilingMapWhole(benchmark::State& state)
 {
@@ -93,7 +100,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
             map.RangeLimit = SIZE + 20;
             map.Collapse(start, {SIZE, HEIGHT, SIZE});
             chunkMs.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                    .count());
         }
         backtracks += map.BacktrackCount();
         slots += CHUNKS * SIZE * HEIGHT * SIZE;
@@ -132,9 +140,9 @@ void BM_SupportCountUpdate(benchmark::State& state)
         slot->AddModules(removed);
         benchmark::DoNotOptimize(slot);
     }
-    state.counters["ns_per_count_update"] = benchmark::Counter(
-        static_cast<double>(updatesPerRound) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_count_update"] =
+        benchmark::Counter(static_cast<double>(updatesPerRound) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["updates_per_round"] = static_cast<double>(updatesPerRound);
 }
 } // namespace

@@ -34,9 +34,15 @@ void SceneView::ScreenshotEvery(int k, const std::filesystem::path& directory)
     std::filesystem::create_directories(directory);
 }
 
-void SceneView::ScreenshotAtEnd(const std::filesystem::path& path) { endPath = path; }
+void SceneView::ScreenshotAtEnd(const std::filesystem::path& path)
+{
+    endPath = path;
+}
 
-void SceneView::ShowOverlay(bool value) { ui->OverlayVisible = value; }
+void SceneView::ShowOverlay(bool value)
+{
+    ui->OverlayVisible = value;
+}
 
 void SceneView::Draw(Scene& scene)
 {
@@ -52,13 +58,15 @@ void SceneView::Draw(Scene& scene)
             ui->Button(button->Label, button->Position, button->Size);
     std::vector<SceneObject*> roots = scene.GetRootObjects();
     if (CameraHandle* camera = CameraHandle::Main())
-        renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width, height);
+        renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
+                         height);
     ui->Overlay(renderer->Stats());
     ui->EndFrame();
     frame++;
     drewAny = true;
     if (every > 0 && frame % every == 0)
-        Image::ReadFramebuffer(width, height).WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
+        Image::ReadFramebuffer(width, height)
+            .WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
     surface->EndFrame();
 }
 

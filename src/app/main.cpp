@@ -1,12 +1,12 @@
 // endless-city: runs one scene of the game's scene list.
 
+#include "SceneView.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/InputScript.h"
 #include "engine/InputSettings.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "SceneView.h"
 #include "engine/Scene.h"
 #include "engine/SceneError.h"
 
@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         }
         if (every < 1)
         {
-            std::fprintf(stderr, "endless-city: --screenshot-every K DIR needs a whole number K >= 1, not '%s'\n",
+            std::fprintf(stderr,
+                         "endless-city: --screenshot-every K DIR needs a whole number K >= 1, not '%s'\n",
                          screenshotEvery[0].c_str());
             return 2;
         }
@@ -113,7 +114,10 @@ int main(int argc, char** argv)
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);
-    engine.DrawHook = [&view](Scene& scene) { view->Draw(scene); };
+    engine.DrawHook = [&view](Scene& scene)
+    {
+        view->Draw(scene);
+    };
     if (seed)
         Random::InitState(*seed);
     try

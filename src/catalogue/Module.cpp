@@ -8,14 +8,17 @@
 
 namespace
 {
-ModuleSet emptyNeighbours() { return ModuleSet::Sized(0); }
+ModuleSet emptyNeighbours()
+{
+    return ModuleSet::Sized(0);
+}
 } // namespace
 
 Module::Module(SceneObject* templateObject, int rotation, int index)
     : Prototype(templateObject ? templateObject->GetComponent<ModulePrototype>() : nullptr),
-      Template(templateObject), Rotation(rotation),
-      PossibleNeighbors{emptyNeighbours(), emptyNeighbours(), emptyNeighbours(),
-                        emptyNeighbours(), emptyNeighbours(), emptyNeighbours()},
+      Template(templateObject),
+      Rotation(rotation), PossibleNeighbors{emptyNeighbours(), emptyNeighbours(), emptyNeighbours(),
+                                            emptyNeighbours(), emptyNeighbours(), emptyNeighbours()},
       Index(index)
 {
     assert(Prototype && "a module template must carry a ModulePrototype");

@@ -15,9 +15,15 @@ ModuleData::~ModuleData()
         current = {};
 }
 
-std::span<const Module> ModuleData::Current() { return current; }
+std::span<const Module> ModuleData::Current()
+{
+    return current;
+}
 
-bool ModuleData::IsCurrent() const { return !Modules.empty() && current.data() == Modules.data(); }
+bool ModuleData::IsCurrent() const
+{
+    return !Modules.empty() && current.data() == Modules.data();
+}
 
 void ModuleData::AfterLoad()
 {

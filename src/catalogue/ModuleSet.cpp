@@ -10,8 +10,14 @@
 
 namespace
 {
-int wordsFor(int moduleCount) { return moduleCount <= 0 ? 1 : (moduleCount + 63) / 64; }
-int currentCount() { return static_cast<int>(ModuleData::Current().size()); }
+int wordsFor(int moduleCount)
+{
+    return moduleCount <= 0 ? 1 : (moduleCount + 63) / 64;
+}
+int currentCount()
+{
+    return static_cast<int>(ModuleData::Current().size());
+}
 } // namespace
 
 ModuleSet::ModuleSet(int wordCount, bool initializeFull) : wordCount(wordCount)
@@ -80,7 +86,10 @@ ModuleSet& ModuleSet::operator=(ModuleSet&& source) noexcept
     return *this;
 }
 
-ModuleSet ModuleSet::Sized(int moduleCount, bool initializeFull) { return ModuleSet(wordsFor(moduleCount), initializeFull); }
+ModuleSet ModuleSet::Sized(int moduleCount, bool initializeFull)
+{
+    return ModuleSet(wordsFor(moduleCount), initializeFull);
+}
 
 ModuleSet ModuleSet::FromWords(std::span<const int64_t> stored)
 {
@@ -160,9 +169,15 @@ float ModuleSet::calculateEntropy() const
     return std::log(t) + s * (-1.0f / t);
 }
 
-bool ModuleSet::Contains(const Module& module) const { return Contains(module.Index); }
+bool ModuleSet::Contains(const Module& module) const
+{
+    return Contains(module.Index);
+}
 
-void ModuleSet::Add(const Module& module) { Add(module.Index); }
+void ModuleSet::Add(const Module& module)
+{
+    Add(module.Index);
+}
 
 void ModuleSet::Add(int index)
 {
@@ -175,7 +190,10 @@ void ModuleSet::Add(int index)
     entropyOutdated = true;
 }
 
-bool ModuleSet::Remove(const Module& module) { return Remove(module.Index); }
+bool ModuleSet::Remove(const Module& module)
+{
+    return Remove(module.Index);
+}
 
 bool ModuleSet::Remove(int index)
 {
@@ -246,8 +264,9 @@ void ModuleSet::CopyTo(std::span<const Module*> array, int arrayIndex) const
     for (const Module& module : *this)
     {
         if (position >= array.size())
-            throw std::out_of_range("ModuleSet::CopyTo: the array has no room for " + std::to_string(Count()) +
-                                    " modules from position " + std::to_string(arrayIndex));
+            throw std::out_of_range("ModuleSet::CopyTo: the array has no room for " +
+                                    std::to_string(Count()) + " modules from position " +
+                                    std::to_string(arrayIndex));
         array[position++] = &module;
     }
 }
@@ -288,9 +307,15 @@ ModuleSet::Iterator::Iterator(const uint64_t* words, int wordCount, int limit)
     seek(0);
 }
 
-const Module& ModuleSet::Iterator::operator*() const { return ModuleData::Current()[index]; }
+const Module& ModuleSet::Iterator::operator*() const
+{
+    return ModuleData::Current()[index];
+}
 
-void ModuleSet::Iterator::advance() { seek(index + 1); }
+void ModuleSet::Iterator::advance()
+{
+    seek(index + 1);
+}
 
 void ModuleSet::Iterator::seek(int from)
 {

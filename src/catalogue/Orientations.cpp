@@ -13,11 +13,13 @@ struct Tables
 
     Tables()
     {
-        vectors = {Vec3{-1, 0, 0}, Vec3{0, -1, 0}, Vec3{0, 0, -1}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+        vectors = {Vec3{-1, 0, 0}, Vec3{0, -1, 0}, Vec3{0, 0, -1},
+                   Vec3{1, 0, 0},  Vec3{0, 1, 0},  Vec3{0, 0, 1}};
         for (int d = 0; d < 6; d++)
         {
             rotations[d] = Quat::LookRotation(vectors[d], {0, 1, 0});
-            directions[d] = {static_cast<int>(std::lround(vectors[d].x)), static_cast<int>(std::lround(vectors[d].y)),
+            directions[d] = {static_cast<int>(std::lround(vectors[d].x)),
+                             static_cast<int>(std::lround(vectors[d].y)),
                              static_cast<int>(std::lround(vectors[d].z))};
         }
     }
@@ -34,11 +36,20 @@ const Tables& tables()
 [[maybe_unused]] const Tables& eagerTables = tables();
 } // namespace
 
-const std::array<Quat, 6>& Orientations::Rotations() { return tables().rotations; }
+const std::array<Quat, 6>& Orientations::Rotations()
+{
+    return tables().rotations;
+}
 
-const std::array<Vec3i, 6>& Orientations::Direction() { return tables().directions; }
+const std::array<Vec3i, 6>& Orientations::Direction()
+{
+    return tables().directions;
+}
 
-const std::array<Vec3, 6>& Orientations::Vectors() { return tables().vectors; }
+const std::array<Vec3, 6>& Orientations::Vectors()
+{
+    return tables().vectors;
+}
 
 int Orientations::Rotate(int direction, int amount)
 {
@@ -49,7 +60,8 @@ int Orientations::Rotate(int direction, int amount)
         if (HorizontalDirections[k] == direction)
             i = k;
     if (i < 0)
-        throw std::out_of_range("Orientations::Rotate: direction " + std::to_string(direction) + " is not a face");
+        throw std::out_of_range("Orientations::Rotate: direction " + std::to_string(direction) +
+                                " is not a face");
     int position = (i + amount) % 4;
     if (position < 0)
         throw std::out_of_range("Orientations::Rotate: negative rotation amount " + std::to_string(amount));

@@ -34,8 +34,8 @@ public:
     // The side faces in the order one quarter turn advances them: LEFT, BACK, RIGHT, FORWARD.
     static constexpr std::array<int, 4> HorizontalDirections = {LEFT, BACK, RIGHT, FORWARD};
     // Display names of the faces ("-Red (Left)" ... "+Blue (Forward)").
-    static constexpr std::array<std::string_view, 6> Names = {"-Red (Left)",  "-Green (Down)", "-Blue (Back)",
-                                                              "+Red (Right)", "+Green (Up)",   "+Blue (Forward)"};
+    static constexpr std::array<std::string_view, 6> Names = {
+        "-Red (Left)", "-Green (Down)", "-Blue (Back)", "+Red (Right)", "+Green (Up)", "+Blue (Forward)"};
 
     // For each direction, the rotation turning +z onto it with +y kept up (about x when vertical).
     static const std::array<Quat, 6>& Rotations();

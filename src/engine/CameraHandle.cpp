@@ -1,7 +1,6 @@
 #include "engine/CameraHandle.h"
 
 #include "engine/Scene.h"
-
 #include "engine/SceneObject.h"
 
 #include <algorithm>

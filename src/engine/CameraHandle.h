@@ -3,8 +3,8 @@
 #include "engine/Box.h"
 #include "engine/Component.h"
 #include "engine/FieldList.h"
-#include "engine/Plane.h"
 #include "engine/Mat4.h"
+#include "engine/Plane.h"
 #include "engine/Ray.h"
 #include "engine/Vec2.h"
 

@@ -15,7 +15,10 @@ std::vector<DebugLines::Line>& lines()
 bool enabled = true;
 } // namespace
 
-bool DebugLines::Enabled() { return enabled; }
+bool DebugLines::Enabled()
+{
+    return enabled;
+}
 
 void DebugLines::SetEnabled(bool value)
 {

@@ -136,9 +136,13 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
             continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
         const uint64_t* candidates = neighbor->modules->Words().data();
-        auto isCandidate = [candidates](unsigned k) { return (candidates[k >> 6] >> (k & 63)) & 1u; };
+        auto isCandidate = [candidates](unsigned k)
+        {
+            return (candidates[k >> 6] >> (k & 63)) & 1u;
+        };
         ModuleSet* queued = nullptr;
-        auto queue = [&](uint16_t k) {
+        auto queue = [&](uint16_t k)
+        {
             if (!queued)
                 queued = &map->RemovalQueue()[neighbor->Position];
             queued->Add(k);

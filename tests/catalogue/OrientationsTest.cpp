@@ -14,7 +14,8 @@ TEST(Orientations, RotateFollowsTheSideFaceCycle)
         int direction, amount, expected;
     };
     const Case cases[] = {
-        {L, 1, B}, {B, 1, R}, {R, 1, F}, {F, 1, L}, {R, 2, L}, {F, 3, R}, {U, 3, U}, {D, 1, D}, {L, 0, L}, {B, 7, L},
+        {L, 1, B}, {B, 1, R}, {R, 1, F}, {F, 1, L}, {R, 2, L},
+        {F, 3, R}, {U, 3, U}, {D, 1, D}, {L, 0, L}, {B, 7, L},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Orientations::Rotate(c.direction, c.amount), c.expected)
@@ -38,7 +39,7 @@ TEST(Orientations, GetIndexTestsComponentsInFixedOrder)
         int expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, F},  {{0, 0, 5}, F},  {{2, 0, 0}, R},  {{1, -1, 0}, D},
+        {{0, 0, 0}, F},   {{0, 0, 5}, F},  {{2, 0, 0}, R},    {{1, -1, 0}, D},
         {{-1, -1, 0}, L}, {{0, 3, -2}, B}, {{0, 0.5f, 0}, U}, {{NAN, NAN, NAN}, F},
     };
     for (const Case& c : cases)

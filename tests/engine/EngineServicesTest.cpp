@@ -157,7 +157,8 @@ TEST_F(ServicesTest, QuitFindByTypeAndDebugLines)
     hidden->AddComponent<CameraHandle>();
     hidden->SetActive(false);
     a->CreateChild("Child")->AddComponent<CameraHandle>();
-    EXPECT_EQ(scene->FindObjectOfType<CameraHandle>()->Object()->Name, "Child") << "inactive objects are skipped";
+    EXPECT_EQ(scene->FindObjectOfType<CameraHandle>()->Object()->Name, "Child")
+        << "inactive objects are skipped";
     EXPECT_EQ(scene->FindObjectsOfType<CameraHandle>().size(), 1u);
 
     DebugLines::DrawLine({0, 0, 0}, {1, 0, 0});

@@ -450,7 +450,8 @@ std::vector<Prototype> kit()
     addRoom("Office Corner", "office-corner.obj", 0.8f, {K::Window, K::Window, K::Open, K::Open}, false);
     addRoom("Room Wall", "room-wall.obj", 0.2f, {K::Open, K::Window, K::Closed, K::Open}, false);
     addRoom("Office Edge", "office-edge.obj", 0.3f, {K::Open, K::Window, K::Open, K::Open}, false);
-    addRoom("Office Edge Blank", "office-edge-blank.obj", 0.15f, {K::Open, K::Blank, K::Open, K::Open}, false);
+    addRoom("Office Edge Blank", "office-edge-blank.obj", 0.15f, {K::Open, K::Blank, K::Open, K::Open},
+            false);
     addRoom("Office Inner", "office-inner.obj", 0.05f, {K::Open, K::Open, K::Open, K::Open}, false);
     addRoom("Office End", "office-end.obj", 0.5f, {K::Window, K::Window, K::Window, K::Open}, false);
     addRoom("Office Corridor", "office-corridor.obj", 0.2f, {K::Window, K::Open, K::Window, K::Open}, false);

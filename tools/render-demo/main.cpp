@@ -1,10 +1,10 @@
 // render-demo: draws a small scene made in code, in a window or headless, and writes screenshots.
 
-#include "engine/Log.h"
-#include "engine/SceneObject.h"
 #include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
 #include "engine/Extensions.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
 #include "engine/render/DemoScene.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"

@@ -2,11 +2,11 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
+#include "engine/CameraHandle.h"
 #include "engine/MeshFile.h"
 #include "engine/MeshHolder.h"
 #include "engine/Quat.h"
 #include "engine/SceneObject.h"
-#include "engine/CameraHandle.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
@@ -48,8 +48,8 @@ std::shared_ptr<TriangleMesh> meshOf(const Module& module, const std::filesystem
     return mesh;
 }
 
-void renderView(Renderer& renderer, HeadlessSurface& surface, const SceneObject& city, SceneObject& eye, Vec3 from,
-                Vec3 to, Image& picture, int left)
+void renderView(Renderer& renderer, HeadlessSurface& surface, const SceneObject& city, SceneObject& eye,
+                Vec3 from, Vec3 to, Image& picture, int left)
 {
     eye.SetWorldPosition(from);
     eye.SetWorldRotation(Quat::LookRotation(to - from));
@@ -102,7 +102,8 @@ void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesy
                {centre.x, 0, centre.z}, picture, 0);
     // Street level: a person's eye height in the open cell of the first layer above the ground
     // that has the longest open view along x or z, looking along it.
-    auto open = [&](int x, int z) {
+    auto open = [&](int x, int z)
+    {
         Slot* slot = map.GetSlot({x, std::min(lo.y + 1, hi.y), z});
         return slot && slot->Collapsed() && !slot->Module->Prototype->Spawn;
     };
@@ -113,7 +114,8 @@ void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesy
             for (Vec3i step : {Vec3i(1, 0, 0), Vec3i(0, 0, 1)})
             {
                 int run = 0;
-                while (x + step.x * run <= hi.x && z + step.z * run <= hi.z && open(x + step.x * run, z + step.z * run))
+                while (x + step.x * run <= hi.x && z + step.z * run <= hi.z &&
+                       open(x + step.x * run, z + step.z * run))
                     run++;
                 if (run > bestRun)
                 {
@@ -125,7 +127,8 @@ void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesy
     const float floor = size * std::min(lo.y + 1, hi.y);
     const Vec3 eyeAt{size * bestCell.x - size * 0.4f * bestStep.x, floor + 1.6f,
                      size * bestCell.z - size * 0.4f * bestStep.z};
-    const Vec3 lookAt = eyeAt + Vec3{static_cast<float>(bestStep.x), -0.05f, static_cast<float>(bestStep.z)} * 10.0f;
+    const Vec3 lookAt =
+        eyeAt + Vec3{static_cast<float>(bestStep.x), -0.05f, static_cast<float>(bestStep.z)} * 10.0f;
     renderView(renderer, surface, *city, *eye, eyeAt, lookAt, picture, viewWidth);
     picture.WritePng(path);
 }

@@ -6,8 +6,8 @@
 #include "catalogue/ModulePrototype.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "solver/CollapseFailedException.h"
 #include "solver/ChunkSpiral.h"
+#include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -17,8 +17,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fmt/format.h>
 #include <map>
 #include <optional>
@@ -93,22 +93,23 @@ std::map<const ModulePrototype*, std::string> prototypeCodes(const ModuleData& c
         if (!codes.contains(module.Prototype))
         {
             size_t i = codes.size();
-            codes[module.Prototype] = i < LETTERS.size() ? std::string(1, LETTERS[i])
-                                                         : fmt::format("{}{}", LETTERS[i % LETTERS.size()],
-                                                                       i / LETTERS.size());
+            codes[module.Prototype] =
+                i < LETTERS.size() ? std::string(1, LETTERS[i])
+                                   : fmt::format("{}{}", LETTERS[i % LETTERS.size()], i / LETTERS.size());
         }
     return codes;
 }
 
-void printLayers(AbstractMap& map, Vec3i lo, Vec3i hi, const std::map<const ModulePrototype*, std::string>& codes,
-                 bool rotations)
+void printLayers(AbstractMap& map, Vec3i lo, Vec3i hi,
+                 const std::map<const ModulePrototype*, std::string>& codes, bool rotations)
 {
     size_t width = 1;
     for (const auto& [prototype, code] : codes)
         width = std::max(width, code.size());
     for (int y = hi.y; y >= lo.y; y--)
     {
-        fmt::print("\nLayer {} (x {}..{} left to right, z {}..{} top to bottom)\n", y, lo.x, hi.x, lo.z, hi.z);
+        fmt::print("\nLayer {} (x {}..{} left to right, z {}..{} top to bottom)\n", y, lo.x, hi.x, lo.z,
+                   hi.z);
         for (int z = lo.z; z <= hi.z; z++)
         {
             std::string row;
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
     std::string glb;
     app.add_option("catalogue", cataloguePath, "Catalogue file (JSON)")->required()->check(CLI::ExistingFile);
     app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")->expected(3);
-    app.add_option("--chunks", chunks, "Generate this many chunks of the endless map in a spiral from the origin")
+    app.add_option("--chunks", chunks,
+                   "Generate this many chunks of the endless map in a spiral from the origin")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--chunk-size", chunkSize, "Chunk edge in slots (default 4)")->check(CLI::Range(1, 256));
     app.add_option("--height", height, "Layers of the endless map (default 6)")->check(CLI::Range(1, 256));
@@ -159,11 +161,13 @@ int main(int argc, char** argv)
     app.add_option("--constraint", constraintTexts,
                    "Boundary constraint RELY:up|down|side:enforce|exclude:CONNECTOR, e.g. -1:up:enforce:0 "
                    "(repeatable)");
-    app.add_flag("--tiling", tiling, "With --box: a box that repeats sideways instead of a piece of the endless map");
+    app.add_flag("--tiling", tiling,
+                 "With --box: a box that repeats sideways instead of a piece of the endless map");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
     app.add_option("--png", picturePath, "Write an aerial and a street-level picture of the region (PNG)");
-    app.add_option("--glb", glb, "Write the generated region as binary glTF (meshes read relative to the "
-                                 "catalogue's folder)");
+    app.add_option("--glb", glb,
+                   "Write the generated region as binary glTF (meshes read relative to the "
+                   "catalogue's folder)");
     app.add_flag("--quiet", quiet, "Statistics only, no layer pictures");
     app.add_option("--log-level", logLevel, "info, warning, error or off (default warning)");
     CLI11_PARSE(app, argc, argv);
@@ -171,7 +175,8 @@ int main(int argc, char** argv)
     LogLevel level;
     if (!Log::ParseLevel(logLevel, level))
     {
-        fmt::print(stderr, "wfc-solve: --log-level must be info, warning, error or off, not \"{}\"\n", logLevel);
+        fmt::print(stderr, "wfc-solve: --log-level must be info, warning, error or off, not \"{}\"\n",
+                   logLevel);
         return 2;
     }
     Log::SetPrintLevel(level);
@@ -209,7 +214,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto codes = prototypeCodes(*catalogue);
-    fmt::print("Catalogue {}: {} prototypes, {} modules\n", cataloguePath, codes.size(), catalogue->Modules.size());
+    fmt::print("Catalogue {}: {} prototypes, {} modules\n", cataloguePath, codes.size(),
+               catalogue->Modules.size());
     const uint64_t usedSeed = seed ? *seed : RandomSource::FreshSeed();
 
     try
@@ -273,19 +279,21 @@ int main(int argc, char** argv)
             collapsed += slot->Collapsed();
         }
         fmt::print("Seed {}\n", usedSeed);
-        fmt::print("Slots: {} created, {} collapsed; backtracks: {}\n", created, collapsed, map->BacktrackCount());
+        fmt::print("Slots: {} created, {} collapsed; backtracks: {}\n", created, collapsed,
+                   map->BacktrackCount());
         fmt::print("Time: {:.1f} ms, {:.0f} collapsed slots per second\n", seconds * 1000.0,
                    seconds > 0 ? collapsed / seconds : 0.0);
         if (!chunkMilliseconds.empty())
         {
             std::vector<double> sorted = chunkMilliseconds;
             std::sort(sorted.begin(), sorted.end());
-            fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n", sorted[sorted.size() / 2],
-                       sorted.back(), sorted.size());
+            fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n",
+                       sorted[sorted.size() / 2], sorted.back(), sorted.size());
         }
         if (!picturePath.empty())
         {
-            CityPictures::Write(*map, lo, hi, std::filesystem::path(cataloguePath).parent_path(), picturePath);
+            CityPictures::Write(*map, lo, hi, std::filesystem::path(cataloguePath).parent_path(),
+                                picturePath);
             fmt::print("Picture: {}\n", picturePath);
         }
         if (!glb.empty())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Color.h"
-#include "engine/render/Texture.h"
 #include "engine/Vec2.h"
+#include "engine/render/Texture.h"
 
 #include <map>
 #include <memory>

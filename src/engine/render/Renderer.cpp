@@ -1,8 +1,8 @@
 #include "engine/render/Renderer.h"
 
-#include "engine/SceneObject.h"
 #include "engine/CameraHandle.h"
 #include "engine/DebugLines.h"
+#include "engine/SceneObject.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"
 
@@ -405,8 +405,8 @@ void Renderer::drawLines(const Mat4& viewProjection)
     lineData.clear();
     for (const DebugLines::Line& line : current)
         for (Vec3 p : {line.Start, line.End})
-            lineData.insert(lineData.end(), {p.x, p.y, p.z, line.Colour.r, line.Colour.g,
-                                             line.Colour.b, line.Colour.a});
+            lineData.insert(lineData.end(),
+                            {p.x, p.y, p.z, line.Colour.r, line.Colour.g, line.Colour.b, line.Colour.a});
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);

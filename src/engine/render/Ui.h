@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Color.h"
-#include "engine/render/RenderStats.h"
 #include "engine/Vec2.h"
+#include "engine/render/RenderStats.h"
 
 #include <string>
 #include <string_view>
