@@ -5,6 +5,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
+#include "solver/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 
@@ -33,22 +34,13 @@ TEST(ShippedCatalogue, ThousandChunksOfTheCityAreLegal)
     map.ApplyBoundaryConstraints(CITY);
     // Chunks of 4 x 6 x 4 in a square spiral, the range limit moved to each one as the streaming
     // generator does.
-    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
-    for (int i = 0; i < 1000; i++)
+    ChunkSpiral spiral;
+    for (int i = 0; i < 1000; i++, spiral.Next())
     {
-        map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
+        const Vec3i start = spiral.Current() * 4;
+        map.rangeLimitCenter = start + Vec3i(2, 0, 2);
         map.RangeLimit = 24;
-        map.Collapse({x * 4, 0, z * 4}, {4, map.Height, 4});
-        x += dx;
-        z += dz;
-        if (++taken == run)
-        {
-            taken = 0;
-            std::swap(dx, dz);
-            dx = -dx;
-            if (++turns % 2 == 0)
-                run++;
-        }
+        map.Collapse(start, {4, map.Height, 4});
     }
     EXPECT_EQ(SolverInvariants::CheckLegalNeighbours(map), "");
     // The bottom layer is ground and the top layer open to the sky everywhere.

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "solver/CollapseFailedException.h"
+#include "solver/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -87,24 +88,15 @@ void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int hei
     Step step(fmt::format("Generating {} chunks of 4 x {} x 4 of the endless map", chunks, height));
     InfiniteMap map(height, seed);
     map.ApplyBoundaryConstraints(constraints);
-    int x = 0, z = 0, dx = 1, dz = 0, run = 1, taken = 0, turns = 0;
-    for (int i = 0; i < chunks; i++)
+    ChunkSpiral spiral;
+    for (int i = 0; i < chunks; i++, spiral.Next())
     {
-        map.rangeLimitCenter = {x * 4 + 2, 0, z * 4 + 2};
+        const Vec3i start = spiral.Current() * 4;
+        map.rangeLimitCenter = start + Vec3i(2, 0, 2);
         map.RangeLimit = 24;
-        map.Collapse({x * 4, 0, z * 4}, {4, height, 4});
+        map.Collapse(start, {4, height, 4});
         if ((i + 1) % 10 == 0)
             fmt::print(stderr, " {}", i + 1);
-        x += dx;
-        z += dz;
-        if (++taken == run)
-        {
-            taken = 0;
-            std::swap(dx, dz);
-            dx = -dx;
-            if (++turns % 2 == 0)
-                run++;
-        }
     }
     if (std::string fault = checkLegal(map); !fault.empty())
         throw std::runtime_error("endless map: " + fault);
