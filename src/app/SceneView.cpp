@@ -1,6 +1,8 @@
 #include "SceneView.h"
 
 #include "engine/CameraHandle.h"
+#include "engine/Input.h"
+#include "engine/KeyCode.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/UIButton.h"
@@ -9,6 +11,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"
+#include "engine/render/WindowSurface.h"
 
 #include <fmt/format.h>
 #include <span>
@@ -17,6 +20,15 @@ SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
       ui(std::make_unique<Ui>())
 {
+}
+
+SceneView::SceneView(const std::string& title, int width, int height)
+{
+    auto windowSurface = std::make_unique<WindowSurface>(title, width, height);
+    window = windowSurface.get();
+    surface = std::move(windowSurface);
+    renderer = std::make_unique<Renderer>();
+    ui = std::make_unique<Ui>(window);
 }
 
 SceneView::~SceneView()
@@ -47,6 +59,12 @@ void SceneView::ShowOverlay(bool value)
 void SceneView::Draw(Scene& scene)
 {
     const int width = surface->Width(), height = surface->Height();
+    // Pointer positions are read against the drawn size, which follows the window.
+    Input::SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    if (Input::GetKeyDown(KeyCode::F3))
+        ui->OverlayVisible = !ui->OverlayVisible;
+    if (window && Input::GetKeyDown(KeyCode::F11))
+        window->SetFullscreen(!window->Fullscreen());
     surface->BeginFrame();
     ui->BeginFrame(width, height, Time::UnscaledDeltaTime());
     for (UIText* text : scene.FindObjectsOfType<UIText>())
@@ -72,7 +90,7 @@ void SceneView::Draw(Scene& scene)
 
 void SceneView::Finish()
 {
-    if (!endPath.empty() && drewAny)
+    if (!endPath.empty() && drewAny && !window)
     {
         // The framebuffer still holds the last frame.
         surface->BeginFrame();

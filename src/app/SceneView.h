@@ -4,23 +4,29 @@
 #include <memory>
 #include <string>
 
-class HeadlessSurface;
+class RenderSurface;
 class Renderer;
 class Scene;
 class Ui;
+class WindowSurface;
 
-// Draws the running scene headless once per frame: its roots through its main camera with the
-// sun, shadows and debug lines, then its interface text and buttons, and writes screenshots.
-// Main thread.
+// Draws the running scene once per frame, into a window or headless: its roots through its main
+// camera with the sun, shadows and debug lines, then its interface text and buttons; headless
+// views also write screenshots. Main thread.
 class SceneView
 {
 public:
     // A width x height headless view. Throws std::runtime_error when no EGL/GLES driver works.
     SceneView(int width, int height);
+    // A view in a new resizable window. Throws std::runtime_error with the reason when there is
+    // no display or no OpenGL ES 3.0 context.
+    SceneView(const std::string& title, int width, int height);
     ~SceneView();
     SceneView(const SceneView&) = delete;
     SceneView& operator=(const SceneView&) = delete;
 
+    // Whether this view draws into a window.
+    bool Windowed() const { return window != nullptr; }
     // Writes every k-th frame to directory/frame-NNNNNN.png (k >= 1).
     void ScreenshotEvery(int k, const std::filesystem::path& directory);
     // Writes the last drawn frame to path when the view is destroyed (or on Finish).
@@ -35,7 +41,8 @@ public:
     void Finish();
 
 private:
-    std::unique_ptr<HeadlessSurface> surface;
+    std::unique_ptr<RenderSurface> surface;
+    WindowSurface* window = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Ui> ui;
     int every = 0;

@@ -9,6 +9,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/SceneError.h"
+#include "engine/SdlInputSource.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
     bool overlay = false;
     app.add_option("--scene", sceneArgument, "Scene to run: its index in the scene list or its name")
         ->capture_default_str();
-    app.add_flag("--headless", headless, "Run without a window, drawing into an offscreen surface");
+    app.add_flag("--headless", headless,
+                 "Run without a window, drawing into an offscreen surface (default: a window)");
     app.add_option("--frames", frames, "Stop after this many frames (default: until the game quits)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--input-script", inputScript, "Drive input from this input script (JSON timeline)")
@@ -71,9 +73,9 @@ int main(int argc, char** argv)
         return 2;
     }
     Log::SetPrintLevel(level);
-    if (!headless)
+    if (!headless && (!screenshot.empty() || !screenshotEvery.empty()))
     {
-        std::fprintf(stderr, "endless-city: only headless runs are supported so far; add --headless\n");
+        std::fprintf(stderr, "endless-city: --screenshot and --screenshot-every need --headless\n");
         return 2;
     }
     int every = 0;
@@ -98,12 +100,17 @@ int main(int argc, char** argv)
     std::unique_ptr<SceneView> view;
     try
     {
-        view = std::make_unique<SceneView>(width, height);
+        view = headless ? std::make_unique<SceneView>(width, height)
+                        : std::make_unique<SceneView>("Endless City", width, height);
     }
     catch (const std::runtime_error& error)
     {
-        std::fprintf(stderr, "endless-city: cannot draw headless: %s\n", error.what());
-        return 1;
+        if (headless)
+            std::fprintf(stderr, "endless-city: cannot draw headless: %s\n", error.what());
+        else
+            std::fprintf(stderr, "endless-city: cannot open a window (%s); run with --headless instead\n",
+                         error.what());
+        return 2;
     }
     view->ShowOverlay(overlay);
     if (every > 0)
@@ -128,6 +135,8 @@ int main(int argc, char** argv)
             Input::Configure(InputSettings::Load(root / "input.json"));
         if (!inputScript.empty())
             engine.SetInputSource(std::make_unique<InputScript>(InputScript::Load(inputScript)));
+        else if (view->Windowed())
+            engine.SetInputSource(std::make_unique<SdlInputSource>());
         if (isIndex(sceneArgument))
             engine.StartScene(std::stoi(sceneArgument));
         else
