@@ -1,6 +1,7 @@
 #include "SceneView.h"
 
 #include "engine/CameraHandle.h"
+#include "engine/DebugLines.h"
 #include "engine/Input.h"
 #include "engine/KeyCode.h"
 #include "engine/Scene.h"
@@ -61,6 +62,8 @@ void SceneView::Draw(Scene& scene)
     const int width = surface->Width(), height = surface->Height();
     // Pointer positions are read against the drawn size, which follows the window.
     Input::SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    if (Input::GetKeyDown(KeyCode::F2))
+        DebugLines::SetEnabled(!DebugLines::Enabled());
     if (Input::GetKeyDown(KeyCode::F3))
         ui->OverlayVisible = !ui->OverlayVisible;
     if (window && Input::GetKeyDown(KeyCode::F11))

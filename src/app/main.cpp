@@ -10,6 +10,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneError.h"
 #include "engine/SdlInputSource.h"
+#include "engine/render/PrimitiveRenderer.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     if (!screenshot.empty())
         view->ScreenshotAtEnd(screenshot);
 
+    PrimitiveRenderer::RegisterComponents();
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);

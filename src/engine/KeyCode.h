@@ -14,6 +14,7 @@ public:
     static constexpr int RETURN = 13;
     static constexpr int ESCAPE = 27;
     static constexpr int SPACE = 32;
+    static constexpr int F2 = 0x4000003B;
     static constexpr int F3 = 0x4000003C;
     static constexpr int F11 = 0x40000044;
     static constexpr int RIGHT = 0x4000004F;

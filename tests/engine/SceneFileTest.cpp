@@ -11,10 +11,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include "engine/render/PrimitiveRenderer.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+// The shipped scenes also use the game program's drawing components.
+const bool gameComponentsRegistered = (PrimitiveRenderer::RegisterComponents(), true);
+
 struct Key
 {
     float Time = 0.0f;
