@@ -3,6 +3,7 @@
 // modules, fills the neighbour sets, checks that the city generates under its boundary constraints
 // and writes the catalogue file. `hints PROTOTYPE` shows what could stand against each face.
 
+#include "HintPreview.h"
 #include "catalogue/BlockKit.h"
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModuleData.h"
@@ -11,8 +12,8 @@
 #include "catalogue/Orientations.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "solver/CollapseFailedException.h"
 #include "solver/ChunkSpiral.h"
+#include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -246,6 +247,20 @@ int hints(const std::string& collectionPath, const std::string& name)
     }
     return 0;
 }
+int preview(const std::string& collectionPath, const std::string& name, const std::string& out)
+{
+    BlockKit kit = BlockKit::Load(collectionPath, std::filesystem::path(collectionPath).parent_path());
+    kit.GuessConnectors();
+    ModulePrototype* prototype = kit.Find(name);
+    if (!prototype)
+    {
+        fmt::print(stderr, "catalogue-builder: {}: no prototype named \"{}\"\n", collectionPath, name);
+        return 2;
+    }
+    HintPreview::Write(*prototype, out);
+    fmt::print("Wrote {}\n", out);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -281,6 +296,11 @@ int main(int argc, char** argv)
                                     "stand against it and its turn");
     std::string prototype;
     hintsCommand->add_option("PROTOTYPE", prototype, "Prototype name")->required();
+    CLI::App* previewCommand = app.add_subcommand(
+        "preview", "Draw a prototype's block with each face's hinted neighbour placed against it (PNG)");
+    std::string previewPrototype, previewOut;
+    previewCommand->add_option("PROTOTYPE", previewPrototype, "Prototype name")->required();
+    previewCommand->add_option("--out", previewOut, "PNG file to write")->required();
     CLI11_PARSE(app, argc, argv);
     Log::SetPrintLevel(LogLevel::Error);
 
@@ -288,6 +308,8 @@ int main(int argc, char** argv)
     {
         if (hintsCommand->parsed())
             return hints(collection, prototype);
+        if (previewCommand->parsed())
+            return preview(collection, previewPrototype, previewOut);
         return build(collection, out, meshRoot, height, chunks, seed, !noCheck);
     }
     catch (const std::exception& error)
