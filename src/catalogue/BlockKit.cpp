@@ -200,30 +200,30 @@ BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem
     for (size_t i = 0; i < constraints.size(); i++)
     {
         Reader r(label, "boundary constraint " + std::to_string(i));
-        ConstraintSpec spec;
-        spec.Constraint.RelativeY = r.Int(constraints[i], "RelativeY");
+        FaceConstraint entry;
+        entry.Constraint.RelativeY = r.Int(constraints[i], "RelativeY");
         const std::string direction = r.String(constraints[i], "Direction");
         using Direction = BoundaryConstraint::ConstraintDirection;
         if (direction == "Up")
-            spec.Constraint.Direction = Direction::Up;
+            entry.Constraint.Direction = Direction::Up;
         else if (direction == "Down")
-            spec.Constraint.Direction = Direction::Down;
+            entry.Constraint.Direction = Direction::Down;
         else if (direction == "Horizontal")
-            spec.Constraint.Direction = Direction::Horizontal;
+            entry.Constraint.Direction = Direction::Horizontal;
         else
             r.Fail("Direction", "must be Up, Down or Horizontal, found \"" + direction + "\"");
         const std::string mode = r.String(constraints[i], "Mode");
         if (mode != "Enforce" && mode != "Exclude")
             r.Fail("Mode", "must be Enforce or Exclude, found \"" + mode + "\"");
-        spec.Constraint.Mode = mode == "Enforce" ? BoundaryConstraint::ConstraintMode::EnforceConnector
+        entry.Constraint.Mode = mode == "Enforce" ? BoundaryConstraint::ConstraintMode::EnforceConnector
                                                  : BoundaryConstraint::ConstraintMode::ExcludeConnector;
         const std::string face = r.String(constraints[i], "Face");
         const size_t dot = face.rfind('.');
-        spec.Prototype = dot == std::string::npos ? "" : face.substr(0, dot);
-        spec.Face = dot == std::string::npos ? -1 : faceIndex(face.substr(dot + 1));
-        if (!kit.Find(spec.Prototype) || spec.Face < 0)
+        entry.Prototype = dot == std::string::npos ? "" : face.substr(0, dot);
+        entry.Face = dot == std::string::npos ? -1 : faceIndex(face.substr(dot + 1));
+        if (!kit.Find(entry.Prototype) || entry.Face < 0)
             r.Fail("Face", "expected PROTOTYPE.FACE naming a prototype of the file, found \"" + face + "\"");
-        kit.Constraints.push_back(spec);
+        kit.Constraints.push_back(entry);
     }
     return kit;
 }
@@ -263,10 +263,10 @@ void BlockKit::GuessConnectors()
 std::vector<BoundaryConstraint> BlockKit::ResolveConstraints() const
 {
     std::vector<BoundaryConstraint> constraints;
-    for (const ConstraintSpec& spec : Constraints)
+    for (const FaceConstraint& entry : Constraints)
     {
-        BoundaryConstraint constraint = spec.Constraint;
-        constraint.Connector = Find(spec.Prototype)->Faces()[spec.Face]->Connector;
+        BoundaryConstraint constraint = entry.Constraint;
+        constraint.Connector = Find(entry.Prototype)->Faces()[entry.Face]->Connector;
         constraints.push_back(constraint);
     }
     return constraints;

@@ -19,7 +19,7 @@ class BlockKit
 {
 public:
     // A boundary constraint whose connector is the one a named face receives.
-    struct ConstraintSpec
+    struct FaceConstraint
     {
         BoundaryConstraint Constraint;
         std::string Prototype;
@@ -30,7 +30,7 @@ public:
     std::shared_ptr<SceneObject> Collection;
     std::string ClosedWallPrototype;
     int ClosedWallFace = 0;
-    std::vector<ConstraintSpec> Constraints;
+    std::vector<FaceConstraint> Constraints;
 
     // Reads the collection file and every mesh it names (relative to the file's folder). Each
     // template's MeshHolder gets the mesh and, as Source, the mesh path relative to assetsRoot.
