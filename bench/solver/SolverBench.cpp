@@ -95,10 +95,7 @@ void BM_InfiniteMapChunks(benchmark::State& state)
         for (int i = 0; i < CHUNKS; i++, spiral.Next())
         {
             const auto started = std::chrono::steady_clock::now();
-            const Vec3i start = spiral.Current() * SIZE;
-            map.rangeLimitCenter = start + Vec3i(SIZE / 2, 0, SIZE / 2);
-            map.RangeLimit = SIZE + 20;
-            map.Collapse(start, {SIZE, HEIGHT, SIZE});
+            map.CollapseChunk(spiral.Current(), SIZE);
             chunkMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                     .count());

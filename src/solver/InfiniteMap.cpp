@@ -85,6 +85,14 @@ void InfiniteMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> c
         slot->Modules().Entropy();
 }
 
+void InfiniteMap::CollapseChunk(Vec3i address, int chunkSize)
+{
+    const Vec3i start = address * chunkSize;
+    rangeLimitCenter = start + Vec3i(chunkSize / 2, 0, chunkSize / 2);
+    RangeLimit = chunkSize + 20;
+    Collapse(start, {chunkSize, Height, chunkSize});
+}
+
 Slot* InfiniteMap::GetDefaultSlot(int y)
 {
     return defaultColumn.GetSlot({0, y, 0});

@@ -44,6 +44,10 @@ public:
     bool IsSlotInitialized(Vec3i position) const { return slots.contains(position); }
     // Number of slots created so far.
     size_t SlotCount() const { return slots.size(); }
+    // Generates the chunk at address (x, 0, z): the chunkSize x Height x chunkSize slots from
+    // address * chunkSize, with the range limit moved to the chunk's centre and set to
+    // chunkSize + 20 first, so propagation creates slots only near it. Throws like Collapse.
+    void CollapseChunk(Vec3i address, int chunkSize);
     // Logs once per map that a removal stopped at the range limit (a diagnostic for callers).
     void OnHitRangeLimit(Vec3i position, const ModuleSet& modulesToRemove);
 

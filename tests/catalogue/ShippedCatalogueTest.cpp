@@ -36,12 +36,7 @@ TEST(ShippedCatalogue, ThousandChunksOfTheCityAreLegal)
     // generator does.
     ChunkSpiral spiral;
     for (int i = 0; i < 1000; i++, spiral.Next())
-    {
-        const Vec3i start = spiral.Current() * 4;
-        map.rangeLimitCenter = start + Vec3i(2, 0, 2);
-        map.RangeLimit = 24;
-        map.Collapse(start, {4, map.Height, 4});
-    }
+        map.CollapseChunk(spiral.Current(), 4);
     EXPECT_EQ(SolverInvariants::CheckLegalNeighbours(map), "");
     // The bottom layer is ground and the top layer open to the sky everywhere.
     for (Slot* slot : map.GetAllSlots())

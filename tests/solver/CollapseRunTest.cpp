@@ -21,12 +21,7 @@ void generateSpiral(InfiniteMap& map, int chunks)
 {
     ChunkSpiral spiral;
     for (int i = 0; i < chunks; i++, spiral.Next())
-    {
-        const Vec3i a = spiral.Current() * 4;
-        map.rangeLimitCenter = a + Vec3i(2, 0, 2);
-        map.RangeLimit = 24;
-        map.Collapse(a, {4, map.Height, 4});
-    }
+        map.CollapseChunk(spiral.Current(), 4);
 }
 
 // Checks the logged backtracking steps against the barrier rule: the first failure at a new

@@ -92,10 +92,7 @@ void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int hei
     ChunkSpiral spiral;
     for (int i = 0; i < chunks; i++, spiral.Next())
     {
-        const Vec3i start = spiral.Current() * 4;
-        map.rangeLimitCenter = start + Vec3i(2, 0, 2);
-        map.RangeLimit = 24;
-        map.Collapse(start, {4, height, 4});
+        map.CollapseChunk(spiral.Current(), 4);
         if ((i + 1) % 10 == 0)
             fmt::print(stderr, " {}", i + 1);
     }

@@ -255,9 +255,7 @@ int main(int argc, char** argv)
             {
                 const Vec3i a = addresses[i];
                 const auto chunkStarted = Clock::now();
-                endless->rangeLimitCenter = a * chunkSize + Vec3i(chunkSize / 2, 0, chunkSize / 2);
-                endless->RangeLimit = chunkSize + 20;
-                endless->Collapse(a * chunkSize, {chunkSize, height, chunkSize});
+                endless->CollapseChunk(a, chunkSize);
                 chunkMilliseconds.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - chunkStarted).count());
                 lo = {std::min(lo.x, a.x * chunkSize), 0, std::min(lo.z, a.z * chunkSize)};
