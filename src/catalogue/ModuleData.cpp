@@ -1,5 +1,7 @@
 #include "catalogue/ModuleData.h"
 
+#include "engine/MeshFile.h"
+#include "engine/MeshHolder.h"
 #include "engine/SceneObject.h"
 
 #include <cassert>
@@ -23,6 +25,16 @@ std::span<const Module> ModuleData::Current()
 bool ModuleData::IsCurrent() const
 {
     return !Modules.empty() && current.data() == Modules.data();
+}
+
+void ModuleData::LoadMeshes(const std::filesystem::path& assetsRoot)
+{
+    if (!Prototypes)
+        return;
+    for (MeshHolder* holder : Prototypes->GetComponentsInChildren<MeshHolder>(true))
+        if (!holder->Mesh && !holder->Source.empty())
+            holder->Mesh =
+                std::make_shared<TriangleMesh>(MeshFile::Load((assetsRoot / holder->Source).string()));
 }
 
 void ModuleData::AfterLoad()

@@ -47,6 +47,9 @@ public:
     // step. Throws CatalogueError naming the file, the place and the fault; a refused file never
     // becomes current.
     static std::unique_ptr<ModuleData> Load(const std::filesystem::path& path);
+    // Reads, once, the mesh file of every template whose MeshHolder names one but holds no mesh
+    // yet, relative to assetsRoot. Throws std::runtime_error naming a file that cannot be read.
+    void LoadMeshes(const std::filesystem::path& assetsRoot);
     // Writes the catalogue to a file in the format of docs/catalogue-format.md, the same bytes for
     // the same catalogue. Throws CatalogueError, leaving any earlier file untouched, when the file
     // cannot be written or the catalogue breaks a rule the loader would refuse.

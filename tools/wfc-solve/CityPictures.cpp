@@ -3,8 +3,6 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
 #include "engine/CameraHandle.h"
-#include "engine/MeshFile.h"
-#include "engine/MeshHolder.h"
 #include "engine/Quat.h"
 #include "engine/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
@@ -24,20 +22,15 @@
 
 namespace
 {
-// The mesh of a block: its own file when it has one, else a cube in a colour of its name.
-std::shared_ptr<TriangleMesh> meshOf(const Module& module, const std::filesystem::path& assets,
+// The mesh of a block: the one its template holds, else a cube in a colour of its name.
+std::shared_ptr<TriangleMesh> meshOf(const Module& module,
                                      std::map<const ModulePrototype*, std::shared_ptr<TriangleMesh>>& cache)
 {
     auto found = cache.find(module.Prototype);
     if (found != cache.end())
         return found->second;
-    std::shared_ptr<TriangleMesh> mesh;
-    const auto* holder = module.Template->GetComponent<MeshHolder>();
-    if (holder && holder->Mesh)
-        mesh = holder->Mesh;
-    else if (holder && !holder->Source.empty())
-        mesh = std::make_shared<TriangleMesh>(MeshFile::Load(assets / holder->Source));
-    else
+    std::shared_ptr<TriangleMesh> mesh = module.Prototype->GetMesh(false);
+    if (!mesh)
     {
         size_t hash = std::hash<std::string>{}(module.Prototype->Object()->Name);
         Color tint{0.35f + (hash & 0xFF) / 400.0f, 0.35f + ((hash >> 8) & 0xFF) / 400.0f,
@@ -63,8 +56,7 @@ void renderView(Renderer& renderer, HeadlessSurface& surface, const SceneObject&
 }
 } // namespace
 
-void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesystem::path& assetsDirectory,
-                         const std::string& path, int width, int height)
+void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::string& path, int width, int height)
 {
     auto city = SceneObject::Create("City");
     std::map<const ModulePrototype*, std::shared_ptr<TriangleMesh>> meshes;
@@ -80,7 +72,7 @@ void CityPictures::Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesy
                 const float size = AbstractMap::BLOCK_SIZE;
                 block->SetLocalPosition({size * x, size * y + size / 2, size * z});
                 block->SetLocalRotation(Quat::Euler(0, 90.0f * slot->Module->Rotation, 0));
-                block->AddComponent<RenderHandle>(meshOf(*slot->Module, assetsDirectory, meshes), material);
+                block->AddComponent<RenderHandle>(meshOf(*slot->Module, meshes), material);
             }
 
     const int viewWidth = width / 2;

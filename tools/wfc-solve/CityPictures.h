@@ -2,7 +2,6 @@
 
 #include "engine/Vec3i.h"
 
-#include <filesystem>
 #include <string>
 
 class AbstractMap;
@@ -14,10 +13,9 @@ class AbstractMap;
 class CityPictures
 {
 public:
-    // Renders the slots from lo to hi (inclusive) of map and writes a width x height PNG. Block
-    // meshes are read from their mesh path relative to assetsDirectory. Throws
-    // std::runtime_error naming the file for an unreadable mesh, an unwritable picture or a
-    // missing EGL/GLES driver.
-    static void Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::filesystem::path& assetsDirectory,
-                      const std::string& path, int width = 1600, int height = 600);
+    // Renders the slots from lo to hi (inclusive) of map and writes a width x height PNG, with
+    // the meshes the templates hold (ModuleData::LoadMeshes reads them). Throws
+    // std::runtime_error naming the file for an unwritable picture or a missing EGL/GLES driver.
+    static void Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::string& path, int width = 1600,
+                      int height = 600);
 };

@@ -207,8 +207,11 @@ int main(int argc, char** argv)
     try
     {
         catalogue = ModuleData::Load(cataloguePath);
+        // The picture and the export both draw the blocks: read their meshes once, up front.
+        if (!picturePath.empty() || !glb.empty())
+            catalogue->LoadMeshes(std::filesystem::path(cataloguePath).parent_path());
     }
-    catch (const CatalogueError& error)
+    catch (const std::runtime_error& error)
     {
         fmt::print(stderr, "wfc-solve: {}\n", error.what());
         return 1;
@@ -290,8 +293,7 @@ int main(int argc, char** argv)
         }
         if (!picturePath.empty())
         {
-            CityPictures::Write(*map, lo, hi, std::filesystem::path(cataloguePath).parent_path(),
-                                picturePath);
+            CityPictures::Write(*map, lo, hi, picturePath);
             fmt::print("Picture: {}\n", picturePath);
         }
         if (!glb.empty())
