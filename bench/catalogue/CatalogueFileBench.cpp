@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModuleData.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

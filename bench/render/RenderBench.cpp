@@ -1,8 +1,8 @@
 // Headless frame time at 640 x 480 with sun shadows for 5,000 copies of a few block meshes, drawn
 // batched and instanced per mesh and material, against the same scene drawn one call per object.
 
-#include "engine/CameraHandle.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/Gl.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Material.h"

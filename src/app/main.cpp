@@ -1,15 +1,15 @@
 // endless-city: runs one scene of the game's scene list.
 
 #include "SceneView.h"
-#include "engine/Engine.h"
-#include "engine/Input.h"
-#include "engine/InputScript.h"
-#include "engine/InputSettings.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Scene.h"
-#include "engine/SceneError.h"
-#include "engine/SdlInputSource.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/InputSettings.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneError.h"
+#include "engine/input/SdlInputSource.h"
 #include "engine/render/PrimitiveRenderer.h"
 
 #include <CLI/CLI.hpp>

@@ -1,9 +1,9 @@
 #include "catalogue/BlockKit.h"
 
 #include "catalogue/ModulePrototype.h"
-#include "engine/MeshFile.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshFile.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <cmath>
 #include <fstream>

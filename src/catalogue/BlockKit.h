@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ModuleData.h"
-#include "solver/BoundaryConstraint.h"
+#include "catalogue/BoundaryConstraint.h"
 
 #include <filesystem>
 #include <memory>

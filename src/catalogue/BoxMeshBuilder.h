@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/TriangleMesh.h"
-#include "engine/Vec3.h"
+#include "engine/math/Color.h"
+#include "engine/mesh/TriangleMesh.h"
+#include "engine/math/Vec3.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueFieldReader.h"
 
 #include "catalogue/ModuleData.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>

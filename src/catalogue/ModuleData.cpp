@@ -1,8 +1,8 @@
 #include "catalogue/ModuleData.h"
 
-#include "engine/MeshFile.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshFile.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <cassert>
 

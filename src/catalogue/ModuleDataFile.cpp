@@ -2,8 +2,8 @@
 
 #include "catalogue/CatalogueDocument.h"
 #include "catalogue/ModuleData.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,8 +2,8 @@
 
 #include "catalogue/Fingerprint.h"
 #include "catalogue/Orientations.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 ModulePrototype::ModulePrototype()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Quat.h"
-#include "engine/Vec3.h"
-#include "engine/Vec3i.h"
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3.h"
+#include "engine/math/Vec3i.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/ModuleSet.h"
-#include "engine/Vec3i.h"
+#include "engine/math/Vec3i.h"
 
 #include <unordered_map>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <cmath>
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "solver/AbstractMap.h"
 #include "solver/CollapseFailedException.h"
 

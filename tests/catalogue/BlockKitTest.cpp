@@ -2,8 +2,8 @@
 
 #include "CatalogueFixtures.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <fstream>
 #include <functional>

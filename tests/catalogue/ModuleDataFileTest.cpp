@@ -1,9 +1,9 @@
 #include "CatalogueFixtures.h"
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/Orientations.h"
-#include "engine/Log.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/core/Log.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <functional>
 #include <gmock/gmock.h>

@@ -3,8 +3,8 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <gtest/gtest.h>
 #include <memory>

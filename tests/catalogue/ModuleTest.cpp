@@ -1,7 +1,7 @@
 #include "catalogue/Module.h"
 
 #include "catalogue/Orientations.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
-#include "solver/ChunkSpiral.h"
+#include "world/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 

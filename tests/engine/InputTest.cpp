@@ -1,11 +1,11 @@
-#include "engine/Input.h"
+#include "engine/input/Input.h"
 
-#include "engine/Engine.h"
-#include "engine/InputScript.h"
-#include "engine/KeyCode.h"
-#include "engine/SceneError.h"
-#include "engine/SdlInputSource.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/KeyCode.h"
+#include "engine/scene/SceneError.h"
+#include "engine/input/SdlInputSource.h"
+#include "engine/core/Time.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

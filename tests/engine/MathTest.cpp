@@ -1,6 +1,6 @@
-#include "engine/Plane.h"
-#include "engine/Quat.h"
-#include "engine/Vec3i.h"
+#include "engine/math/Plane.h"
+#include "engine/math/Quat.h"
+#include "engine/math/Vec3i.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>

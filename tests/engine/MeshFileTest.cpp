@@ -1,4 +1,4 @@
-#include "engine/MeshFile.h"
+#include "engine/mesh/MeshFile.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/CameraHandle.h"
-#include "engine/Engine.h"
-#include "engine/InputScript.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/core/Engine.h"
+#include "engine/input/InputScript.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CapsuleMover.h"

@@ -1,5 +1,5 @@
 #include "TownCatalogue.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/SolverError.h"

@@ -2,7 +2,7 @@
 
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 

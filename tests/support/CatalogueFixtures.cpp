@@ -1,8 +1,8 @@
 #include "CatalogueFixtures.h"
 
 #include "catalogue/CatalogueBuilder.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <atomic>
 #include <fstream>

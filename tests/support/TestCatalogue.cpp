@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 #include <map>
 #include <random>

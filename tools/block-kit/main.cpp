@@ -9,7 +9,7 @@
 // towards air stays at least 0.02 inside its face planes and does not count for fingerprints.
 
 #include "catalogue/BoxMeshBuilder.h"
-#include "engine/MeshFile.h"
+#include "engine/mesh/MeshFile.h"
 
 #include <CLI/CLI.hpp>
 #include <array>

@@ -1,11 +1,11 @@
 // render-demo: draws a small scene made in code, in a window or headless, and writes screenshots.
 
-#include "engine/CameraHandle.h"
-#include "engine/DebugLines.h"
-#include "engine/Extensions.h"
-#include "engine/Log.h"
-#include "engine/SceneObject.h"
-#include "engine/render/DemoScene.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/core/DebugLines.h"
+#include "engine/core/Extensions.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
+#include "render-demo/DemoScene.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"

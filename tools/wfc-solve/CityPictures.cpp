@@ -2,9 +2,9 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/CameraHandle.h"
-#include "engine/Quat.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/math/Quat.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"

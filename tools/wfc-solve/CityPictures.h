@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Vec3i.h"
+#include "engine/math/Vec3i.h"
 
 #include <string>
 

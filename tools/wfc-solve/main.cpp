@@ -4,15 +4,15 @@
 #include "CityPictures.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/Log.h"
-#include "engine/SceneObject.h"
-#include "solver/ChunkSpiral.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
+#include "world/ChunkSpiral.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
-#include "world/GltfExport.h"
+#include "export/GltfExport.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

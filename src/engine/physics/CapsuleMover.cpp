@@ -1,6 +1,6 @@
 #include "engine/physics/CapsuleMover.h"
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"

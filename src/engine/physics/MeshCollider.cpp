@@ -1,8 +1,8 @@
 #include "engine/physics/MeshCollider.h"
 
-#include "engine/Log.h"
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/core/Log.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <btBulletCollisionCommon.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TriangleMesh.h"
+#include "engine/mesh/TriangleMesh.h"
 #include "engine/physics/Collider.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
 
 bool Physics::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, const SceneObject* ignore)

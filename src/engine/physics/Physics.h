@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Ray.h"
+#include "engine/math/Ray.h"
 #include "engine/physics/RaycastHit.h"
 
 class SceneObject;

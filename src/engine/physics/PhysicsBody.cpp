@@ -1,6 +1,6 @@
 #include "engine/physics/PhysicsBody.h"
 
-#include "engine/Scene.h"
+#include "engine/scene/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Quat.h"
-#include "engine/SceneObject.h"
-#include "engine/Vec3.h"
+#include "engine/math/Quat.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/math/Vec3.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ComponentHandle.h"
-#include "engine/Ray.h"
-#include "engine/Vec3.h"
+#include "engine/scene/ComponentHandle.h"
+#include "engine/math/Ray.h"
+#include "engine/math/Vec3.h"
 #include "engine/physics/RaycastHit.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Vec3.h"
+#include "engine/math/Vec3.h"
 
 class Collider;
 

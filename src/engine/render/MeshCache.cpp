@@ -1,7 +1,7 @@
 #include "engine/render/MeshCache.h"
 
-#include "engine/Log.h"
-#include "engine/SceneObject.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Box.h"
-#include "engine/TriangleMesh.h"
+#include "engine/math/Box.h"
+#include "engine/mesh/TriangleMesh.h"
 #include "engine/render/Gl.h"
 
 #include <memory>

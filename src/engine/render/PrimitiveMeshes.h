@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/TriangleMesh.h"
+#include "engine/math/Color.h"
+#include "engine/mesh/TriangleMesh.h"
 
 #include <memory>
 

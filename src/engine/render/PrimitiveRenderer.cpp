@@ -1,8 +1,8 @@
 #include "engine/render/PrimitiveRenderer.h"
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
 

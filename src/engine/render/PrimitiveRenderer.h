@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/FieldList.h"
-#include "engine/Vec3.h"
+#include "engine/math/Color.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldList.h"
+#include "engine/math/Vec3.h"
 
 #include <string>
 

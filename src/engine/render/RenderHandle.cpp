@@ -1,7 +1,7 @@
 #include "engine/render/RenderHandle.h"
 
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 
 RenderHandle::RenderHandle(std::shared_ptr<TriangleMesh> mesh, std::shared_ptr<Material> material)
     : Mesh(std::move(mesh)), material(std::move(material))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Component.h"
-#include "engine/TriangleMesh.h"
+#include "engine/scene/Component.h"
+#include "engine/mesh/TriangleMesh.h"
 #include "engine/render/Material.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/Vec3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vec3.h"
 
 // Lighting, fog, sky and shadow settings of a frame; plain values the scene or the game may change
 // between frames.

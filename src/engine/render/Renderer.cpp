@@ -1,8 +1,8 @@
 #include "engine/render/Renderer.h"
 
-#include "engine/CameraHandle.h"
-#include "engine/DebugLines.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/core/DebugLines.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"
 

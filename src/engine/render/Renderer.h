@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Mat4.h"
-#include "engine/Plane.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Plane.h"
 #include "engine/render/MeshCache.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderStats.h"

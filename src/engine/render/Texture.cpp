@@ -1,6 +1,6 @@
 #include "engine/render/Texture.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Color.h"
-#include "engine/Vec2.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vec2.h"
 #include "engine/render/RenderStats.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/render/WindowSurface.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/Gl.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
-#include "engine/CameraHandle.h"
+#include "engine/scene/CameraHandle.h"
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

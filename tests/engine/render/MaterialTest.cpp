@@ -1,7 +1,7 @@
 #include "engine/render/Material.h"
 
-#include "engine/MeshHolder.h"
-#include "engine/SceneObject.h"
+#include "engine/mesh/MeshHolder.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
 

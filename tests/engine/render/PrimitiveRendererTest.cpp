@@ -1,7 +1,7 @@
 #include "engine/render/PrimitiveRenderer.h"
 
 #include "RenderSceneFixture.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "engine/render/RenderHandle.h"
 
 #include <gtest/gtest.h>

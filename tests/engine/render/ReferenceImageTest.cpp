@@ -1,6 +1,6 @@
 #include "RenderSceneFixture.h"
-#include "engine/DebugLines.h"
-#include "engine/render/DemoScene.h"
+#include "engine/core/DebugLines.h"
+#include "render-demo/DemoScene.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
 

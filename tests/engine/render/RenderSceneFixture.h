@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CameraHandle.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"

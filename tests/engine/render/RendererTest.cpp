@@ -1,7 +1,7 @@
 #include "RenderSceneFixture.h"
-#include "engine/DebugLines.h"
-#include "engine/Log.h"
-#include "engine/MeshHolder.h"
+#include "engine/core/DebugLines.h"
+#include "engine/core/Log.h"
+#include "engine/mesh/MeshHolder.h"
 #include "engine/render/PrimitiveMeshes.h"
 
 #include <cmath>

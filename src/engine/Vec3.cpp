@@ -1,8 +1,0 @@
-#include "engine/Vec3.h"
-
-#include <fmt/format.h>
-
-std::string Vec3::ToString() const
-{
-    return fmt::format("({}, {}, {})", x, y, z);
-}

@@ -1,8 +1,0 @@
-#include "engine/Vec3i.h"
-
-#include <fmt/format.h>
-
-std::string Vec3i::ToString() const
-{
-    return fmt::format("({}, {}, {})", x, y, z);
-}

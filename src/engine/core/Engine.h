@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/input/InputFrame.h"
+#include "engine/input/InputSource.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneList.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+// Settings of one engine run.
+struct EngineSettings
+{
+    // Frame duration in seconds for reproducible runs; 0 measures real time.
+    float FixedFrameDuration = 0.0f;
+    // Physics step length in seconds.
+    float FixedStep = 0.02f;
+    // At most this many physics steps run in one frame; time beyond them is dropped.
+    int MaxStepsPerFrame = 5;
+    // Measured frames longer than this count as this long (a stall does not flood the physics).
+    float MaxFrameDuration = 0.25f;
+};
+
+// The frame loop and what spans scenes: the scene list, the running scene, pending scene
+// changes, the input source and quitting. One engine exists at a time (Engine::Current()).
+// Each frame: read input, dispatch clicks, run the physics steps due (for each: per-step calls,
+// the step, contact notifications), per-frame calls, routines whose wait is over, late calls,
+// end-of-frame destruction and scene change, then the draw hook. Main thread only.
+class Engine
+{
+public:
+    // Resets time, input and the random generator, registers the engine's component types, and
+    // becomes the current engine.
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The current engine, or null.
+    static Engine* Current();
+
+    // Reads the scene list; throws SceneError on bad data.
+    void LoadSceneList(const std::filesystem::path& file);
+    // The scene list (empty until loaded or filled).
+    SceneList& Scenes() { return sceneList; }
+    // Loads and runs a scene of the list at once (start-up); throws SceneError when the index
+    // does not exist or the scene file is bad, leaving the current scene running.
+    void StartScene(int index);
+    // As StartScene(int), by name.
+    void StartScene(std::string_view name);
+    // Runs a scene built in code at once, replacing the current one.
+    void SetScene(std::unique_ptr<Scene> scene);
+    // The running scene, or null.
+    Scene* ActiveScene() const { return scene.get(); }
+
+    // Asks for a scene change after the current frame. An index or name that does not exist is
+    // refused at once with an error; a scene that fails to load at the end of the frame is
+    // logged and the current scene keeps running. The last request of a frame wins.
+    bool RequestScene(int index);
+    bool RequestScene(std::string_view name);
+    // Asks the loop to end after the current frame.
+    void Quit() { quitRequested = true; }
+    // Whether quitting was asked for.
+    bool QuitRequested() const { return quitRequested; }
+
+    // Input comes from source from now on (null: no input).
+    void SetInputSource(std::unique_ptr<InputSource> source);
+    // Called at the end of every frame with the running scene (the renderer draws here).
+    std::function<void(Scene&)> DrawHook;
+
+    // Runs one frame.
+    void Frame();
+    // Runs frames until quit is requested or maxFrames frames ran (negative: no limit). Returns
+    // the number of frames run.
+    long Run(long maxFrames = -1);
+
+private:
+    void dispatchClicks();
+    void applyPendingScene();
+    std::unique_ptr<Scene> loadFromList(int index);
+
+    EngineSettings settings;
+    SceneList sceneList;
+    std::unique_ptr<Scene> scene;
+    std::optional<int> pendingScene;
+    bool quitRequested = false;
+    std::unique_ptr<InputSource> input;
+    InputFrame inputFrame;
+    double accumulator = 0.0;
+    double realTime = 0.0;
+    long frameNumber = 0;
+    std::chrono::steady_clock::time_point lastFrame;
+    bool firstFrame = true;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/input/InputFrame.h"
+#include "engine/input/InputSettings.h"
+#include "engine/math/Vec2.h"
+
+#include <string_view>
+
+// The input of the current frame: named axes read smoothed or raw, keys held or pressed this
+// frame, the pointer, and the cursor state. The frame loop feeds it once per frame from an input
+// source. Main thread only.
+class Input
+{
+public:
+    // The smoothed value of a named axis ("Move X", "Look Y", ...), in [-1, 1] for key axes.
+    // An unknown name reads 0 (with one warning per name).
+    static float GetAxis(std::string_view name);
+    // The raw value of a named axis: -1, 0 or 1 for keys, the dead-zoned reading for devices.
+    static float GetAxisRaw(std::string_view name);
+    // Whether the key is held now.
+    static bool GetKey(int keyCode);
+    // Whether the key went down this frame.
+    static bool GetKeyDown(int keyCode);
+    // Whether the key went up this frame.
+    static bool GetKeyUp(int keyCode);
+    // Whether the pointer button went down this frame (anywhere).
+    static bool GetPointerDown();
+    // Pointer position in pixels from the top left of the screen.
+    static Vec2 PointerPosition();
+    // The screen (or headless view) size in pixels; 640 x 480 by default.
+    static Vec2 ScreenSize();
+    static void SetScreenSize(Vec2 size);
+    // Locks the cursor to the window (relative mouse motion) or frees it.
+    static void SetCursorLocked(bool locked);
+    static bool CursorLocked();
+    // Shows or hides the cursor.
+    static void SetCursorVisible(bool visible);
+    static bool CursorVisible();
+
+    // Frame loop only: replaces the axis bindings and clears all state.
+    static void Configure(InputSettings settings);
+    // Frame loop only: takes the frame's device state and advances smoothing by dt real seconds.
+    static void Apply(const InputFrame& frame, float dt);
+    // Frame loop only: the state of the current frame as the source reported it.
+    static const InputFrame& Frame();
+};

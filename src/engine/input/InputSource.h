@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/input/InputFrame.h"
+
+// Supplies input once per frame: SDL events, or an input script for headless runs and tests.
+class InputSource
+{
+public:
+    virtual ~InputSource() = default;
+    // Updates state for the frame numbered frame (0 for the first) that starts at time seconds of
+    // real time. MouseDelta, Clicks and ButtonClicks are cleared by the caller before each call.
+    virtual void Poll(long frame, double time, InputFrame& state) = 0;
+};

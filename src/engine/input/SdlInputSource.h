@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/input/InputSource.h"
+
+// Input from SDL2 events: keys (SDL key codes are the engine's), mouse motion and buttons, game
+// controllers (opened as they are plugged in) and the window's close request. Applies the cursor
+// lock and visibility that game code asks for through Input when a video subsystem runs. Starts
+// SDL's event and controller subsystems and stops them again. Main thread only.
+class SdlInputSource : public InputSource
+{
+public:
+    SdlInputSource();
+    ~SdlInputSource() override;
+    SdlInputSource(const SdlInputSource&) = delete;
+    SdlInputSource& operator=(const SdlInputSource&) = delete;
+
+    void Poll(long frame, double time, InputFrame& state) override;
+
+private:
+    bool started = false;
+    bool cursorLocked = false;
+    bool cursorVisible = true;
+};

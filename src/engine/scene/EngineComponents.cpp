@@ -1,0 +1,29 @@
+#include "engine/scene/EngineComponents.h"
+
+#include "engine/scene/Animator.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
+#include "engine/ui/UIText.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CapsuleMover.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/SphereCollider.h"
+
+void RegisterEngineComponents()
+{
+    ComponentRegistry::Register<Animator>("Animator");
+    ComponentRegistry::Register<CameraHandle>("Camera");
+    ComponentRegistry::Register<UIText>("UIText");
+    ComponentRegistry::Register<UIButton>("UIButton");
+    ComponentRegistry::Register<UIJoystick>("UIJoystick");
+    ComponentRegistry::Register<PhysicsBody>("PhysicsBody");
+    ComponentRegistry::Register<BoxCollider>("BoxCollider");
+    ComponentRegistry::Register<SphereCollider>("SphereCollider");
+    ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
+    ComponentRegistry::Register<MeshCollider>("MeshCollider");
+    ComponentRegistry::Register<CapsuleMover>("CapsuleMover");
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "engine/scene/ComponentHandle.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/SceneObject.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PhysicsWorld;
+
+// One loaded scene: its root objects, the templates loaded from template files, the physics
+// world and the running routines. The engine runs one scene at a time; Scene::Current() is it.
+// Objects are live only while the scene runs (between Run and the scene's end). Main thread only.
+class Scene
+{
+public:
+    // An empty scene that does not run yet.
+    explicit Scene(std::string name = "Scene", int index = -1);
+    // Ends the scene: every object is destroyed (live components get OnDisable, all OnDestroy).
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Name in the scene list ("" for a scene made in code).
+    std::string Name;
+    // Index in the scene list, -1 for a scene made in code.
+    int Index = -1;
+
+    // The running scene, or null.
+    static Scene* Current();
+
+    // Makes this the current scene and its objects live (OnEnable for every live component).
+    void Run();
+    // Whether Run was called and the scene has not ended.
+    bool IsRunning() const { return running; }
+
+    // Adds object (a root outside any scene) as a root of this scene and returns it; live at once
+    // when the scene runs. Returns null for an object that has a parent or another scene.
+    SceneObject* AddRoot(std::shared_ptr<SceneObject> object);
+    // Creates an empty root object.
+    SceneObject* CreateObject(std::string name);
+    // The root objects in order (a copy; not for hot paths).
+    std::vector<SceneObject*> GetRootObjects() const;
+    // The object at a '/'-separated path of names from a root ("Player/Camera"); first match on
+    // each level, inactive objects included. Null when nothing matches.
+    SceneObject* Find(std::string_view path) const;
+
+    // Keeps a template (a root outside the scene that never gets calls) under its name,
+    // replacing an earlier one of the same name.
+    void AddTemplate(std::shared_ptr<SceneObject> object);
+    // The template of that name, or null.
+    SceneObject* FindTemplate(std::string_view name) const;
+
+    // The first live component of type T in the scene (active objects only, depth first), or null.
+    template <class T> T* FindObjectOfType() const
+    {
+        for (const auto& root : roots)
+            if (root)
+                if (T* found = root->GetComponentInChildren<T>(false))
+                    return found;
+        return nullptr;
+    }
+    // Every component of type T on active objects, in scene order.
+    template <class T> std::vector<T*> FindObjectsOfType() const
+    {
+        std::vector<T*> result;
+        for (const auto& root : roots)
+            if (root)
+            {
+                auto found = root->GetComponentsInChildren<T>(false);
+                result.insert(result.end(), found.begin(), found.end());
+            }
+        return result;
+    }
+
+    // The scene's physics world, created on first use.
+    PhysicsWorld& Physics();
+    // The physics world when one exists, else null.
+    PhysicsWorld* PhysicsIfAny() const { return physics.get(); }
+
+    // Per-moment dispatch, called by the engine's frame loop: pending Start calls first, then the
+    // moment for every component live at the beginning of the pass. Components that stop being
+    // live during the pass are skipped; ones added during it wait for the next pass.
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    // Resumes routines whose wait has ended at game time now.
+    void ResumeRoutines(double now);
+    // End of frame: carries out pending destructions and frees objects destroyed this frame.
+    void EndFrame();
+
+    // Registers a routine started by owner (used by Component::StartRoutine).
+    void AddRoutine(Component& owner, Routine routine);
+    // Ends the routines of owner.
+    void StopRoutines(const Component& owner);
+    // Number of routines still running (tests, diagnostics).
+    size_t RoutineCount() const;
+
+    // Calls one moment on component with failures caught and logged with the object as context.
+    template <class F> static void Call(Component& component, F&& f);
+
+private:
+    friend class SceneObject;
+    struct RoutineEntry
+    {
+        ComponentHandle<Component> Owner;
+        double ResumeAt = 0.0;
+        Routine Body;
+        bool Finished = false;
+    };
+
+    void collectLive();
+    void runStarts();
+    void removeRoot(SceneObject& object);
+    void queueDestroy(std::shared_ptr<SceneObject> object);
+    void keepUntilEndOfFrame(std::shared_ptr<SceneObject> object);
+    void keepUntilEndOfFrame(std::unique_ptr<Component> component);
+    void destroyAll();
+
+    bool running = false;
+    std::vector<std::shared_ptr<SceneObject>> roots;
+    size_t rootHoles = 0;
+    std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates;
+    std::vector<Component*> snapshot;
+    bool snapshotValid = false;
+    uint64_t snapshotClock = 0;
+    std::vector<std::shared_ptr<SceneObject>> pendingDestroy;
+    std::vector<std::shared_ptr<SceneObject>> graveyard;
+    std::vector<std::unique_ptr<Component>> componentGraveyard;
+    std::vector<RoutineEntry> routines;
+    std::unique_ptr<PhysicsWorld> physics;
+};
+
+template <class F> void Scene::Call(Component& component, F&& f)
+{
+    try
+    {
+        f(component);
+    }
+    catch (const std::exception& error)
+    {
+        Log::Error(error.what(), component.Object());
+    }
+}

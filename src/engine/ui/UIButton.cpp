@@ -1,0 +1,54 @@
+#include "engine/ui/UIButton.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+
+bool UIButton::Click()
+{
+    SceneObject* target = Target ? Target.Get() : Object();
+    auto fail = [&](const std::string& what)
+    {
+        Log::Error("Button '" + (Object() ? Object()->GetPath() : std::string()) + "': " + what, Object());
+        return false;
+    };
+    if (!target)
+        return fail("its target object is gone");
+    const ::ComponentType* type = ComponentRegistry::Find(ComponentType);
+    if (!type)
+        return fail("unknown component type '" + ComponentType + "'");
+    const OperationInfo* operation = type->FindOperation(Operation);
+    if (!operation)
+        return fail(ComponentType + " has no operation '" + Operation + "'");
+    for (const auto& component : target->GetAllComponents())
+        if (std::type_index(typeid(*component)) == type->Type)
+        {
+            operation->Invoke(type->Owner(*component));
+            return true;
+        }
+    return fail("the object '" + target->GetPath() + "' has no " + ComponentType);
+}
+
+bool UIButton::Contains(Vec2 pixel) const
+{
+    return pixel.x >= Position.x && pixel.y >= Position.y && pixel.x <= Position.x + Size.x &&
+           pixel.y <= Position.y + Size.y;
+}
+
+UIButton* UIButton::FindByName(const Scene& scene, std::string_view name)
+{
+    for (UIButton* button : scene.FindObjectsOfType<UIButton>())
+        if (button->IsLive() && button->Object()->Name == name)
+            return button;
+    return nullptr;
+}
+
+void UIButton::DeclareFields(FieldList<UIButton>& fields)
+{
+    fields.Add("Label", &UIButton::Label)
+        .Add("Position", &UIButton::Position)
+        .Add("Size", &UIButton::Size)
+        .Add("Target", &UIButton::Target)
+        .Add("Component", &UIButton::ComponentType)
+        .Add("Operation", &UIButton::Operation);
+}

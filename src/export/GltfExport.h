@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/mesh/TriangleMesh.h"
+#include "engine/math/Vec3i.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AbstractMap;
+
+// Writes blocks placed in the grid as one binary glTF 2.0 file (.glb): each block mesh becomes one
+// glTF mesh with its vertex colours, and each placed block a node that instances it at its slot's
+// world position (slot (x, y, z) centred at (2x, 2y + 1, 2z)), turned by 90 degrees times its
+// rotation about +y (one quarter turn carries +z onto +x). Any thread, one object per thread.
+class GltfExport
+{
+public:
+    // What a region export wrote.
+    struct Stats
+    {
+        int Meshes = 0;
+        int Instances = 0;
+        int64_t Triangles = 0;
+    };
+
+    // Adds a mesh and returns its index. Throws std::invalid_argument for a mesh whose triangles
+    // refer to missing vertices or whose colour list does not match its vertices, or that has no
+    // triangle.
+    int AddMesh(const TriangleMesh& mesh, const std::string& name);
+    // Places mesh `mesh` (an index from AddMesh) at slot `position`, turned `rotation` quarter turns
+    // (0..3). Throws std::out_of_range for an unknown mesh or a rotation outside 0..3.
+    void AddInstance(int mesh, Vec3i position, int rotation, const std::string& name);
+    // Writes the file. Throws std::runtime_error naming the file when it cannot be written.
+    void Write(const std::filesystem::path& path) const;
+
+    // Exports the collapsed slots of map inside the box from `lo` to `hi` (inclusive) whose
+    // prototype is spawned and has a mesh: the template's loaded mesh, else the mesh file its
+    // MeshHolder names, relative to assetsRoot (read once per prototype). Slots outside the map or
+    // not collapsed are left out. The caller holds the map lock. Throws std::runtime_error naming a
+    // mesh file that cannot be read, or the output file when it cannot be written.
+    static Stats WriteRegion(const std::filesystem::path& path, AbstractMap& map, Vec3i lo, Vec3i hi,
+                             const std::filesystem::path& assetsRoot);
+
+private:
+    struct Instance
+    {
+        int Mesh;
+        Vec3i Position;
+        int Rotation;
+        std::string Name;
+    };
+    struct Entry
+    {
+        TriangleMesh Mesh;
+        std::string Name;
+    };
+
+    std::vector<Entry> meshes;
+    std::vector<Instance> instances;
+};
