@@ -1,14 +1,14 @@
 // Headless frame time at 640 x 480 with sun shadows for 5,000 copies of a few block meshes, drawn
 // batched and instanced per mesh and material, against the same scene drawn one call per object.
 
-#include "engine/scene/CameraHandle.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/Gl.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Material.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 
 #include <array>
 #include <benchmark/benchmark.h>

@@ -6,10 +6,10 @@
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
-#include "world/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/TilingMap.h"
+#include "world/ChunkSpiral.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

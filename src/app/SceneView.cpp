@@ -1,18 +1,18 @@
 #include "SceneView.h"
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/DebugLines.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
-#include "engine/scene/Scene.h"
-#include "engine/core/Time.h"
-#include "engine/ui/UIButton.h"
-#include "engine/ui/UIText.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
 
 #include <fmt/format.h>
 #include <span>

@@ -1,16 +1,17 @@
 // endless-city: runs one scene of the game's scene list.
 
 #include "SceneView.h"
+#include "app/GameComponents.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSettings.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneError.h"
 #include "engine/input/SdlInputSource.h"
 #include "engine/render/PrimitiveRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneError.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     if (!screenshot.empty())
         view->ScreenshotAtEnd(screenshot);
 
-    PrimitiveRenderer::RegisterComponents();
+    RegisterGameComponents();
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);

@@ -216,7 +216,7 @@ BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem
         if (mode != "Enforce" && mode != "Exclude")
             r.Fail("Mode", "must be Enforce or Exclude, found \"" + mode + "\"");
         entry.Constraint.Mode = mode == "Enforce" ? BoundaryConstraint::ConstraintMode::EnforceConnector
-                                                 : BoundaryConstraint::ConstraintMode::ExcludeConnector;
+                                                  : BoundaryConstraint::ConstraintMode::ExcludeConnector;
         const std::string face = r.String(constraints[i], "Face");
         const size_t dot = face.rfind('.');
         entry.Prototype = dot == std::string::npos ? "" : face.substr(0, dot);

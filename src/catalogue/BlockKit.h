@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/ModuleData.h"
 #include "catalogue/BoundaryConstraint.h"
+#include "catalogue/ModuleData.h"
 
 #include <filesystem>
 #include <memory>

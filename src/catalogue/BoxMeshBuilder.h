@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/math/Color.h"
-#include "engine/mesh/TriangleMesh.h"
 #include "engine/math/Vec3.h"
+#include "engine/mesh/TriangleMesh.h"
 
 #include <memory>
 

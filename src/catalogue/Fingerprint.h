@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/math/Quat.h"
-#include "engine/mesh/TriangleMesh.h"
 #include "engine/math/Vec4.h"
+#include "engine/mesh/TriangleMesh.h"
 
 #include <array>
 #include <vector>

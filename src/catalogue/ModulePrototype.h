@@ -2,8 +2,8 @@
 
 #include "catalogue/HorizontalFaceDetails.h"
 #include "catalogue/VerticalFaceDetails.h"
-#include "engine/scene/Component.h"
 #include "engine/mesh/TriangleMesh.h"
+#include "engine/scene/Component.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/SceneObject.h"
 #include "engine/mesh/TriangleMesh.h"
+#include "engine/scene/SceneObject.h"
 
 #include <memory>
 #include <unordered_map>

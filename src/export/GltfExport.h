@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/mesh/TriangleMesh.h"
 #include "engine/math/Vec3i.h"
+#include "engine/mesh/TriangleMesh.h"
 
 #include <cstdint>
 #include <filesystem>

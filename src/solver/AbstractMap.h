@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/BoundaryConstraint.h"
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
-#include "catalogue/BoundaryConstraint.h"
 #include "solver/HistoryItem.h"
 #include "solver/QueueDictionary.h"
 #include "solver/RandomSource.h"

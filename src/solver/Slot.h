@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/ModuleSet.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/math/Vec3i.h"
+#include "engine/scene/SceneObject.h"
 
 #include <array>
 #include <cstdint>

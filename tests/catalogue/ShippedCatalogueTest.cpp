@@ -5,9 +5,9 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
-#include "world/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
+#include "world/ChunkSpiral.h"
 
 #include <gtest/gtest.h>
 

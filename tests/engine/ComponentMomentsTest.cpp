@@ -1,8 +1,8 @@
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/core/Engine.h"
 #include "engine/scene/Scene.h"
-#include "engine/core/Time.h"
 
 #include <functional>
 #include <gtest/gtest.h>

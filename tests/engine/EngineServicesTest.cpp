@@ -1,12 +1,12 @@
-#include "engine/scene/Animator.h"
 #include "engine/core/Application.h"
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Random.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/core/Time.h"
+#include "engine/scene/Animator.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneLoader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/Engine.h"
 #include "engine/input/InputScript.h"
 #include "engine/physics/BoxCollider.h"
@@ -11,6 +10,7 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/scene/CameraHandle.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 #include "TestCatalogue.h"
 #include "TownCatalogue.h"
 #include "engine/core/Log.h"
-#include "world/ChunkSpiral.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
+#include "world/ChunkSpiral.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -3,14 +3,14 @@
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/ModulePrototypeEditorData.h"
 #include "catalogue/Orientations.h"
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/Extensions.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 
 #include <cstring>
 

@@ -12,12 +12,12 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
-#include "world/ChunkSpiral.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
+#include "world/ChunkSpiral.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>

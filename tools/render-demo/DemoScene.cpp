@@ -1,9 +1,9 @@
 #include "render-demo/DemoScene.h"
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/render/Material.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
+#include "engine/scene/CameraHandle.h"
 
 namespace
 {

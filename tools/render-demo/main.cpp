@@ -1,15 +1,15 @@
 // render-demo: draws a small scene made in code, in a window or headless, and writes screenshots.
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
-#include "engine/scene/SceneObject.h"
-#include "render-demo/DemoScene.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
+#include "render-demo/DemoScene.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>

@@ -2,15 +2,15 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/scene/CameraHandle.h"
 #include "engine/math/Quat.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 #include "solver/AbstractMap.h"
 #include "solver/Slot.h"
 

@@ -6,13 +6,13 @@
 #include "catalogue/ModulePrototype.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
-#include "world/ChunkSpiral.h"
+#include "export/GltfExport.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
-#include "export/GltfExport.h"
+#include "world/ChunkSpiral.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,17 +1,17 @@
 #include "engine/core/Engine.h"
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/DebugLines.h"
-#include "engine/scene/EngineComponents.h"
-#include "engine/input/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/scene/SceneError.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/core/Time.h"
-#include "engine/ui/UIButton.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/EngineComponents.h"
+#include "engine/scene/SceneError.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UIButton.h"
 
 #include <algorithm>
 #include <cassert>

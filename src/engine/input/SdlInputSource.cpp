@@ -1,7 +1,7 @@
 #include "engine/input/SdlInputSource.h"
 
-#include "engine/input/Input.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 
 #include <SDL.h>
 #include <algorithm>

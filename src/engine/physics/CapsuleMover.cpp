@@ -1,7 +1,7 @@
 #include "engine/physics/CapsuleMover.h"
 
-#include "engine/scene/SceneObject.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <btBulletCollisionCommon.h>

@@ -1,9 +1,9 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/scene/Scene.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Scene.h"
 
 #include <btBulletCollisionCommon.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/Component.h"
-#include "engine/scene/FieldList.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldList.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/scene/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Scene.h"
 
 bool Physics::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, const SceneObject* ignore)
 {

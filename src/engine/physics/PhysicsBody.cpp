@@ -1,7 +1,7 @@
 #include "engine/physics/PhysicsBody.h"
 
-#include "engine/scene/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Scene.h"
 
 #include <btBulletDynamicsCommon.h>
 

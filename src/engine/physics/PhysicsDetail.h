@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/math/Quat.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/math/Vec3.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/scene/SceneObject.h"
 
 #include <btBulletDynamicsCommon.h>
 

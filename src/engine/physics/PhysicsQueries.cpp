@@ -1,13 +1,13 @@
 // Ray, sphere and shape casts and overlap tests against the physics world.
 
 #include "engine/core/Log.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsDetail.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>

@@ -1,12 +1,12 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/Log.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsDetail.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>

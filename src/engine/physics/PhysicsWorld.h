@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/ComponentHandle.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vec3.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/scene/ComponentHandle.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "engine/render/PrimitiveRenderer.h"
 
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/SceneObject.h"
 
 void PrimitiveRenderer::Start()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/Component.h"
 #include "engine/mesh/TriangleMesh.h"
 #include "engine/render/Material.h"
+#include "engine/scene/Component.h"
 
 #include <memory>
 #include <vector>

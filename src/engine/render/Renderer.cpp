@@ -1,10 +1,10 @@
 #include "engine/render/Renderer.h"
 
-#include "engine/scene/CameraHandle.h"
 #include "engine/core/DebugLines.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/math/Vec3.h"
 #include "engine/scene/AnimationKey.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
-#include "engine/math/Vec3.h"
 
 #include <string>
 #include <vector>

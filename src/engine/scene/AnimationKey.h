@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/FieldList.h"
 #include "engine/math/Vec3.h"
+#include "engine/scene/FieldList.h"
 
 // One key of a transform animation: the local position and rotation (Euler degrees) at Time
 // seconds from the clip's start.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/math/Box.h"
-#include "engine/scene/Component.h"
-#include "engine/scene/FieldList.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Plane.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vec2.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldList.h"
 
 #include <array>
 

@@ -1,17 +1,17 @@
 #include "engine/scene/EngineComponents.h"
 
-#include "engine/scene/Animator.h"
-#include "engine/scene/CameraHandle.h"
-#include "engine/scene/ComponentRegistry.h"
-#include "engine/ui/UIButton.h"
-#include "engine/ui/UIJoystick.h"
-#include "engine/ui/UIText.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CapsuleMover.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/scene/Animator.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
+#include "engine/ui/UIText.h"
 
 void RegisterEngineComponents()
 {

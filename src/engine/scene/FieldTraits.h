@@ -1,14 +1,14 @@
 #pragma once
 
 #include "engine/math/Color.h"
-#include "engine/scene/ComponentHandle.h"
-#include "engine/scene/FieldContext.h"
 #include "engine/math/Quat.h"
-#include "engine/scene/SceneError.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec3i.h"
+#include "engine/scene/ComponentHandle.h"
+#include "engine/scene/FieldContext.h"
+#include "engine/scene/SceneError.h"
+#include "engine/scene/SceneObject.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

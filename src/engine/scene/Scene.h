@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/ComponentHandle.h"
 #include "engine/core/Log.h"
+#include "engine/scene/ComponentHandle.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/SceneObject.h"
 

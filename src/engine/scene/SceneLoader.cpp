@@ -1,7 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/core/JsonFile.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/SceneError.h"
 
 namespace

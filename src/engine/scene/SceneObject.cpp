@@ -1,9 +1,9 @@
 #include "engine/scene/SceneObject.h"
 
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cassert>

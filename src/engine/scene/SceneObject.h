@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/Component.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3.h"
+#include "engine/scene/Component.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/ui/UIButton.h"
 
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 
 bool UIButton::Click()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/math/Vec2.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
-#include "engine/math/Vec2.h"
 
 #include <algorithm>
 

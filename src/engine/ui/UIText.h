@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/math/Color.h"
+#include "engine/math/Vec2.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
-#include "engine/math/Vec2.h"
 
 #include <string>
 

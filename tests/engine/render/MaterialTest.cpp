@@ -1,9 +1,9 @@
 #include "engine/render/Material.h"
 
 #include "engine/mesh/MeshHolder.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/PrimitiveMeshes.h"
 #include "engine/render/RenderHandle.h"
+#include "engine/scene/SceneObject.h"
 
 #include <gtest/gtest.h>
 

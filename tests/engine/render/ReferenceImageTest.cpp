@@ -1,8 +1,8 @@
 #include "RenderSceneFixture.h"
 #include "engine/core/DebugLines.h"
-#include "render-demo/DemoScene.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
+#include "render-demo/DemoScene.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/scene/CameraHandle.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/SceneObject.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,0 +1,5 @@
+#include "culling/CullingComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+
+void RegisterCullingComponents() {}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the component types of this layer with the scene loader, under their scene-data names.
+// Main thread; call once before loading scenes (calling again replaces the same entries).
+void RegisterCullingComponents();

@@ -1,0 +1,5 @@
+#include "gameplay/GameplayComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+
+void RegisterGameplayComponents() {}

@@ -1,0 +1,5 @@
+#include "player/PlayerComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+
+void RegisterPlayerComponents() {}

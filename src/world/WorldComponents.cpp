@@ -1,0 +1,5 @@
+#include "world/WorldComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+
+void RegisterWorldComponents() {}
