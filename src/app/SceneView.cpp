@@ -7,6 +7,7 @@
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
 #include "engine/scene/CameraHandle.h"
@@ -76,7 +77,13 @@ void SceneView::Draw(Scene& scene)
     // Clicks reach buttons through the engine's input; here they are only drawn.
     for (UIButton* button : scene.FindObjectsOfType<UIButton>())
         if (button->IsLive())
-            ui->Button(button->Label, button->Position, button->Size);
+            ui->Button(button->Focused ? "> " + button->Label + " <" : button->Label, button->Position,
+                       button->Size);
+    // Each scene brings its own light and sky; scenes without one get the defaults.
+    RenderSettings settings;
+    if (SceneLighting* lighting = scene.FindObjectOfType<SceneLighting>())
+        lighting->ApplyTo(settings);
+    renderer->Settings = settings;
     std::vector<SceneObject*> roots = scene.GetRootObjects();
     if (CameraHandle* camera = CameraHandle::Main())
         renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
