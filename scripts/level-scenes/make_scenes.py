@@ -323,7 +323,7 @@ def tutorial():
             children=[obj("Gate", comps=[{"type": "Animator", "Clips": [
                 {"Trigger": "Lower Bridge", "Target": "Bridge Switch/Gate/Deck",
                  "Keys": [{"Time": 0, "Position": [0, 3.1, 9], "Rotation": [-90, 0, 0]},
-                          {"Time": 1.5, "Position": [0, -0.65, 5.5], "Rotation": [0, 0, 0]}]}]}],
+                          {"Time": 3, "Position": [0, -0.65, 5.5], "Rotation": [0, 0, 0]}]}]}],
                           children=[obj("Deck", [0, 3.1, 9], [{"type": "BoxCollider", "Size": [4, 0.3, 7.2]},
                                                                 box([4, 0.3, 7.2], [0.55, 0.4, 0.25],
                                                                     Pattern="Stripes",
