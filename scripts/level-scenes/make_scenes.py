@@ -216,8 +216,14 @@ def two_player():
         r["components"][0]["LinearDamping"] = 0.3
     return [
         lighting(sun=(-0.3, -1, 0.1), zenith=(0.3, 0.55, 0.9)),
-        fixed_camera([0, 17, -12], [48, 0, 0]),
-        ground((18, 30), (0.3, 0.5, 0.35), pos=(0, -0.5, 3)),
+        fixed_camera([0, 18, -19], [50, 0, 0]),
+        ground((18, 30), (0.3, 0.5, 0.35), pos=(0, -0.5, 3), Pattern="Stripes", PatternColor=[0.27, 0.46, 0.32],
+               PatternScale=[0.25, 0.25]),
+        ground((70, 70), (0.42, 0.4, 0.38), pos=(0, -0.52, 3), name="Plaza"),
+        solid("Stand West", [-13, 1.5, 3], [5, 3, 30], [0.6, 0.3, 0.3], Pattern="Stripes",
+              PatternColor=[0.5, 0.25, 0.25], PatternScale=[1, 1]),
+        solid("Stand East", [13, 1.5, 3], [5, 3, 30], [0.3, 0.35, 0.6], Pattern="Stripes",
+              PatternColor=[0.25, 0.3, 0.5], PatternScale=[1, 1]),
         solid("Lane Divider", [0, 0.3, -1], [0.3, 0.6, 14], [0.9, 0.9, 0.9]),
         *walls(9, -12, 18, height=1, color=(0.6, 0.6, 0.65)),
         player("Blue", pos=(-3, 0.5, -10), color=(0.2, 0.4, 1.0), keys=(D, A, W, S), pad_index=0, jump=None,
