@@ -52,7 +52,7 @@ TEST_F(HealthAndDamageTest, PlayerHealthTakesDamageUnchangedAndRestartsAtZeroOrB
     for (const DamageCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene({Player(c.Starting, 0.1f)})});
         Run(1);
         Mark();
@@ -92,7 +92,7 @@ TEST_F(HealthAndDamageTest, HitFlashLastsFromTheLatestHitAndRestoresTheStartColo
     for (const FlashCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene({Player(100, c.Length)})});
         Run(1);
         for (int frame = 0; frame < 40; frame++)
@@ -222,7 +222,7 @@ TEST_F(HealthAndDamageTest, EnemiesAreRemovedInTheFrameThatFindsThemAtZeroOrBelo
     for (const EnemyCase& c : cases)
     {
         SCOPED_TRACE(fmt::format("health {} first hit {}", c.Health, c.Hits.front()));
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene({fmt::format(R"({{"name": "Enemy", "tag": "Enemy", "components": [
                      {{"type": "EnemyHealthManager", "Health": {}}}]}})",
                                   c.Health)})});

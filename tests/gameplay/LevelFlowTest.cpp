@@ -52,7 +52,7 @@ TEST_F(LevelFlowTest, ContactAndCountdownLoadTheSceneoTruncatedTowardZero)
         SCOPED_TRACE(fmt::format("Sceneo {}", c.Sceneo));
         for (bool contact : {true, false})
         {
-            engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+            NewEngine();
             log->Clear();
             if (contact)
                 StartWith(Touch(
@@ -110,14 +110,14 @@ TEST_F(LevelFlowTest, ContactsLoadByNameRestartAndIgnoreOtherTags)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.Component) + " touched by " + c.Tag);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         StartWith(Touch(c.Component, c.Tag));
         Run(40);
         EXPECT_EQ(Reloaded(), c.Reload);
         EXPECT_EQ(Index(), c.Index);
     }
     // A name that is not in the list is refused once and the level goes on.
-    engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+    NewEngine();
     log->Clear();
     StartWith(Touch(R"({"type": "LoadLevelOnCollision", "strTag": "Player", "strSceneName": "Nowhere"})"));
     Run(40);
@@ -175,7 +175,7 @@ TEST_F(CountdownTest, DefaultsRunFifteenAndSixtySecondsAndStartsAtOrBelowZeroAct
     for (const CountdownCase& c : cases)
     {
         SCOPED_TRACE(c.Component);
-        engine = std::make_unique<Engine>(EngineSettings{0.1f, 0.02f, 5, 0.25f});
+        NewEngine(0.1f, 0.02f);
         // The countdown runs in scene 1, so loading the menu and restarting differ.
         std::vector<std::string> scenes{Scene({})};
         scenes.push_back(Scene({R"({"name": "Timer", "components": [)" + std::string(c.Component) + "]}"}));
@@ -276,7 +276,7 @@ TEST_F(LevelFlowTest, WeaponSwitchStepsOneFrameLateAndStaysInTheArray)
     for (const SwitchCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         log->Clear();
         std::string swords, children;
         for (int i = 0; i < c.Count; i++)

@@ -40,7 +40,7 @@ TEST_F(SpawningTest, PeriodicSpawnCopiesOncePerIntervalAndAtMostOncePerFrame)
     for (const IntervalCase& c : cases)
     {
         SCOPED_TRACE(fmt::format("interval {}", c.Interval));
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene(
             {Template("Box"), fmt::format(R"({{"name": "Spawner", "position": [1, 2, 3], "components": [
                           {{"type": "Spawn", "goCreate": "Box", "fTimeIntervals": {}}}]}})",
@@ -166,7 +166,7 @@ TEST_F(SpawningTest, ContactSpawnAndRemovalFollowTheirFlags)
     for (const ContactCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         // The ball's collider sits on a tagged child; the whole ball body goes when removed.
         std::string flags = fmt::format(R"("bSpawnSelf": {0}, "bSpawnOther": {1})", c.Self, c.Other);
         std::string removal = fmt::format(R"("bDestroySelf": {0}, "bDestroyOther": {1})", c.Self, c.Other);

@@ -78,7 +78,7 @@ TEST_F(MotionComponentsTest, KeyPushesAddTheirWholeForceAtEveryStepWhileHeld)
     for (const PushCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene(
             {Body("Mover", c.Component), R"({"name": "Stick", "components": [{"type": "UIJoystick"}]})"})});
         std::string events;
@@ -108,7 +108,7 @@ TEST_F(MotionComponentsTest, HomingGainsPerSecondAndPushesPerStep)
     for (const RateCase& c : cases)
     {
         SCOPED_TRACE(fmt::format("frame {} step {}", c.Frame, c.Step));
-        engine = std::make_unique<Engine>(EngineSettings{c.Frame, c.Step, 5, 0.25f});
+        NewEngine(c.Frame, c.Step);
         Start({Scene(
             {Body("Homer", R"({"type": "AccelerateTowards", "fSpeed": 3, "transTowards": "Target"})"),
              R"({"name": "Target", "position": [0, 0, 1000]})",
@@ -182,7 +182,7 @@ TEST_F(MotionComponentsTest, FollowCameraClosesTheFractionPerStepAndAlwaysFacesT
     for (const FollowCase& c : cases)
     {
         SCOPED_TRACE(fmt::format("smoothSpeed {}", c.Smooth));
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({Scene(
             {R"({"name": "Target", "position": [4, 0, 8]})",
              fmt::format(
@@ -272,7 +272,7 @@ TEST_F(MotionComponentsTest, SmallLevelOfTheSevenReachesItsKnownEndStateBitForBi
     const char* bodies[] = {"Player", "Chaser", "Drifter", "Second"};
     auto run = [&]
     {
-        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        NewEngine();
         Start({MOTION_LEVEL});
         Play(MOTION_SCRIPT);
         Run(150);

@@ -27,6 +27,12 @@ SceneFixture::~SceneFixture()
     std::filesystem::remove_all(directory, ignored);
 }
 
+void SceneFixture::NewEngine(float frame, float step)
+{
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineSettings{frame, step, 5, 0.25f});
+}
+
 void SceneFixture::Start(const std::vector<std::string>& scenes)
 {
     nlohmann::json list = {{"scenes", nlohmann::json::array()}};

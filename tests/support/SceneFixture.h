@@ -19,6 +19,8 @@ protected:
     explicit SceneFixture(float frame = 0.02f, float step = 0.02f);
     ~SceneFixture() override;
 
+    // Replaces the engine with a fresh one (frames of frame seconds, physics steps of step).
+    void NewEngine(float frame = 0.02f, float step = 0.02f);
     // Writes the scene files (whole scene-file texts) and their list, and starts the first.
     void Start(const std::vector<std::string>& scenes);
     // Drives input from an input-script text from now on.
