@@ -7,8 +7,10 @@
 void Demo_switch::select(int step)
 {
     const int count = static_cast<int>(Sword.size());
-    const int next = sword_numd + step;
-    if (sword_numd < 0 || sword_numd >= count || next < 0 || next >= count)
+    // The current index is checked first: an index from scene data may lie anywhere in the int range.
+    const bool inside = sword_numd >= 0 && sword_numd < count;
+    const int next = inside ? sword_numd + step : sword_numd;
+    if (!inside || next < 0 || next >= count)
     {
         outOfRange.Warn(Object(), "Demo_switch cannot step from weapon " + std::to_string(sword_numd) +
                                       " to " + std::to_string(next) + ": Sword holds " +

@@ -50,11 +50,12 @@ void ButtonNavigator::Update()
     bool shift = Input::GetKey(KeyCode::LEFT_SHIFT) || Input::GetKey(KeyCode::RIGHT_SHIFT);
     if (Input::GetKeyDown(KeyCode::TAB))
         (shift ? up : down) = true;
-    if (up)
-        FocusIndex--;
-    if (down)
-        FocusIndex++;
+    // Brought into range before stepping, so an index from scene data cannot overflow.
     FocusIndex = ((FocusIndex % count) + count) % count;
+    if (up)
+        FocusIndex = (FocusIndex + count - 1) % count;
+    if (down)
+        FocusIndex = (FocusIndex + 1) % count;
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == FocusIndex;
     if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
