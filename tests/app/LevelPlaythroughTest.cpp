@@ -111,6 +111,7 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
 
 TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
 {
+    int health = 0;
     // The tutorial's bridge came down before the player crossed.
     std::string trigger;
     Play("Tutorial", "tutorial.json", 400,
@@ -118,8 +119,22 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
          { trigger = scene.Find("Bridge Switch/Gate")->GetComponent<Animator>()->LastTrigger(); });
     EXPECT_EQ(trigger, "Lower Bridge");
 
+    // Level 1 left alone: the countdown, not the drone, restarts it; its log counts down to zero.
+    log.Clear();
+    health = 0;
+    Outcome timeout =
+        Play("Level 1", "", 3100,
+             [&](Scene& scene)
+             { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
+    EXPECT_TRUE(timeout.Restarted);
+    EXPECT_GT(health, 0);
+    auto times = log.Messages(LogLevel::Info);
+    ASSERT_FALSE(times.empty());
+    EXPECT_LE(std::stof(times.back()), 0.0f);
+    EXPECT_GT(std::stof(times[times.size() - 2]), 0.0f);
+
     // Zombies: the waves came, projectiles flew and removed them, the player lived.
-    int shots = 0, health = 0;
+    int shots = 0;
     Outcome zombies = Play("Zombies", "zombies.json", 2100,
                            [&](Scene& scene)
                            {
