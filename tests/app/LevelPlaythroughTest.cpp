@@ -88,6 +88,7 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
     const PlayCase cases[] = {
         {"Level 1", "level-1.json", "Level 2", 200, 400},
         {"Level 1", "", "Level 1", 2990, 3100},
+        {"Level 1", "level-1-spikes.json", "Level 1", 300, 500},
         {"Tutorial", "tutorial.json", "Level 1", 200, 400},
         {"Tutorial", "tutorial-rush.json", "Tutorial", 50, 300},
         {"Level 2", "level-2.json", "Level 3", 250, 500},
