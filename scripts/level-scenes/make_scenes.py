@@ -119,7 +119,13 @@ def level3():
     return [
         lighting(sun=(0.5, -0.7, -0.3), sun_color=(1, 1, 0.95), zenith=(0.2, 0.5, 0.9), horizon=(0.7, 0.85, 0.95)),
         camera("Player", [0, 10, -8], [0, 10.5, -18]),
-        ground((30, 36), (0.6, 0.6, 0.55), pos=(0, -0.5, 3), Pattern="Checker", PatternColor=[0.55, 0.55, 0.5]),
+        ground((30, 29), (0.6, 0.6, 0.55), pos=(0, -0.5, -0.5), Pattern="Checker", PatternColor=[0.55, 0.55, 0.5]),
+        ground((30, 4), (0.6, 0.6, 0.55), pos=(0, -0.5, 19), name="Gate Ground", Pattern="Checker",
+               PatternColor=[0.55, 0.55, 0.5]),
+        obj("Moat Floor", [0, -6, 15.5], [{"type": "BoxCollider", "Size": [40, 1, 20]},
+                                          {"type": "RestartLevelOnCollision", "strTag": "Player"}]),
+        obj("Moat Water", [0, -2, 15.5], [box([30, 0.2, 3], [0.2, 0.35, 0.7])]),
+        lowering_bridge("Moat Bridge", [0, 0.5, 12.2], [8, 1, 1.2], [4, 0.3, 3.6], [0, 1.3, 4.8], [0, -0.65, 3.3], 1.5),
         *walls(15, -15, 21, color=(0.7, 0.68, 0.6)),
         player(pos=(0, 0.5, -10)),
         obj("Halo", [0, 0.02, -10], [box([1.4, 0.02, 1.4], [0.9, 0.9, 0.4]), {"type": "CopyPosition",
@@ -129,14 +135,14 @@ def level3():
         solid("Turret Base East", [10, 0.4, 6], [1.2, 0.8, 1.2], [0.4, 0.4, 0.45]),
         solid("Hedge", [-9, 1, -4], [10, 2, 1], [0.2, 0.5, 0.2]),
         hazard("Spikes", [3, 0.1, 2], [8, 0.2, 1.5], 25),
-        enemy("Guard A", [-6, 0.5, 12], [0.7, 0.25, 0.2], 4, 2),
-        enemy("Guard B", [6, 0.5, 14], [0.7, 0.25, 0.2], 4, 2),
+        enemy("Guard A", [-6, 0.5, 10], [0.7, 0.25, 0.2], 4, 2),
+        enemy("Guard B", [6, 0.5, 11], [0.7, 0.25, 0.2], 4, 2),
         solid("Sweeper", [0, 0.5, 9], [6, 1, 0.6], [0.9, 0.6, 0.1]),
         goal("Gate", [0, 1, 19], {"type": "triger", "strTag": "Player", "Sceneo": 7}),
         goal("Secret Pad", [-12, 0.5, -8], {"type": "triger", "strTag": "Player", "Sceneo": 6.5},
              color=(0.6, 0.3, 0.9), size=(1.6, 1, 1.6)),
         countdown2(75),
-        hud("Level 3", "Turrets watch you; the gate is north  -  something hides behind the hedge"),
+        hud("Level 3", "Step on the switch to lower the bridge to the gate  -  something hides behind the hedge"),
     ]
 
 
@@ -281,21 +287,33 @@ def level5(night=False):
         obj("Belt B", [4, -0.15, 5], [{"type": "BoxCollider", "Size": [3, 0.3, 8.2]}, box([3, 0.3, 8.2],
                                                                                         [0.6, 0.6, 0.2], **belt)]),
         *[w for w in walls(12, -13, 23, color=(0.5, 0.5, 0.55))],
-        player(pos=(-4, 0.5, -10)),
+        # The hop is the second player's kind of push here, so homing drones still find this player.
+        player(pos=(-4, 0.5, -10), jump_kind="MoveOneButton", extra=[] if not night else [
+            {"type": "ProjectileLauncher", "goProjectile": "Bullet Template", "keyFire": F, "fCooldown": 0.3},
+            {"type": "ProjectileLauncher", "goProjectile": "Bullet Template", "keyFire": pad(0, PAD_X),
+             "fCooldown": 0.3}]),
         weapons_rack(),
         drone,
-        obj("Drone Hatch", [0, 3, 14], [{"type": "Spawn", "goCreate": "Drone Template",
-                                         "fTimeIntervals": 4 if not night else 2.5, "v3SpawnPosJitter": [16, 0, 4]}]),
         solid("Crane", [8, 2, 14], [1, 4, 1], [0.9, 0.7, 0.1]),
     ]
+    if not night:
+        objs.append(obj("Drone Hatch", [0, 3, 14], [{"type": "Spawn", "goCreate": "Drone Template",
+                                                    "fTimeIntervals": 4, "v3SpawnPosJitter": [16, 0, 4]}]))
     if night:
+        # Waves of two kinds: drones, and hunters that burst on the player (or a click).
+        hunter = enemy_template("Hunter Template", (0.9, 0.3, 0.1), 9, 1, damage=15, size=0.6,
+                                extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Player"}])
         objs += [
+            hunter, bullet_template(),
+            obj("Hatch", [0, 2, 15], [{"type": "Spawner", "Enemies": ["Drone Template", "Hunter Template"],
+                                       "SpawnValues": [9, 0, 3], "SpawnLeastWait": 1.5, "SpawnMostWait": 3,
+                                       "StartWait": 3}]),
             solid("Maze A", [-3, 0.6, -4], [8, 1.2, 0.6], [0.35, 0.35, 0.45]),
             solid("Maze B", [5, 0.6, -8], [8, 1.2, 0.6], [0.35, 0.35, 0.45]),
             hazard("Spikes", [4, 0.1, 12], [6, 0.2, 1.5], 20),
             goal("Exit", [-4, 1, 21], {"type": "triger", "strTag": "Player", "Sceneo": 0}),
             countdown2(90),
-            hud("Map 2 Level 5", "Night shift: cross a belt, dodge the drones, reach the exit  -  E / Q weapons"),
+            hud("Map 2 Level 5", "Night shift: cross a belt, F fires at the drones, reach the exit  -  E / Q weapons"),
         ]
     else:
         objs += [
@@ -324,17 +342,7 @@ def tutorial():
         solid("Low Wall", [0, 0.2, -6], [16, 0.4, 0.5], [0.6, 0.6, 0.65]),
         solid("Side West", [-8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
         solid("Side East", [8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
-        obj("Bridge Switch", [0, 0.5, -2], [{"type": "BoxCollider", "IsTrigger": True, "Size": [6, 1, 1.5]},
-                                             {"type": "Bridge"}, box([6, 0.05, 1.5], [0.9, 0.8, 0.2])],
-            children=[obj("Gate", comps=[{"type": "Animator", "Clips": [
-                {"Trigger": "Lower Bridge", "Target": "Bridge Switch/Gate/Deck",
-                 "Keys": [{"Time": 0, "Position": [0, 3.1, 9], "Rotation": [-90, 0, 0]},
-                          {"Time": 3, "Position": [0, -0.65, 5.5], "Rotation": [0, 0, 0]}]}]}],
-                          children=[obj("Deck", [0, 3.1, 9], [{"type": "BoxCollider", "Size": [4, 0.3, 7.2]},
-                                                                box([4, 0.3, 7.2], [0.55, 0.4, 0.25],
-                                                                    Pattern="Stripes",
-                                                                    PatternColor=[0.45, 0.32, 0.2])],
-                                        rot=[-90, 0, 0])])]),
+        lowering_bridge("Bridge Switch", [0, 0.5, -2], [6, 1, 1.5], [4, 0.3, 7.2], [0, 3.1, 9], [0, -0.65, 5.5], 3),
         goal("Goal", [0, 1, 14], {"type": "LoadLevelOnCollision", "strTag": "Player", "strSceneName": "Level 1"}),
         player(pos=(0, 0.5, -12)),
         hud("Tutorial", "", timer=False, extra=[

@@ -1,7 +1,7 @@
 """Building blocks of the level scenes: objects, players, enemies, hazards, goals, HUD."""
 import json
 
-W, A, S, D, SPACE, R, E, Q = 119, 97, 115, 100, 32, 114, 101, 113
+W, A, S, D, SPACE, R, E, Q, F = 119, 97, 115, 100, 32, 114, 101, 113, 102
 UP, DOWN, LEFT, RIGHT = 0x40000052, 0x40000051, 0x40000050, 0x4000004F
 PAD = 0x50000000
 
@@ -72,7 +72,8 @@ def push(kind, force, pos_key, neg_key, joystick=None):
 
 
 def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, kind="AddPlayerControlledVelocity",
-           keys=(D, A, W, S), pad_index=0, jump=SPACE, force=0.5, extra=None, joystick=None):
+           keys=(D, A, W, S), pad_index=0, jump=SPACE, force=0.5, extra=None, joystick=None,
+           jump_kind="AddPlayerControlledVelocity"):
     right, left, fwd, back = keys
     comps = [
         {"type": "PhysicsBody", "Mass": 1, "FreezeRotation": True, "LinearDamping": 0.95, "Friction": 0.2},
@@ -84,7 +85,7 @@ def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, 
         push(kind, [0, 0, force], pad(pad_index, PAD_UP), pad(pad_index, PAD_DOWN)),
     ]
     if jump:
-        comps.append(push(kind, [0, 0.45, 0], jump, 0))
+        comps.append(push(jump_kind, [0, 0.45, 0], jump, 0))
     comps.append({"type": "PlayerHealthManager", "StartingHealth": health, "FlathLength": 0.25})
     if extra:
         comps += extra
@@ -170,6 +171,20 @@ def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=N
     if extra:
         children += extra
     return obj("Canvas", children=children)
+
+
+def lowering_bridge(name, pos, switch_size, deck_size, raised, lowered, seconds):
+    """A yellow switch plate whose trigger lowers a deck ("Lower Bridge") from raised to lowered
+    (local positions under the switch; raised stands upright)."""
+    deck = obj("Deck", raised, [{"type": "BoxCollider", "Size": deck_size},
+                                box(deck_size, [0.55, 0.4, 0.25], Pattern="Stripes", PatternColor=[0.45, 0.32, 0.2])],
+               rot=[-90, 0, 0])
+    gate = obj("Gate", comps=[{"type": "Animator", "Clips": [
+        {"Trigger": "Lower Bridge", "Target": f"{name}/Gate/Deck",
+         "Keys": [{"Time": 0, "Position": raised, "Rotation": [-90, 0, 0]},
+                  {"Time": seconds, "Position": lowered, "Rotation": [0, 0, 0]}]}]}], children=[deck])
+    return obj(name, pos, [{"type": "BoxCollider", "IsTrigger": True, "Size": switch_size}, {"type": "Bridge"},
+                           box([switch_size[0], 0.05, switch_size[2]], [0.9, 0.8, 0.2])], children=[gate])
 
 
 def write(path, objects):

@@ -201,6 +201,15 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
          });
     EXPECT_EQ(weapon, 2);
     EXPECT_TRUE(onlyOne);
+
+    // The night level: F held the whole way fires at the waves, and shots remove some of them.
+    shots = 0;
+    Outcome night =
+        Play("Map 2 Level 5", "map-2-level-5.json", 400,
+             [&](Scene& scene) { shots = scene.Find("Player")->GetComponent<ProjectileLauncher>()->Shots; });
+    EXPECT_EQ(night.EndScene, "Main Menu");
+    EXPECT_GT(shots, 10);
+    EXPECT_GT(night.EnemiesRemoved, 0);
 }
 
 TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
