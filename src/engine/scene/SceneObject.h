@@ -206,6 +206,12 @@ private:
     // OnDisable on changes. parentLive: the parent is active in a running scene.
     void refreshLive(bool parentLive);
     bool parentChainLive() const;
+    // Brings one component in line with its liveness (its own flag changed).
+    void refreshComponent(Component& component);
+    // Sets the live flag and the component's place in the scene's moment lists.
+    void setLive(Component& component, bool value);
+    // setLive with the OnEnable or OnDisable call that the change brings.
+    void changeLive(Component& component, bool want);
     template <class F> void visit(bool includeInactive, F&& f) const
     {
         if (!includeInactive && !active)
@@ -221,9 +227,6 @@ private:
         for (SceneObject* o = this; o; o = o->parent)
             o->subtreeStamp = transformStamp;
     }
-    // Anything that changes which components are live, or their order, advances this clock; the
-    // scene rebuilds its list of live components only when it moved.
-    static void touchStructure() { structureClock++; }
 
     bool active = true;
     bool destroyed = false;
@@ -240,7 +243,6 @@ private:
     uint64_t transformStamp = 0;
     uint64_t subtreeStamp = 0;
     static inline uint64_t transformClock = 0;
-    static inline uint64_t structureClock = 0;
 };
 
 // A weak reference to a scene object that reads as none once the object is destroyed or gone.
