@@ -98,8 +98,20 @@ SceneObject* Scene::FindTemplate(std::string_view name) const
 PhysicsWorld& Scene::Physics()
 {
     if (!physics)
-        physics = std::make_unique<PhysicsWorld>();
+        physics = std::make_unique<PhysicsWorld>(*this);
     return *physics;
+}
+
+void Scene::TakeMovedObjects(std::vector<std::shared_ptr<SceneObject>>& moved)
+{
+    for (const std::weak_ptr<SceneObject>& entry : movedObjects)
+        if (std::shared_ptr<SceneObject> object = entry.lock())
+        {
+            object->moveQueued = false;
+            if (!object->destroyed)
+                moved.push_back(std::move(object));
+        }
+    movedObjects.clear();
 }
 
 void Scene::removeRoot(SceneObject& object)
@@ -279,6 +291,7 @@ void Scene::destroyAll()
         if (std::shared_ptr<SceneObject> root = roots[i])
             root->DestroyImmediate();
     routines.clear();
+    movedObjects.clear();
     pendingDestroy.clear();
     graveyard.clear();
     componentGraveyard.clear();

@@ -105,6 +105,10 @@ public:
     // Calls one moment on component with failures caught and logged with the object as context.
     template <class F> static void Call(Component& component, F&& f);
 
+    // Hands over the objects with transform watchers at or below them whose transform changed
+    // since the last call, each once, and empties the list; destroyed ones are left out.
+    void TakeMovedObjects(std::vector<std::shared_ptr<SceneObject>>& moved);
+
     // Live components listed for a moment (tests, diagnostics).
     size_t ListedComponents(Moment moment) const { return moments.Count(moment); }
 
@@ -131,6 +135,7 @@ private:
     size_t rootHoles = 0;
     std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates;
     MomentLists moments;
+    std::vector<std::weak_ptr<SceneObject>> movedObjects;
     std::vector<std::shared_ptr<SceneObject>> pendingDestroy;
     std::vector<std::shared_ptr<SceneObject>> graveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;

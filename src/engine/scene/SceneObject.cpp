@@ -129,7 +129,13 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
     }
     else if (scene)
         scene->removeRoot(*this);
+    // Watchers below move with the subtree from the old ancestors to the new ones.
+    int64_t watched = watchersBelow;
+    for (SceneObject* p = parent; p && watched; p = p->parent)
+        p->watchersBelow -= watched;
     parent = newParent;
+    for (SceneObject* p = parent; p && watched; p = p->parent)
+        p->watchersBelow += watched;
     touchTransform();
     if (parent)
         parent->children.push_back(self);
@@ -156,6 +162,26 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
                 physics->SubtreeMoved(*this);
     }
     return self;
+}
+
+void SceneObject::addWatchersToAncestors(int64_t count)
+{
+    for (SceneObject* o = this; o; o = o->parent)
+    {
+        o->watchersBelow += count;
+        assert(o->watchersBelow >= 0);
+    }
+}
+
+void SceneObject::queueMove()
+{
+    if (destroyed)
+        return;
+    if (Scene* owner = GetScene())
+    {
+        moveQueued = true;
+        owner->movedObjects.push_back(weak_from_this());
+    }
 }
 
 SceneObject* SceneObject::CreateChild(std::string name)
@@ -321,16 +347,22 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Vec3 position
     }
     std::shared_ptr<SceneObject> copy = original.Clone();
     copy->active = true;
-    copy->localPosition = position;
-    copy->localRotation = rotation;
+    // The pose is set before the copy joins the hierarchy, so that it goes live where it belongs
+    // and nothing observes a move.
+    if (parent)
+    {
+        copy->localPosition = parent->InverseTransformPoint(position);
+        copy->localRotation = parent->WorldRotation().Inverse() * rotation;
+    }
+    else
+    {
+        copy->localPosition = position;
+        copy->localRotation = rotation;
+    }
     copy->touchTransform();
     SceneObject* raw = copy.get();
     if (parent)
-    {
         copy->SetParent(parent, false);
-        raw->SetWorldPosition(position);
-        raw->SetWorldRotation(rotation);
-    }
     else
         target->AddRoot(std::move(copy));
     return raw;
@@ -373,6 +405,8 @@ void SceneObject::DestroyImmediate()
           });
     if (parent)
     {
+        for (SceneObject* p = parent; p && watchersBelow; p = p->parent)
+            p->watchersBelow -= watchersBelow;
         auto& siblings = parent->children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), self));
         parent = nullptr;

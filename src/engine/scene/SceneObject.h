@@ -80,9 +80,6 @@ public:
     // A stamp that grows whenever the world transform may have changed: the largest stamp of a
     // transform change of this object or an ancestor, or of a change of parent. Lets observers
     // (the physics) skip objects that did not move.
-    // The stamp of the latest transform change of this object or any object below it; what
-    // stands still keeps its stamp.
-    uint64_t SubtreeTransformStamp() const { return subtreeStamp; }
     uint64_t TransformStamp() const
     {
         uint64_t stamp = 0;
@@ -193,6 +190,15 @@ public:
     // Whether Destroy was requested and the frame has not ended yet.
     bool IsDestroyPending() const { return destroyPending; }
 
+    // Counts one more (or, with RemoveTransformWatcher, one fewer) observer of this object's world
+    // transform. While an object or one of its descendants is watched, every change of its
+    // transform puts it once into its scene's list of moved objects (Scene::TakeMovedObjects), so
+    // observers of a few objects among many (the physics and its static colliders) never poll.
+    void AddTransformWatcher() { addWatchersToAncestors(1); }
+    void RemoveTransformWatcher() { addWatchersToAncestors(-1); }
+    // Watchers on this object and its descendants.
+    int64_t TransformWatchersBelow() const { return watchersBelow; }
+
 private:
     friend class Scene;
     friend class Component;
@@ -224,9 +230,11 @@ private:
     void touchTransform()
     {
         transformStamp = ++transformClock;
-        for (SceneObject* o = this; o; o = o->parent)
-            o->subtreeStamp = transformStamp;
+        if (watchersBelow > 0 && !moveQueued)
+            queueMove();
     }
+    void queueMove();
+    void addWatchersToAncestors(int64_t count);
 
     bool active = true;
     bool destroyed = false;
@@ -241,7 +249,9 @@ private:
     Quat localRotation;
     Vec3 localScale{1, 1, 1};
     uint64_t transformStamp = 0;
-    uint64_t subtreeStamp = 0;
+    // Transform watchers on this object and below, and whether a move waits in the scene's list.
+    int64_t watchersBelow = 0;
+    bool moveQueued = false;
     static inline uint64_t transformClock = 0;
 };
 
