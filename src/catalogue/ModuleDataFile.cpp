@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueDocument.h"
 #include "catalogue/ModuleData.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/JsonFile.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/scene/SceneObject.h"
@@ -202,27 +203,12 @@ void ModuleData::Save(const std::filesystem::path& path) const
     }
 
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
+    try
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw CatalogueError(label + ": cannot write the file: " + std::strerror(errno));
-        out << text;
-        out.close();
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw CatalogueError(label + ": cannot write the file");
-        }
+        WriteFileAtomically(path, text);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
+    catch (const std::runtime_error& error)
     {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw CatalogueError(label + ": cannot write the file: " + error.message());
+        throw CatalogueError(error.what());
     }
 }
