@@ -11,7 +11,7 @@ namespace
 {
 // Scans the text before parsing, so that nothing deeper than the limit is ever built. Brackets
 // inside strings do not count; the scan stops at the first fault and leaves syntax to the parser.
-void checkNesting(std::string_view text, const std::string& label)
+void checkNestingOf(std::string_view text, const std::string& label)
 {
     int depth = 0;
     int line = 1;
@@ -47,6 +47,11 @@ void checkNesting(std::string_view text, const std::string& label)
 }
 } // namespace
 
+void CheckJsonNesting(std::string_view text, const std::string& label)
+{
+    checkNestingOf(text, label);
+}
+
 std::string JsonMessage(const std::exception& error)
 {
     std::string text = error.what();
@@ -68,7 +73,7 @@ std::string ReadTextFile(const std::filesystem::path& file, const std::string& l
 
 template <class JsonT> JsonT ParseJsonText(std::string_view text, const std::string& label)
 {
-    checkNesting(text, label);
+    checkNestingOf(text, label);
     try
     {
         return JsonT::parse(text);

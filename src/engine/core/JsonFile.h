@@ -28,6 +28,10 @@ std::string ReadTextFile(const std::filesystem::path& file, const std::string& l
 // an exception of the JSON library through. Any thread.
 template <class JsonT> JsonT ParseJsonText(std::string_view text, const std::string& label);
 
+// Throws JsonError "<label>: arrays and objects nested deeper than 64 levels at line L, column C"
+// when the text nests that deep (brackets in strings do not count). For JSON read by other libraries.
+void CheckJsonNesting(std::string_view text, const std::string& label);
+
 // Reads and parses a file with ParseJsonText, labelled with its path. Throws JsonError.
 template <class JsonT> JsonT ReadJson(const std::filesystem::path& file)
 {
