@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
-  libsdl2-dev libbullet-dev libtinyobjloader-dev libtinygltf-dev libstb-dev libimgui-dev
+  libsdl2-dev libbullet-dev libtinygltf-dev libstb-dev libimgui-dev
   libegl-dev libgles-dev libgl1-mesa-dri
 )
 
