@@ -9,8 +9,7 @@ void ScrollingUVs_Layers::LateUpdate()
     float dt = Time::DeltaTime();
     uvOffset = {uvOffset.x + uvAnimationRate.x * dt, uvOffset.y + uvAnimationRate.y * dt};
     RenderHandle* renderer = Object()->GetComponent<RenderHandle>();
-    // The component's own enabled flag is what decides whether a renderer draws.
-    if (!renderer || !static_cast<const Component*>(renderer)->Enabled())
+    if (!renderer || !renderer->Enabled())
         return;
     if (const auto& material = renderer->GetSharedMaterial())
         material->SetTextureOffset(textureName, uvOffset);
