@@ -223,7 +223,7 @@ TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
         engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
         engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
         engine->SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
-            {{"events", {{{"frame", 1}, {"clickButton", std::string(label) + " Button"}}}}}, "menu")));
+            R"({"events": [{"frame": 1, "clickButton": ")" + std::string(label) + R"( Button"}]})", "menu")));
         engine->StartScene(0);
         engine->ActiveScene()->CreateObject("Playthrough Marker");
         engine->Run(3);
@@ -235,7 +235,7 @@ TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
     // The city is scene 11 once the list holds it; until then the press is refused and the menu stays.
     Play("Main Menu", "", 0);
     engine->SetInputSource(std::make_unique<InputScript>(
-        InputScript::Parse({{"events", {{{"frame", 0}, {"clickButton", "Endless City Button"}}}}}, "menu")));
+        InputScript::Parse(R"({"events": [{"frame": 0, "clickButton": "Endless City Button"}]})", "menu")));
     engine->Run(2);
     if (engine->Scenes().Count() > 11)
         EXPECT_EQ(engine->ActiveScene()->Index, 11);
@@ -247,7 +247,7 @@ TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
 
     Play("Main Menu", "", 0);
     engine->SetInputSource(std::make_unique<InputScript>(
-        InputScript::Parse({{"events", {{{"frame", 0}, {"clickButton", "Quit Button"}}}}}, "menu")));
+        InputScript::Parse(R"({"events": [{"frame": 0, "clickButton": "Quit Button"}]})", "menu")));
     EXPECT_EQ(engine->Run(10), 1);
     auto info = log.Messages(LogLevel::Info);
     EXPECT_NE(std::find(info.begin(), info.end(), "Quit"), info.end());

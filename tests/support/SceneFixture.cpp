@@ -49,8 +49,7 @@ void SceneFixture::Start(const std::vector<std::string>& scenes)
 
 void SceneFixture::Play(const std::string& script)
 {
-    engine->SetInputSource(
-        std::make_unique<InputScript>(InputScript::Parse(nlohmann::json::parse(script), "test")));
+    engine->SetInputSource(std::make_unique<InputScript>(InputScript::Parse(script, "test")));
 }
 
 void SceneFixture::Run(int frames)
