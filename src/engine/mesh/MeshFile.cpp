@@ -278,6 +278,22 @@ struct GltfBuilder
     }
 };
 
+std::string materialName(float opacity)
+{
+    return opacity >= 1.0f ? std::string("opaque") : fmt::format("see-through-{}", opacity);
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        fail(path, "cannot be opened for writing");
+    file << text;
+    file.close();
+    if (!file)
+        fail(path, "could not be written completely");
+}
+
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
                void*)
@@ -322,6 +338,7 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
             mesh.Colors.emplace_back(attrib.colors[3 * i], attrib.colors[3 * i + 1],
                                      attrib.colors[3 * i + 2]);
 
+    const std::vector<tinyobj::material_t>& materials = reader.GetMaterials();
     for (const tinyobj::shape_t& shape : reader.GetShapes())
     {
         std::size_t offset = 0;
@@ -339,6 +356,17 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
                                    " refers to a vertex that does not exist (" + std::to_string(vertexCount) +
                                    " vertices)");
                 mesh.Triangles.push_back(vertex);
+            }
+            // A see-through material's opacity becomes the alpha of its corners.
+            int material = face < shape.mesh.material_ids.size() ? shape.mesh.material_ids[face] : -1;
+            if (material >= 0 && static_cast<std::size_t>(material) < materials.size() &&
+                materials[static_cast<std::size_t>(material)].dissolve < 1.0f)
+            {
+                if (mesh.Colors.empty())
+                    mesh.Colors.resize(vertexCount, Color::White());
+                for (std::size_t c = 0; c < 3; c++)
+                    mesh.Colors[static_cast<std::size_t>(shape.mesh.indices[offset + c].vertex_index)].a =
+                        materials[static_cast<std::size_t>(material)].dissolve;
             }
             offset += corners;
         }
@@ -410,15 +438,36 @@ void MeshFile::SaveObj(const TriangleMesh& mesh, const std::string& path)
             text += fmt::format("v {} {} {} {} {} {}\n", v.x, v.y, v.z, c.r, c.g, c.b);
         }
     }
+    // See-through triangles name a material of their opacity; the rest the opaque one.
+    std::string library;
+    std::vector<float> opacities;
+    float current = 1.0f;
     for (std::size_t t = 0; t < mesh.Triangles.size(); t += 3)
+    {
+        float opacity =
+            mesh.Colors.empty()
+                ? 1.0f
+                : std::clamp(mesh.Colors[static_cast<std::size_t>(mesh.Triangles[t])].a, 0.0f, 1.0f);
+        if (opacity != current)
+        {
+            if (std::find(opacities.begin(), opacities.end(), opacity) == opacities.end())
+            {
+                opacities.push_back(opacity);
+                library += fmt::format("newmtl {}\nKd 1 1 1\nd {}\n", materialName(opacity), opacity);
+            }
+            text += fmt::format("usemtl {}\n", materialName(opacity));
+            current = opacity;
+        }
         text += fmt::format("f {} {} {}\n", mesh.Triangles[t] + 1, mesh.Triangles[t + 1] + 1,
                             mesh.Triangles[t + 2] + 1);
-
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail(path, "cannot be opened for writing");
-    file << text;
-    file.close();
-    if (!file)
-        fail(path, "could not be written completely");
+    }
+    const std::filesystem::path libraryPath = std::filesystem::path(path).replace_extension(".mtl");
+    if (!library.empty())
+    {
+        if (std::find(opacities.begin(), opacities.end(), 1.0f) == opacities.end())
+            library = fmt::format("newmtl {}\nKd 1 1 1\nd 1\n", materialName(1.0f)) + library;
+        text = fmt::format("mtllib {}\n", libraryPath.filename().string()) + text;
+        writeText(libraryPath.string(), library);
+    }
+    writeText(path, text);
 }

@@ -61,6 +61,8 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+// 1 in the blended pass of see-through triangles, 0 in the opaque pass.
+uniform float uSeeThrough;
 out vec4 fragColor;
 
 float sunVisibility(vec3 n)
@@ -93,7 +95,7 @@ void main()
     float fog = uFogRange.y > uFogRange.x
                     ? clamp((length(toCamera) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0)
                     : 0.0;
-    fragColor = vec4(mix(lit, uFogColor, fog), 1.0);
+    fragColor = vec4(mix(lit, uFogColor, fog), mix(1.0, albedo.a, uSeeThrough));
 }
 )";
 
@@ -144,12 +146,41 @@ in vec3 vDirection;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform float uSunDiscCosine;
+uniform vec3 uSkyAmbient;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
+// x: 1 when the flat ground is drawn, y: its height; rgb of uGroundColor its colour.
+uniform vec2 uGroundPlane;
+uniform vec3 uGroundColor;
 out vec4 fragColor;
 void main()
 {
-    float h = normalize(vDirection).y;
+    vec3 d = normalize(vDirection);
+    float h = d.y;
     vec3 color = h >= 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, min(-h * 4.0, 1.0));
-    fragColor = vec4(color, 1.0);
+    if (h >= 0.0)
+    {
+        // The sun's disc, with a soft glow around it.
+        float toward = dot(d, uToSun);
+        color += uSunColor * (0.35 * pow(max(toward, 0.0), 48.0));
+        if (toward > uSunDiscCosine)
+            color = mix(color, vec3(1.0, 0.98, 0.92), 0.9);
+    }
+    float above = uCameraPosition.y - uGroundPlane.y;
+    if (uGroundPlane.x > 0.5 && h < 0.0 && above > 0.0)
+    {
+        // The ground seen along this ray, lit from straight above and fogged by its distance.
+        float distance = above / -h;
+        vec3 lit = uGroundColor * (uSkyAmbient + uSunColor * max(uToSun.y, 0.0));
+        float fog = uFogRange.y > uFogRange.x
+                        ? clamp((distance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0)
+                        : 0.0;
+        color = mix(lit, uHorizon, fog);
+    }
+    fragColor = vec4(min(color, vec3(1.0)), 1.0);
 }
 )";
 
