@@ -63,6 +63,28 @@ TEST(MeshFile, ObjRoundTripKeepsPositionsColoursAndTriangles)
     }
 }
 
+// See-through triangles (glass) keep their opacity through a material library beside the file,
+// between opaque triangles before and after them.
+TEST(MeshFile, ObjRoundTripKeepsOpacityOfSeeThroughTriangles)
+{
+    TriangleMesh mesh = colouredQuad();
+    for (Vec3 p : {Vec3{0, 0, 2}, Vec3{1, 0, 2}, Vec3{0, 1, 2}})
+    {
+        mesh.Vertices.push_back(p);
+        mesh.Colors.push_back({0.5f, 0.8f, 1.0f, 0.35f});
+    }
+    mesh.Triangles.insert(mesh.Triangles.begin() + 3, {4, 5, 6});
+    const std::string path = tempPath("glass.obj");
+    MeshFile::SaveObj(mesh, path);
+    EXPECT_TRUE(std::filesystem::exists(tempPath("glass.mtl")));
+    TriangleMesh loaded = MeshFile::Load(path);
+    EXPECT_EQ(loaded.Vertices, mesh.Vertices);
+    EXPECT_EQ(loaded.Triangles, mesh.Triangles);
+    ASSERT_EQ(loaded.Colors.size(), mesh.Colors.size());
+    for (size_t i = 0; i < mesh.Colors.size(); i++)
+        EXPECT_FLOAT_EQ(loaded.Colors[i].a, mesh.Colors[i].a) << "vertex " << i;
+}
+
 TEST(MeshFile, ObjShapesAreTriangulatedAndConcatenated)
 {
     const std::string path = tempPath("shapes.OBJ");
