@@ -70,6 +70,7 @@ constexpr float DECK_LOW = -0.95f; // underside of walkway decks and tabs
 // this far short of a storey's top and bottom, where the covers of the storey above take over.
 constexpr float JOINT_REACH = 2.0f - EDGE;
 constexpr float JOINT_END = 0.985f;
+constexpr float TOOTH = 0.8f;           // about the length of a joint cover's teeth along the joint
 constexpr float PARAPET_TOP = -0.45f;   // top of the parapets around roofs
 constexpr float PARAPET_INSIDE = 0.86f; // the parapets' inner face
 
@@ -89,11 +90,13 @@ class Block
 {
 public:
     // Adds a box; its faces on the face planes are left out, except those in capMask (bit d for
-    // direction d), which are drawn as fans.
-    void Box(Vec3 min, Vec3 max, Color color, int capMask = 0)
+    // direction d), which are drawn as fans; so are the faces in hiddenMask.
+    void Box(Vec3 min, Vec3 max, Color color, int capMask = 0, int hiddenMask = 0)
     {
         for (int d = 0; d < 6; d++)
         {
+            if (hiddenMask & (1 << d))
+                continue;
             if (!onPlane(min, max, d))
                 builder.AddBoxFace(min, max, d, color);
             else if (capMask & (1 << d))
@@ -102,11 +105,14 @@ public:
     }
 
     // Adds a box described for the BACK side (z = -1), turned onto `side`.
-    void SideBox(int side, Vec3 min, Vec3 max, Color color)
+    // Adds a box described for the BACK side, turned onto `side`, without its top (hideTop) and
+    // bottom (hideBottom) faces where they rest against other geometry.
+    void SideBox(int side, Vec3 min, Vec3 max, Color color, bool hideBottom = false, bool hideTop = false)
     {
         Vec3 a = turned(side, min), b = turned(side, max);
         Box({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, color);
+            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, color, 0,
+            (hideBottom ? 1 << 1 : 0) | (hideTop ? 1 << 4 : 0));
     }
 
     // Adds a triangle described for the BACK side, turned onto `side`, facing `outward` (before the
@@ -306,7 +312,7 @@ void jointCovers(Block& b, int side, bool plusEnd, bool minusEnd, const std::vec
 {
     for (const Band& band : bands)
     {
-        const int teeth = std::max(1, static_cast<int>(std::lround((band.High - band.Low) / 0.2f)));
+        const int teeth = std::max(1, static_cast<int>(std::lround((band.High - band.Low) / TOOTH)));
         const float pitch = (band.High - band.Low) / static_cast<float>(teeth);
         for (int k = 0; k <= teeth; k++)
         {
@@ -339,27 +345,24 @@ void storeyJointCovers(Block& b, int side, bool plusEnd, bool minusEnd, std::opt
 }
 
 // A few pieces of furniture, so a room seen through its windows reads as one: a lamp under the
-// ceiling, a table with two chairs, and a shelf or a plant. `variant` moves and changes them from
-// one block type to the next. Everything stays well inside the cell.
+// ceiling, a desk with a chair, and a shelf or a plant. `variant` moves and changes them from one
+// block type to the next. Everything stays well inside the cell; faces that rest on the floor or
+// against the ceiling are left out, as nobody sees them.
 void furnish(Block& b, float floorTop, int variant)
 {
-    b.Box({-0.3f, PANEL - 0.04f, -0.3f}, {0.3f, PANEL, 0.3f}, LAMP);
+    constexpr int NO_BOTTOM = 1 << 1, NO_TOP = 1 << 4;
+    b.Box({-0.3f, PANEL - 0.04f, -0.3f}, {0.3f, PANEL, 0.3f}, LAMP, 0, ~NO_BOTTOM & 63);
     const float tx = variant % 2 == 0 ? 0.25f : -0.25f, tz = variant % 3 == 0 ? -0.2f : 0.25f;
-    b.Box({tx - 0.3f, floorTop + 0.42f, tz - 0.2f}, {tx + 0.3f, floorTop + 0.47f, tz + 0.2f}, FURNITURE);
-    b.Box({tx - 0.04f, floorTop, tz - 0.04f}, {tx + 0.04f, floorTop + 0.42f, tz + 0.04f}, FURNITURE);
-    for (float side : {-1.0f, 1.0f})
-    {
-        const float cx = tx + side * 0.42f;
-        b.Box({cx - 0.1f, floorTop, tz - 0.1f}, {cx + 0.1f, floorTop + 0.25f, tz + 0.1f}, CUSHION);
-        b.Box({cx + side * 0.08f - 0.02f, floorTop + 0.25f, tz - 0.1f},
-              {cx + side * 0.08f + 0.02f, floorTop + 0.55f, tz + 0.1f}, CUSHION);
-    }
+    b.Box({tx - 0.3f, floorTop, tz - 0.2f}, {tx + 0.3f, floorTop + 0.45f, tz + 0.2f}, FURNITURE, 0,
+          NO_BOTTOM);
+    const float cx = tx + (variant % 2 == 0 ? -0.45f : 0.45f);
+    b.Box({cx - 0.1f, floorTop, tz - 0.1f}, {cx + 0.1f, floorTop + 0.5f, tz + 0.1f}, CUSHION, 0, NO_BOTTOM);
     if (variant % 2 == 0)
-        b.Box({-0.7f, floorTop, 0.55f}, {-0.35f, floorTop + 1.1f, 0.7f}, SHELF);
+        b.Box({-0.7f, floorTop, 0.55f}, {-0.35f, floorTop + 1.1f, 0.7f}, SHELF, 0, NO_BOTTOM);
     else
     {
-        b.Box({0.5f, floorTop, -0.7f}, {0.7f, floorTop + 0.25f, -0.5f}, TRUNK);
-        b.Box({0.52f, floorTop + 0.25f, -0.68f}, {0.68f, floorTop + 0.6f, -0.52f}, LEAVES);
+        b.Box({0.5f, floorTop, -0.7f}, {0.7f, floorTop + 0.25f, -0.5f}, TRUNK, 0, NO_BOTTOM | NO_TOP);
+        b.Box({0.52f, floorTop + 0.25f, -0.68f}, {0.68f, floorTop + 0.6f, -0.52f}, LEAVES, 0, NO_BOTTOM);
     }
 }
 
@@ -368,10 +371,11 @@ void facadeWall(Block& b, int side, SideKind kind, float bottom)
     const Color wall = kind == SideKind::Blank       ? FACADE_BLANK
                        : kind == SideKind::ShopFront ? SHOPFRONT
                                                      : FACADE;
+    // The wall's pieces stand on the floor and reach the ceiling, which hide their ends.
     const float back = -EDGE, front = -PANEL;
     if (kind == SideKind::Blank)
     {
-        b.SideBox(side, {-EDGE, bottom, back}, {EDGE, PANEL, front}, wall);
+        b.SideBox(side, {-EDGE, bottom, back}, {EDGE, PANEL, front}, wall, true, true);
         return;
     }
     float holeX = 0.45f, holeLow = -0.25f, holeHigh = 0.45f;
@@ -379,15 +383,15 @@ void facadeWall(Block& b, int side, SideKind kind, float bottom)
         holeX = 0.75f, holeLow = bottom + 0.15f, holeHigh = 0.55f;
     if (kind == SideKind::Entrance)
         holeX = 0.35f, holeLow = bottom, holeHigh = 0.4f;
-    b.SideBox(side, {-EDGE, bottom, back}, {-holeX, PANEL, front}, wall);
-    b.SideBox(side, {holeX, bottom, back}, {EDGE, PANEL, front}, wall);
-    b.SideBox(side, {-holeX, holeHigh, back}, {holeX, PANEL, front}, wall);
+    b.SideBox(side, {-EDGE, bottom, back}, {-holeX, PANEL, front}, wall, true, true);
+    b.SideBox(side, {holeX, bottom, back}, {EDGE, PANEL, front}, wall, true, true);
+    b.SideBox(side, {-holeX, holeHigh, back}, {holeX, PANEL, front}, wall, false, true);
     if (holeLow > bottom)
-        b.SideBox(side, {-holeX, bottom, back}, {holeX, holeLow, front}, wall);
+        b.SideBox(side, {-holeX, bottom, back}, {holeX, holeLow, front}, wall, true, false);
     if (kind == SideKind::Entrance)
-        b.SideBox(side, {-holeX, bottom, -0.90f}, {holeX, holeHigh, -0.88f}, DOOR);
+        b.SideBox(side, {-holeX, bottom, -0.90f}, {holeX, holeHigh, -0.88f}, DOOR, true, true);
     else
-        b.SideBox(side, {-holeX, holeLow, -0.91f}, {holeX, holeHigh, -0.90f}, GLASS);
+        b.SideBox(side, {-holeX, holeLow, -0.91f}, {holeX, holeHigh, -0.90f}, GLASS, true, true);
 }
 
 // A room storey: floor and ceiling panels (the closed panel shape), and each side by its kind.

@@ -40,6 +40,10 @@ struct RenderSettings
     // Samples per pixel for anti-aliasing (multisampling, clamped to what the driver offers); 1 or
     // less draws straight into the target.
     int Samples = 4;
+    // Where Samples is 1 or less (or the driver offers no multisampling): smooth edges afterwards
+    // with a filter over the finished frame, much cheaper than multisampling on a software
+    // rasteriser and a little softer.
+    bool SmoothEdges = false;
     // Skip renderers whose bounds lie outside the camera's view volume.
     bool FrustumCulling = true;
 };

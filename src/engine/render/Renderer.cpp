@@ -140,6 +140,7 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     bool multisampled = Settings.Samples > 1 && multisample.Bind(width, height, Settings.Samples);
+    bool smoothed = !multisampled && Settings.SmoothEdges && smoothing.Bind(width, height);
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -154,6 +155,8 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     glBindVertexArray(0);
     if (multisampled)
         multisample.ResolveInto(static_cast<GLuint>(target));
+    else if (smoothed)
+        smoothing.ApplyInto(static_cast<GLuint>(target), emptyVao);
     // Streamed cities drop blocks all the time; their meshes stay shared, but a mesh nobody
     // holds any more should not keep its GPU copy for ever.
     if (++frameCount % RELEASE_INTERVAL == 0)

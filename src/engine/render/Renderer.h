@@ -2,6 +2,7 @@
 
 #include "engine/math/Mat4.h"
 #include "engine/math/Plane.h"
+#include "engine/render/EdgeSmoothing.h"
 #include "engine/render/MeshCache.h"
 #include "engine/render/MultisampleTarget.h"
 #include "engine/render/RenderSettings.h"
@@ -103,6 +104,7 @@ private:
     TextureCache textures;
     ShadowMap shadowMap;
     MultisampleTarget multisample;
+    EdgeSmoothing smoothing;
     GLuint emptyVao = 0;
     GLuint instanceBuffer = 0;
     GLuint lineVao = 0;

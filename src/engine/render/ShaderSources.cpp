@@ -202,3 +202,49 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
+
+const char* const ShaderSources::SMOOTH_VERTEX = R"(#version 300 es
+void main()
+{
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const ShaderSources::SMOOTH_FRAGMENT = R"(#version 300 es
+precision highp float;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+out vec4 fragColor;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 at(vec2 uv) { return texture(uFrame, uv).rgb; }
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec3 centre = at(uv);
+    float m = luma(centre);
+    float nw = luma(at(uv + vec2(-1.0, -1.0) * uTexel));
+    float ne = luma(at(uv + vec2(1.0, -1.0) * uTexel));
+    float sw = luma(at(uv + vec2(-1.0, 1.0) * uTexel));
+    float se = luma(at(uv + vec2(1.0, 1.0) * uTexel));
+    float lo = min(m, min(min(nw, ne), min(sw, se)));
+    float hi = max(m, max(max(nw, ne), max(sw, se)));
+    // Flat regions and faint edges stay as they are.
+    if (hi - lo < max(0.04, hi * 0.15))
+    {
+        fragColor = vec4(centre, 1.0);
+        return;
+    }
+    // The direction along the edge: across the brightness gradient of the four diagonals.
+    vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03, 1.0 / 128.0);
+    along = clamp(along / (min(abs(along.x), abs(along.y)) + reduce), -6.0, 6.0) * uTexel;
+    vec3 inner = 0.5 * (at(uv - along / 6.0) + at(uv + along / 6.0));
+    vec3 outer = 0.5 * inner + 0.25 * (at(uv - along * 0.5) + at(uv + along * 0.5));
+    float l = luma(outer);
+    // The wider blend may reach past the edge into another surface; then the narrow one is used.
+    fragColor = vec4(l < lo || l > hi ? inner : outer, 1.0);
+}
+)";

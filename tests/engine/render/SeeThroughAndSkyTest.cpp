@@ -88,14 +88,16 @@ TEST_F(RenderSceneFixture, SeeThroughPanesBehindOpaqueGeometryStayHidden)
     EXPECT_GT(Image::CountDifferent(image, bare, 20), 200);
 }
 
-// Multisampling blends the pixels along an edge; without it every pixel is either side's colour.
-TEST_F(RenderSceneFixture, MultisamplingSmoothsEdges)
+// Multisampling, or smoothing after the frame, blends the pixels along an edge; without either every
+// pixel is one side's colour.
+TEST_F(RenderSceneFixture, AntiAliasingSmoothsEdges)
 {
     AddCube({0, 0.5f, 0}, 1.0f, Color::Red());
-    auto shades = [&](int samples)
+    renderer->Settings.Shadows = false;
+    auto shades = [&](int samples, bool smooth)
     {
         renderer->Settings.Samples = samples;
-        renderer->Settings.Shadows = false;
+        renderer->Settings.SmoothEdges = smooth;
         Image image = Draw();
         std::set<int> distinct;
         for (int y = 0; y < HEIGHT; y++)
@@ -106,9 +108,11 @@ TEST_F(RenderSceneFixture, MultisamplingSmoothsEdges)
             }
         return distinct.size();
     };
-    const size_t aliased = shades(1);
-    const size_t smooth = shades(4);
-    EXPECT_GT(smooth, aliased + 10) << "aliased " << aliased << ", smooth " << smooth;
+    const size_t aliased = shades(1, false);
+    EXPECT_GT(shades(4, false), aliased + 10) << "multisampled";
+    EXPECT_GT(shades(1, true), aliased + 10) << "smoothed";
+    // Multisampling wins where both are asked for.
+    EXPECT_EQ(shades(4, true), shades(4, false));
 }
 
 // The sun's disc stands in the sky where the light comes from, and the ground at its height runs
