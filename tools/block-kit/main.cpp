@@ -6,7 +6,8 @@
 // out (the neighbour continues the geometry there, so they would be hidden), except where a box is
 // "capped": then such a face is drawn as a fan of four triangles around its centre, which looks the
 // same mirrored and turned, so it never makes a fingerprint one-handed. Everything a block shows
-// towards air stays at least 0.02 inside its face planes and does not count for fingerprints.
+// towards air stays at least 0.02 inside its face planes and does not count for fingerprints; the
+// joint covers between neighbouring walls reach across with single triangle corners only.
 
 #include "catalogue/BoxMeshBuilder.h"
 #include "engine/mesh/MeshFile.h"
