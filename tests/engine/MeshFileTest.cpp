@@ -85,6 +85,31 @@ TEST(MeshFile, ObjRoundTripKeepsOpacityOfSeeThroughTriangles)
         EXPECT_FLOAT_EQ(loaded.Colors[i].a, mesh.Colors[i].a) << "vertex " << i;
 }
 
+// Material libraries are read beside the mesh only: a library name with folders in it, or one that
+// is missing, leaves the faces opaque.
+TEST(MeshFile, ObjMaterialLibrariesOutsideTheMeshFolderAreNotRead)
+{
+    std::filesystem::create_directories(tempPath("inner"));
+    writeText(tempPath("outside.mtl"), "newmtl glass\nd 0.5\n");
+    writeText(tempPath("inner/beside.mtl"), "newmtl glass\nTr 0.75\n");
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glass\nf 1 2 3\n";
+    struct Case
+    {
+        const char* Library;
+        float Opacity;
+    };
+    const Case cases[] = {{"beside.mtl", 0.25f}, {"../outside.mtl", 1.0f}, {"missing.mtl", 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Library);
+        const std::string path = tempPath("inner/pane.obj");
+        writeText(path, std::string("mtllib ") + c.Library + "\n" + triangle);
+        TriangleMesh mesh = MeshFile::Load(path);
+        const float opacity = mesh.Colors.empty() ? 1.0f : mesh.Colors[0].a;
+        EXPECT_FLOAT_EQ(opacity, c.Opacity);
+    }
+}
+
 TEST(MeshFile, ObjShapesAreTriangulatedAndConcatenated)
 {
     const std::string path = tempPath("shapes.OBJ");
