@@ -5,6 +5,7 @@
 // the older kit's meshes drawn plainly ("Before"), all in one run. Views: 0 aerial, 2 street.
 
 #include "catalogue/BlockPalette.h"
+#include "catalogue/CityConstraints.h"
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
 #include "engine/math/Quat.h"
@@ -53,18 +54,8 @@ const Region& region()
     static const Region made = []
     {
         auto catalogue = ModuleData::Load(std::string(EC_SOURCE_DIR) + "/assets/catalogue.json");
-        const std::vector<BoundaryConstraint> city = {
-            {.RelativeY = 0,
-             .Direction = BoundaryConstraint::ConstraintDirection::Down,
-             .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-             .Connector = 5},
-            {.RelativeY = -1,
-             .Direction = BoundaryConstraint::ConstraintDirection::Up,
-             .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-             .Connector = 0},
-        };
         InfiniteMap map(6, 7);
-        map.ApplyBoundaryConstraints(city);
+        map.ApplyBoundaryConstraints(CityConstraints::Shipped());
         Region r;
         ChunkSpiral spiral;
         for (int i = 0; i < CHUNKS; i++, spiral.Next())

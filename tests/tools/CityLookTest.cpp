@@ -1,6 +1,7 @@
 // How the generated city looks, drawn headless from the shipped catalogue and block meshes.
 
 #include "catalogue/BlockPalette.h"
+#include "catalogue/CityConstraints.h"
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
 #include "engine/math/Quat.h"
@@ -293,19 +294,9 @@ TEST(CityLook, LayoutFilesRefuseUnknownModulesAndMalformedLines)
 // only one at a time between supports (there are many of them, so the count sees them at all).
 TEST(CityLook, WalkwaysHangAtMostOneBlockBetweenSupports)
 {
-    const std::vector<BoundaryConstraint> city = {
-        {.RelativeY = 0,
-         .Direction = BoundaryConstraint::ConstraintDirection::Down,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 5},
-        {.RelativeY = -1,
-         .Direction = BoundaryConstraint::ConstraintDirection::Up,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 0},
-    };
     catalogue();
     InfiniteMap map(6, 20261223);
-    map.ApplyBoundaryConstraints(city);
+    map.ApplyBoundaryConstraints(CityConstraints::Shipped());
     Vec3i lo{0, 0, 0}, hi{0, 5, 0};
     ChunkSpiral spiral;
     for (int i = 0; i < 1000; i++, spiral.Next())
