@@ -29,6 +29,12 @@ SceneView::SceneView(const std::string& title, int width, int height)
     window = windowSurface.get();
     surface = std::move(windowSurface);
     renderer = std::make_unique<Renderer>();
+    // A window drawn in software keeps its frame rate with smoothed edges instead of multisampling.
+    if (renderer->SoftwareRasteriser())
+    {
+        renderer->Settings.Samples = 1;
+        renderer->Settings.SmoothEdges = true;
+    }
     ui = std::make_unique<Ui>(window);
 }
 

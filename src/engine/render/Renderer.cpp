@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -69,6 +70,11 @@ Renderer::Renderer()
         glUniform1i(program->Uniform("uShadowMap"), 1);
     }
     shadowMap.Resize(Settings.ShadowMapSize);
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view rasteriser = name ? name : "";
+    software = rasteriser.find("llvmpipe") != std::string_view::npos ||
+               rasteriser.find("softpipe") != std::string_view::npos ||
+               rasteriser.find("SwiftShader") != std::string_view::npos;
 }
 
 Renderer::~Renderer()

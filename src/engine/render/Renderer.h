@@ -44,6 +44,9 @@ public:
     // The same for a scene of several roots, drawn together (shadows and batches span them all).
     // Null entries are skipped.
     void Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height);
+    // Whether the context draws in software (llvmpipe, softpipe, SwiftShader), where multisampling
+    // costs several times the frame and SmoothEdges is the cheap choice.
+    bool SoftwareRasteriser() const { return software; }
     // What the last frame drew; the frame loop may fill in FrameMilliseconds.
     RenderStats& Stats() { return stats; }
     // The meshes uploaded so far (each shared mesh counts once).
@@ -111,6 +114,7 @@ private:
     GLuint lineBuffer = 0;
     RenderStats stats;
     unsigned frameCount = 0;
+    bool software = false;
 
     // Per-frame lists, cleared and refilled so a steady scene allocates nothing.
     std::vector<DrawItem> items;
