@@ -18,10 +18,28 @@
 #include <fmt/format.h>
 #include <span>
 
+namespace
+{
+// The game's look: a ground at the city's street level (the top of the bottom layer's ground slab)
+// out to the horizon behind every scene, and in a window drawn in software smoothed edges instead
+// of multisampling, which keeps the frame rate.
+void configure(Renderer& renderer, bool window)
+{
+    renderer.Settings.Ground = true;
+    renderer.Settings.GroundHeight = 0.2f;
+    if (window && renderer.SoftwareRasteriser())
+    {
+        renderer.Settings.Samples = 1;
+        renderer.Settings.SmoothEdges = true;
+    }
+}
+} // namespace
+
 SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
       ui(std::make_unique<Ui>())
 {
+    configure(*renderer, false);
 }
 
 SceneView::SceneView(const std::string& title, int width, int height)
@@ -30,6 +48,7 @@ SceneView::SceneView(const std::string& title, int width, int height)
     window = windowSurface.get();
     surface = std::move(windowSurface);
     renderer = std::make_unique<Renderer>();
+    configure(*renderer, true);
     ui = std::make_unique<Ui>(window);
 }
 

@@ -2,6 +2,7 @@
 // and prints statistics and a text picture of every layer.
 
 #include "CityPictures.h"
+#include "WalkwaySpans.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
@@ -205,7 +206,14 @@ int main(int argc, char** argv)
     app.add_flag("--tiling", tiling,
                  "With --box: a box that repeats sideways instead of a piece of the endless map");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
-    app.add_option("--png", picturePath, "Write an aerial and a street-level picture of the region (PNG)");
+    app.add_option("--png", picturePath,
+                   "Write an aerial, a roof and a street-level picture of the region (PNG)");
+    std::string layoutPath;
+    app.add_option(
+        "--layout", layoutPath,
+        "Write the region's blocks as lines of [x, y, z, \"module\"] (JSON lines), for reference pictures");
+    bool spans = false;
+    app.add_flag("--spans", spans, "Count the walkway spans that hang without a support below, by length");
     app.add_option("--glb", glb,
                    "Write the generated region as binary glTF (meshes read relative to the "
                    "catalogue's folder)");
@@ -345,9 +353,24 @@ int main(int argc, char** argv)
             fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n",
                        sorted[sorted.size() / 2], sorted.back(), sorted.size());
         }
+        if (spans)
+        {
+            const auto counted = WalkwaySpans::Count(*map, lo, hi);
+            int total = 0;
+            for (const auto& [length, count] : counted)
+                total += count;
+            fmt::print("Unsupported spans: {}, longest {} slots\n", total, WalkwaySpans::Longest(counted));
+            for (const auto& [length, count] : counted)
+                fmt::print("  length {}: {}\n", length, count);
+        }
+        if (!layoutPath.empty())
+        {
+            CityPictures::WriteLayout(CityPictures::Collect(*map, lo, hi), layoutPath);
+            fmt::print("Layout: {}\n", layoutPath);
+        }
         if (!picturePath.empty())
         {
-            CityPictures::Write(*map, lo, hi, picturePath);
+            CityPictures::Write(*map, lo, hi, picturePath, usedSeed);
             fmt::print("Picture: {}\n", picturePath);
         }
         if (!glb.empty())

@@ -320,6 +320,22 @@ struct GltfBuilder
     }
 };
 
+std::string materialName(float opacity)
+{
+    return opacity >= 1.0f ? std::string("opaque") : fmt::format("see-through-{}", opacity);
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        fail(path, "cannot be opened for writing");
+    file << text;
+    file.close();
+    if (!file)
+        fail(path, "could not be written completely");
+}
+
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -393,7 +409,19 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
 {
     if (!std::filesystem::is_regular_file(path))
         fail(path, "file not found");
-    return ObjParser::Parse(readBytes(path), path);
+    const std::string text = readBytes(path);
+    // See-through materials come from the libraries beside the file; a missing one is no fault,
+    // and a name with folders in it is not followed out of the mesh's folder.
+    ObjParser::Opacities opacities;
+    for (const std::string& library : ObjParser::MaterialLibraries(text))
+    {
+        if (std::filesystem::path(library).filename() != std::filesystem::path(library))
+            continue;
+        const std::filesystem::path libraryPath = std::filesystem::path(path).parent_path() / library;
+        if (std::filesystem::is_regular_file(libraryPath))
+            opacities.merge(ObjParser::ParseOpacities(readBytes(libraryPath.string()), libraryPath.string()));
+    }
+    return ObjParser::Parse(text, path, opacities);
 }
 
 TriangleMesh MeshFile::LoadGltf(const std::string& path)
@@ -481,15 +509,36 @@ void MeshFile::SaveObj(const TriangleMesh& mesh, const std::string& path)
             text += fmt::format("v {} {} {} {} {} {}\n", v.x, v.y, v.z, c.r, c.g, c.b);
         }
     }
+    // See-through triangles name a material of their opacity; the rest the opaque one.
+    std::string library;
+    std::vector<float> opacities;
+    float current = 1.0f;
     for (std::size_t t = 0; t < mesh.Triangles.size(); t += 3)
+    {
+        float opacity =
+            mesh.Colors.empty()
+                ? 1.0f
+                : std::clamp(mesh.Colors[static_cast<std::size_t>(mesh.Triangles[t])].a, 0.0f, 1.0f);
+        if (opacity != current)
+        {
+            if (std::find(opacities.begin(), opacities.end(), opacity) == opacities.end())
+            {
+                opacities.push_back(opacity);
+                library += fmt::format("newmtl {}\nKd 1 1 1\nd {}\n", materialName(opacity), opacity);
+            }
+            text += fmt::format("usemtl {}\n", materialName(opacity));
+            current = opacity;
+        }
         text += fmt::format("f {} {} {}\n", mesh.Triangles[t] + 1, mesh.Triangles[t + 1] + 1,
                             mesh.Triangles[t + 2] + 1);
-
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail(path, "cannot be opened for writing");
-    file << text;
-    file.close();
-    if (!file)
-        fail(path, "could not be written completely");
+    }
+    const std::filesystem::path libraryPath = std::filesystem::path(path).replace_extension(".mtl");
+    if (!library.empty())
+    {
+        if (std::find(opacities.begin(), opacities.end(), 1.0f) == opacities.end())
+            library = fmt::format("newmtl {}\nKd 1 1 1\nd 1\n", materialName(1.0f)) + library;
+        text = fmt::format("mtllib {}\n", libraryPath.filename().string()) + text;
+        writeText(libraryPath.string(), library);
+    }
+    writeText(path, text);
 }
