@@ -96,14 +96,23 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
     return counts;
 }
 
-std::unique_ptr<SlotState> AbstractMap::acquireState()
+SlotState* AbstractMap::acquireState()
 {
     if (freeStates.empty())
     {
+        if (stateSlabs.empty() || stateSlabs.back().states.size() == STATE_SLAB)
+        {
+            StateSlab& slab = stateSlabs.emplace_back();
+            slab.states.reserve(STATE_SLAB);
+            slab.health =
+                std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * 6 * static_cast<size_t>(moduleCount));
+        }
+        StateSlab& slab = stateSlabs.back();
+        int16_t* health = slab.health.get() + slab.states.size() * 6 * static_cast<size_t>(moduleCount);
         statesMade++;
-        return std::make_unique<SlotState>(catalogue);
+        return &slab.states.emplace_back(catalogue, health);
     }
-    std::unique_ptr<SlotState> state = std::move(freeStates.back());
+    SlotState* state = freeStates.back();
     freeStates.pop_back();
     state->Neighbors = {};
     state->HeapIndex = -1;
@@ -113,10 +122,10 @@ std::unique_ptr<SlotState> AbstractMap::acquireState()
     return state;
 }
 
-void AbstractMap::releaseState(std::unique_ptr<SlotState> state)
+void AbstractMap::releaseState(SlotState* state)
 {
     assert(state->HeapIndex < 0 && "a slot in the work area is open, not forgotten");
-    freeStates.push_back(std::move(state));
+    freeStates.push_back(state);
 }
 
 void AbstractMap::pushHistory(Slot* slot)

@@ -147,8 +147,8 @@ private:
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
-    std::unique_ptr<SlotState> acquireState();
-    void releaseState(std::unique_ptr<SlotState> state);
+    SlotState* acquireState();
+    void releaseState(SlotState* state);
 
     std::span<const Module> catalogue;
     int moduleCount;
@@ -185,8 +185,16 @@ private:
     ModuleSet addScratch;
     ModuleSet dequeued;
     std::vector<Vec3i> boxTargets;
-    // States handed back by forgotten slots, for the next new slots.
-    std::vector<std::unique_ptr<SlotState>> freeStates;
+    // Slot states are made STATE_SLAB at a time, with their counts in one block per slab; states
+    // handed back by forgotten slots go to the next new slots.
+    static constexpr size_t STATE_SLAB = 64;
+    struct StateSlab
+    {
+        std::vector<SlotState> states;
+        std::unique_ptr<int16_t[]> health;
+    };
+    std::vector<StateSlab> stateSlabs;
+    std::vector<SlotState*> freeStates;
     size_t statesMade = 0;
 
     // The current run, for a stop: the history depth it started at, the lowest depth

@@ -39,7 +39,7 @@ Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), sta
 {
     const int n = moduleCount();
     state->Modules.Assign(map->fullSet);
-    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health.get());
+    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health);
     state->Count = n;
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
@@ -53,7 +53,7 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     const SlotState& from = *prototype.state;
     // The copy takes the prototype's cached entropy over, so a new slot computes none.
     state->Modules = from.Modules;
-    std::copy_n(from.Health.get(), 6 * moduleCount(), state->Health.get());
+    std::copy_n(from.Health, 6 * moduleCount(), state->Health);
     state->Count = from.Count;
     state->WeightSum = from.WeightSum;
     state->PLogPSum = from.PLogPSum;
@@ -370,7 +370,8 @@ void Slot::ExcludeConnector(int direction, int connector)
 void Slot::Forget()
 {
     assert(Collapsed() && "only a collapsed slot is forgotten");
-    map->releaseState(std::move(state));
+    map->releaseState(state);
+    state = nullptr;
 }
 
 void Slot::checkConsistency(const ::Module& module)

@@ -101,8 +101,9 @@ private:
 
     // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
     void checkConsistency(const ::Module& module);
-    int16_t* healthRow(int direction) { return state->Health.get() + direction * moduleCount(); }
+    int16_t* healthRow(int direction) { return state->Health + direction * moduleCount(); }
 
     AbstractMap* map;
-    std::unique_ptr<SlotState> state;
+    // Owned by the map's state storage; null once forgotten.
+    SlotState* state;
 };
