@@ -29,7 +29,7 @@ std::span<const Module> requireCatalogue(std::span<const Module> modules)
 
 AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> modules)
     : seed(seed), catalogue(requireCatalogue(modules)), moduleCount(static_cast<int>(modules.size())),
-      random(seed ? *seed : RandomSource::FreshSeed()), removalQueue(modules),
+      random(seed ? *seed : RandomSource::FreshSeed()), removalLog(modules), removalQueue(modules),
       fullSet(ModuleSet::Of(modules, true)), scratchRow(modules.size()),
       survivorScratch(ModuleSet::Of(modules)), collapseScratch(ModuleSet::Of(modules)),
       choiceScratch(ModuleSet::Of(modules)), addScratch(ModuleSet::Of(modules)),
@@ -37,8 +37,9 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
 {
     // The oldest collapse leaves the history for good: its slot keeps its module and hands back
     // the candidate set and counts it can no longer need.
-    history.OnOverflow = [](HistoryItem& item)
+    history.OnOverflow = [this](HistoryItem& item)
     {
+        removalLog.DropBefore(item.Last());
         item.Slot->Forget();
     };
     initialModuleHealth = createInitialModuleHealth(catalogue);
@@ -118,7 +119,7 @@ SlotState* AbstractMap::acquireState()
     state->HeapIndex = -1;
     state->PendingIndex = -1;
     state->HistoryStamp = 0;
-    state->HistoryEntry = -1;
+    state->HistoryEntry = 0;
     return state;
 }
 
@@ -130,7 +131,7 @@ void AbstractMap::releaseState(SlotState* state)
 
 void AbstractMap::pushHistory(Slot* slot)
 {
-    history.Emplace().Reset(slot, nextSerial++);
+    history.Emplace().Reset(slot, nextSerial++, removalLog);
     statistics.Collapses++;
 }
 
@@ -264,9 +265,10 @@ void AbstractMap::Undo(int steps)
             takenBack.emplace_back(item.Slot, item.Slot->Module);
             runLowestDepth--;
         }
-        const std::span<const HistoryItem::Removal> removals = item.RemovedModules();
+        const HistoryItem::Removals removals = item.RemovedModules();
         for (const HistoryItem::Removal& removal : removals)
             removal.Slot->AddModules(removal.Modules);
+        removalLog.RewindTo(item.First());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);
         statistics.UndoneCollapses++;

@@ -6,6 +6,7 @@
 #include "solver/HistoryItem.h"
 #include "solver/PendingRemovals.h"
 #include "solver/RandomSource.h"
+#include "solver/RemovalLog.h"
 #include "solver/RingBuffer.h"
 #include "solver/SlotSequence.h"
 #include "solver/SlotState.h"
@@ -155,6 +156,7 @@ private:
     RandomSource random;
     std::atomic<bool> stopRequested{false};
     HistoryBuffer history{HISTORY_SIZE};
+    RemovalLog removalLog;
     uint64_t nextSerial = 1;
     PendingRemovals removalQueue;
     std::deque<Slot*> buildQueue;

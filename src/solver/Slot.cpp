@@ -180,7 +180,7 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         if (state->HistoryStamp != top.Serial)
         {
             state->HistoryStamp = top.Serial;
-            state->HistoryEntry = top.Append(this, map->catalogue);
+            state->HistoryEntry = top.Append(this);
         }
         top.At(state->HistoryEntry).Add(modulesToRemove);
     }

@@ -44,5 +44,5 @@ struct SlotState
     // The history record this slot's removals were last written to (its serial), and the entry
     // in that record.
     uint64_t HistoryStamp = 0;
-    int HistoryEntry = -1;
+    uint64_t HistoryEntry = 0;
 };
