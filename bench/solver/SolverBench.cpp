@@ -130,8 +130,9 @@ void BM_CostPerSlot(benchmark::State& state)
         state.ResumeTiming();
     }
     tally.Report(state);
-    state.counters["time/slot"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * 6 * side,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/slot"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * side * 6 * side,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Chunks of 4 x 6 x 4 in the streaming generator's spiral. The allocations and the bytes the
@@ -173,7 +174,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
         tally.allocations += AllocationCounter::Allocations() - allocationsBefore;
         tally.collapses += map.Stats().Collapses - collapsesBefore;
         tally.backtracks += map.BacktrackCount();
-        bytesPerChunk = static_cast<double>(AllocationCounter::LiveBytes() - bytesHalfway) / (CHUNKS - CHUNKS / 2);
+        bytesPerChunk =
+            static_cast<double>(AllocationCounter::LiveBytes() - bytesHalfway) / (CHUNKS - CHUNKS / 2);
         bytesPerChunkAll = static_cast<double>(AllocationCounter::LiveBytes() - bytesBefore) / CHUNKS;
         slotsPerChunk = static_cast<double>(map.SlotCount()) / CHUNKS;
     }
@@ -225,7 +227,8 @@ void BM_Backtracking(benchmark::State& state)
         total.Collapses += map.Stats().Collapses;
     }
     const double backtracks = static_cast<double>(std::max<int64_t>(1, total.Backtracks));
-    state.counters["backtracks"] = static_cast<double>(total.Backtracks) / static_cast<double>(state.iterations());
+    state.counters["backtracks"] =
+        static_cast<double>(total.Backtracks) / static_cast<double>(state.iterations());
     state.counters["undone/backtrack"] = static_cast<double>(total.UndoneCollapses) / backtracks;
     state.counters["restored/backtrack"] = static_cast<double>(total.RestoredRemovals) / backtracks;
     state.counters["collapses/backtrack"] = static_cast<double>(total.Collapses) / backtracks;

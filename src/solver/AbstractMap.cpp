@@ -101,20 +101,14 @@ SlotState* AbstractMap::acquireState()
 {
     if (freeStates.empty())
     {
-        if (stateSlabs.empty() || stateSlabs.back().states.size() == STATE_SLAB)
-        {
-            StateSlab& slab = stateSlabs.emplace_back();
-            slab.states.reserve(STATE_SLAB);
-            slab.health =
-                std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * 6 * static_cast<size_t>(moduleCount));
-        }
-        StateSlab& slab = stateSlabs.back();
-        int16_t* health = slab.health.get() + slab.states.size() * 6 * static_cast<size_t>(moduleCount);
+        if (stateSlabs.empty() || stateSlabs.back().size() == STATE_SLAB)
+            stateSlabs.emplace_back().reserve(STATE_SLAB);
         statesMade++;
-        return &slab.states.emplace_back(catalogue, health);
+        return &stateSlabs.back().emplace_back(catalogue, acquireHealth());
     }
     SlotState* state = freeStates.back();
     freeStates.pop_back();
+    state->Health = acquireHealth();
     state->Neighbors = {};
     state->HeapIndex = -1;
     state->PendingIndex = -1;
@@ -126,7 +120,49 @@ SlotState* AbstractMap::acquireState()
 void AbstractMap::releaseState(SlotState* state)
 {
     assert(state->HeapIndex < 0 && "a slot in the work area is open, not forgotten");
+    if (state->Health)
+        releaseHealth(state->Health);
+    state->Health = nullptr;
     freeStates.push_back(state);
+}
+
+int16_t* AbstractMap::acquireHealth()
+{
+    if (!freeHealth.empty())
+    {
+        int16_t* health = freeHealth.back();
+        freeHealth.pop_back();
+        return health;
+    }
+    const size_t table = 6 * static_cast<size_t>(moduleCount);
+    if (healthSlabUsed == STATE_SLAB)
+    {
+        healthSlabs.push_back(std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * table));
+        healthSlabUsed = 0;
+    }
+    healthMade++;
+    return healthSlabs.back().get() + table * healthSlabUsed++;
+}
+
+void AbstractMap::releaseHealth(int16_t* health)
+{
+    freeHealth.push_back(health);
+}
+
+const int16_t* AbstractMap::absentNeighbourCounts(const Slot& /*slot*/, int d)
+{
+    return initialModuleHealth.get() + static_cast<size_t>(d) * static_cast<size_t>(moduleCount);
+}
+
+void AbstractMap::compactSlot(Slot* slot)
+{
+    SlotState& state = *slot->state;
+    assert(state.HeapIndex < 0 && state.PendingIndex < 0 && "only a slot the solver is not working on");
+    if (!state.Health)
+        return;
+    releaseHealth(state.Health);
+    state.Health = nullptr;
+    statistics.CompactedSlots++;
 }
 
 void AbstractMap::pushHistory(Slot* slot)

@@ -50,6 +50,7 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     : Position(position), map(map), state(map->acquireState())
 {
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
+    const_cast<Slot&>(prototype).ensureHealth();
     const SlotState& from = *prototype.state;
     // The copy takes the prototype's cached entropy over, so a new slot computes none.
     state->Modules = from.Modules;
@@ -62,13 +63,29 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
 
 Slot::~Slot() = default;
 
+void Slot::rebuildHealth()
+{
+    state->Health = map->acquireHealth();
+    const int n = moduleCount();
+    for (int d = 0; d < 6; d++)
+    {
+        if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
+            recountSupport(d, *neighbour);
+        else
+            std::copy_n(map->absentNeighbourCounts(*this, d), n, state->Health + d * n);
+    }
+    map->statistics.RebuiltSlots++;
+    map->noteCounts(this);
+}
+
 int Slot::moduleCount() const
 {
     return map->ModuleCount();
 }
 
-bool Slot::supported(int index) const
+bool Slot::supported(int index)
 {
+    ensureHealth();
     const int n = moduleCount();
     for (int d = 0; d < 6; d++)
         if (state->Health[d * n + index] <= 0)

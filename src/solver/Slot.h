@@ -38,6 +38,7 @@ public:
     // Support count of module `index` from the neighbour in `direction`; not for forgotten slots.
     int16_t ModuleHealth(int direction, int index) const
     {
+        const_cast<Slot*>(this)->ensureHealth();
         return state->Health[direction * moduleCount() + index];
     }
     // Whether a module was chosen.
@@ -85,7 +86,7 @@ private:
 
     int moduleCount() const;
     // Whether the module has at least one supporter in every direction.
-    bool supported(int index) const;
+    bool supported(int index);
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
@@ -101,7 +102,20 @@ private:
 
     // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
     void checkConsistency(const ::Module& module);
-    int16_t* healthRow(int direction) { return state->Health + direction * moduleCount(); }
+    int16_t* healthRow(int direction)
+    {
+        ensureHealth();
+        return state->Health + direction * moduleCount();
+    }
+    // Counts the support again from the neighbours when the counts were dropped (compacted):
+    // from an existing neighbour's candidates (or module, once forgotten), and for a missing one
+    // what the map says such a neighbour allows. Gives the counts the slot had kept.
+    void ensureHealth()
+    {
+        if (!state->Health)
+            rebuildHealth();
+    }
+    void rebuildHealth();
 
     AbstractMap* map;
     // Owned by the map's state storage; null once forgotten.
