@@ -80,10 +80,11 @@ struct Tally
 // A whole bounded map of the given size, made and constrained outside the timing; the
 // allocations counted are those of the collapse run only.
 void collapseBoundedMap(benchmark::State& state, Vec3i size,
-                        const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed)
+                        const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed,
+                        TilingMap::Edges edges = TilingMap::Edges::Repeat)
 {
     state.PauseTiming();
-    TilingMap map(size, seed++);
+    TilingMap map(size, seed++, ModuleData::Current(), edges);
     map.ApplyBoundaryConstraints(constraints);
     const int64_t collapsesBefore = map.Stats().Collapses;
     state.ResumeTiming();
@@ -188,7 +189,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     tally.Report(state);
 }
 
-// Flat maps of synthetic socket tile sets: args are modules, socket kinds and the map's side.
+// Flat maps of synthetic socket tile sets, closed at the sides: args are modules, socket kinds
+// and the map's side.
 void BM_SocketTiles(benchmark::State& state)
 {
     const int modules = static_cast<int>(state.range(0));
@@ -200,7 +202,7 @@ void BM_SocketTiles(benchmark::State& state)
     uint64_t seed = 1;
     for (auto _ : state)
     {
-        collapseBoundedMap(state, {side, 1, side}, {}, tally, seed);
+        collapseBoundedMap(state, {side, 1, side}, {}, tally, seed, TilingMap::Edges::Closed);
         state.ResumeTiming();
     }
     tally.Report(state);
@@ -319,8 +321,10 @@ BENCHMARK(BM_InfiniteMapChunks)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::
 BENCHMARK(BM_SocketTiles)
     ->Args({256, 4, 64})
     ->Args({400, 6, 64})
+    ->Args({200, 8, 64})
     ->Args({256, 4, 128})
     ->Args({256, 4, 256})
+    ->Args({200, 8, 256})
     ->Args({30, 3, 64})
     ->Args({12, 2, 64})
     ->Unit(benchmark::kMillisecond);
