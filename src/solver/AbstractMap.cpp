@@ -54,6 +54,8 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
                                       module.PossibleNeighborIndices[d].end());
         }
         neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
+        averageListLength[d] =
+            static_cast<double>(neighborIndices[d].size()) / static_cast<double>(catalogue.size());
     }
     for (const Module& module : catalogue)
     {

@@ -193,6 +193,7 @@ private:
     // and each module's weight w and w ln w.
     std::array<std::vector<uint32_t>, 6> neighborStart;
     std::array<std::vector<uint16_t>, 6> neighborIndices;
+    std::array<double, 6> averageListLength{};
     std::vector<double> weights;
     std::vector<double> plogps;
     double totalWeight = 0.0;

@@ -206,12 +206,36 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     {
         const int remainingCount = state->Count - removedCount;
         const int n = moduleCount();
+        ModuleSet& survivors = map->survivorScratch;
+        bool survivorsMade = false;
+        auto makeSurvivors = [&]
+        {
+            if (!survivorsMade)
+            {
+                survivors.Assign(state->Modules);
+                survivors.Remove(modulesToRemove);
+                survivorsMade = true;
+            }
+        };
+        for (int d = 0; d < 6; d++)
+        {
+            Slot* neighbor = GetNeighbor(d);
+            if (!neighbor || neighbor->Forgotten())
+                continue;
+            // Withdrawing costs one update per list entry of the removed modules; recounting
+            // clears and compares the row and counts the list entries of the survivors.
+            const double perModule = map->averageListLength[d];
+            if (removedCount * perModule > 2.0 * n + remainingCount * perModule)
+            {
+                makeSurvivors();
+                recountSupportFromSurvivors(d, *neighbor, survivors);
+            }
+            else
+                withdrawSupport(d, *neighbor, modulesToRemove);
+        }
         if (remainingCount < removedCount)
         {
-            ModuleSet& survivors = map->survivorScratch;
-            survivors.Assign(state->Modules);
-            survivors.Remove(modulesToRemove);
-            recountSupportFromSurvivors(survivors);
+            makeSurvivors();
             double weights = 0.0, plogp = 0.0;
             forEachIndex(survivors, n,
                          [&](int k)
@@ -224,7 +248,6 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         }
         else
         {
-            withdrawSupport(modulesToRemove);
             forEachIndex(modulesToRemove, n,
                          [&](int k)
                          {
@@ -243,14 +266,11 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(const ModuleSet& removed)
+void Slot::withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed)
 {
+    Slot* neighbor = &neighbour;
     const int n = moduleCount();
-    for (int d = 0; d < 6; d++)
     {
-        Slot* neighbor = GetNeighbor(d);
-        if (!neighbor || neighbor->Forgotten())
-            continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
         const uint64_t* candidates = neighbor->state->Modules.Words().data();
         const uint32_t* start = map->neighborStart[d].data();
@@ -275,15 +295,12 @@ void Slot::withdrawSupport(const ModuleSet& removed)
     }
 }
 
-void Slot::recountSupportFromSurvivors(const ModuleSet& survivors)
+void Slot::recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors)
 {
+    Slot* neighbor = &neighbour;
     const int n = moduleCount();
     int16_t* fresh = map->scratchRow.data();
-    for (int d = 0; d < 6; d++)
     {
-        Slot* neighbor = GetNeighbor(d);
-        if (!neighbor || neighbor->Forgotten())
-            continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
         const uint64_t* candidates = neighbor->state->Modules.Words().data();
         const uint32_t* start = map->neighborStart[d].data();

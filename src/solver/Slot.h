@@ -90,13 +90,14 @@ private:
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // The two ways of telling the neighbours that `removed` left this slot. Each neighbour's
+    // The two ways of telling the neighbour in direction d that candidates left this slot. Its
     // counts from this side say how many of this slot's candidates allow each module there:
     // withdrawing walks the neighbour list of every removed module and decrements; recounting
     // counts what the survivors allow and replaces the row. Both queue a neighbour's candidate
-    // whose count reaches 0. Recounting is cheaper when most candidates go (a collapse).
-    void withdrawSupport(const ModuleSet& removed);
-    void recountSupportFromSurvivors(const ModuleSet& survivors);
+    // whose count reaches 0. RemoveModules takes the cheaper for each side: recounting when most
+    // candidates go (a collapse).
+    void withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed);
+    void recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 
