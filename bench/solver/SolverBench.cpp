@@ -150,6 +150,7 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     std::vector<double> chunkMs;
     Tally tally;
     double bytesPerChunk = 0.0, bytesPerChunkAll = 0.0, slotsPerChunk = 0.0;
+    double compactedPerChunk = 0.0, rebuiltPerChunk = 0.0;
     uint64_t seed = 1;
     for (auto _ : state)
     {
@@ -179,6 +180,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
             static_cast<double>(AllocationCounter::LiveBytes() - bytesHalfway) / (CHUNKS - CHUNKS / 2);
         bytesPerChunkAll = static_cast<double>(AllocationCounter::LiveBytes() - bytesBefore) / CHUNKS;
         slotsPerChunk = static_cast<double>(map.SlotCount()) / CHUNKS;
+        compactedPerChunk = static_cast<double>(map.Stats().CompactedSlots) / CHUNKS;
+        rebuiltPerChunk = static_cast<double>(map.Stats().RebuiltSlots) / CHUNKS;
     }
     std::sort(chunkMs.begin(), chunkMs.end());
     state.counters["chunk_ms_median"] = chunkMs[chunkMs.size() / 2];
@@ -186,6 +189,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     state.counters["bytes/chunk"] = bytesPerChunk;
     state.counters["bytes/chunk_all"] = bytesPerChunkAll;
     state.counters["slots/chunk"] = slotsPerChunk;
+    state.counters["compacted/chunk"] = compactedPerChunk;
+    state.counters["rebuilt/chunk"] = rebuiltPerChunk;
     tally.Report(state);
 }
 

@@ -152,18 +152,21 @@ void Slot::CollapseRandom()
 
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
+    const int n = moduleCount();
     int16_t* row = healthRow(direction);
-    std::fill_n(row, moduleCount(), int16_t{0});
-    auto count = [&](const ::Module& supporter)
+    std::fill_n(row, n, int16_t{0});
+    const int from = Orientations::Opposite(direction);
+    const uint32_t* start = map->neighborStart[from].data();
+    const uint16_t* indices = map->neighborIndices[from].data();
+    auto count = [&](int supporter)
     {
-        for (const ::Module* m : supporter.PossibleNeighborsArray[Orientations::Opposite(direction)])
-            row[m->Index]++;
+        for (uint32_t j = start[supporter], end = start[supporter + 1]; j < end; j++)
+            row[indices[j]]++;
     };
     if (neighbour.Forgotten())
-        count(*neighbour.Module);
+        count(neighbour.Module->Index);
     else
-        for (const ::Module& supporter : neighbour.state->Modules)
-            count(supporter);
+        forEachIndex(neighbour.state->Modules, n, count);
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
