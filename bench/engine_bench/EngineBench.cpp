@@ -224,6 +224,26 @@ void BuildingCityFrame(benchmark::State& state)
     state.counters["blocks"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BuildingCityFrame)->Arg(5000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Culling hides and shows renderers by their enabled flag: 10,000 renderers of the city switched
+// off and on again, per toggle.
+void ToggleRenderers(benchmark::State& state)
+{
+    City city(state.range(0));
+    std::vector<RenderHandle*> renderers;
+    for (const auto& block : city.map->GetChildren())
+        if (renderers.size() < 10000)
+            renderers.push_back(block->GetComponent<RenderHandle>());
+    for (auto _ : state)
+    {
+        for (RenderHandle* r : renderers)
+            r->SetEnabled(false);
+        for (RenderHandle* r : renderers)
+            r->SetEnabled(true);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(renderers.size()) * 2);
+}
+BENCHMARK(ToggleRenderers)->Arg(100000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
