@@ -249,9 +249,7 @@ TEST_F(PhysicsTest, ClickOnAColliderReachesItsObject)
     auto* target = box("Target", {0, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     auto* other = box("Other", {3, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
-        nlohmann::json::parse(
-            R"({"events": [{"frame": 1, "click": [320, 240]}, {"frame": 2, "click": [5, 5]}]})"),
-        "clicks")));
+        R"({"events": [{"frame": 1, "click": [320, 240]}, {"frame": 2, "click": [5, 5]}]})", "clicks")));
     frames(3);
     EXPECT_EQ(target->Clicks, 1);
     EXPECT_EQ(other->Clicks, 0);
