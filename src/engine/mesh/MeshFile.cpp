@@ -371,6 +371,20 @@ std::string_view checkGlbContainer(std::string_view bytes, const std::string& pa
     return bytes.substr(20, jsonLength);
 }
 
+// Buffer files named by a glTF file: only regular files are read, so a name such as /dev/zero or
+// a pipe cannot make the reader wait or fill memory without end.
+bool readBufferFile(std::vector<unsigned char>* out, std::string* error, const std::string& file, void*)
+{
+    std::error_code fault;
+    if (!std::filesystem::is_regular_file(file, fault))
+    {
+        if (error)
+            *error += "buffer file " + file + " is not a regular file\n";
+        return false;
+    }
+    return tinygltf::ReadWholeFile(out, error, file, nullptr);
+}
+
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
                void*)
@@ -422,6 +436,8 @@ TriangleMesh MeshFile::ParseGltf(std::string_view bytes, bool binary, const std:
     }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
+    loader.SetFsCallbacks(
+        {tinygltf::FileExists, tinygltf::ExpandFilePath, readBufferFile, tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model model;
     std::string error, warning;
     bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
