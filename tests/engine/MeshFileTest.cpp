@@ -111,7 +111,7 @@ TEST(MeshFile, SaveObjRefusesInconsistentMeshesAndUnwritablePaths)
     ragged.Triangles.pop_back();
     EXPECT_THROW(MeshFile::SaveObj(ragged, tempPath("x.obj")), std::invalid_argument);
     const std::string unwritable = tempPath("no-such-dir/x.obj");
-    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot be opened");
+    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot write the file");
 }
 
 // A binary glTF file: a JSON chunk and a binary chunk, each padded to four bytes.

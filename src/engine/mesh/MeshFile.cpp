@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshFile.h"
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/mesh/ObjParser.h"
@@ -501,11 +502,5 @@ void MeshFile::SaveObj(const TriangleMesh& mesh, const std::string& path)
         text += fmt::format("f {} {} {}\n", mesh.Triangles[t] + 1, mesh.Triangles[t + 1] + 1,
                             mesh.Triangles[t + 2] + 1);
 
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail(path, "cannot be opened for writing");
-    file << text;
-    file.close();
-    if (!file)
-        fail(path, "could not be written completely");
+    WriteFileAtomically(path, text);
 }

@@ -28,6 +28,7 @@ public:
                                   const std::string& baseDirectory);
     // Writes the mesh as OBJ, with colours as "v x y z r g b" when the mesh has them. Throws
     // std::invalid_argument for an inconsistent mesh (before writing anything) and
-    // std::runtime_error naming the file when it cannot be written.
+    // std::runtime_error naming the file when it cannot be written (through a temporary file, so
+    // an existing file is then left as it was).
     static void SaveObj(const TriangleMesh& mesh, const std::string& path);
 };
