@@ -3,20 +3,9 @@
 
 #include "FuzzSupport.h"
 #include "catalogue/ModuleData.h"
+#include "engine/core/JsonFile.h"
 
 #include <cstdlib>
-#include <sstream>
-
-namespace
-{
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -40,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     first->Save(saved);
     std::unique_ptr<ModuleData> second = ModuleData::Load(saved);
     second->Save(again);
-    if (readAll(saved) != readAll(again))
+    if (ReadTextFile(saved, "saved") != ReadTextFile(again, "saved again"))
         std::abort();
     return 0;
 }

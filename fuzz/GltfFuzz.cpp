@@ -1,10 +1,17 @@
-// glTF text files with buffers inline (data URIs) or beside them.
+// glTF files: text with buffers inline (data URIs) or beside them, or, built with
+// EC_FUZZ_BINARY, binary glTF (GLB) with its container, JSON and buffers.
 
 #include "FuzzSupport.h"
 #include "engine/mesh/MeshFile.h"
 
 #include <cstdlib>
 #include <stdexcept>
+
+#ifdef EC_FUZZ_BINARY
+constexpr bool BINARY = true;
+#else
+constexpr bool BINARY = false;
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -22,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TriangleMesh mesh;
     try
     {
-        mesh = MeshFile::ParseGltf(Fuzz::Bytes(data, size), false, "mesh.gltf", Fuzz::Folder().string());
+        mesh = MeshFile::ParseGltf(Fuzz::Bytes(data, size), BINARY, BINARY ? "mesh.glb" : "mesh.gltf",
+                                   Fuzz::Folder().string());
     }
     catch (const std::runtime_error&)
     {

@@ -321,6 +321,9 @@ TEST(MeshFile, GlbChunkLengthsAreCheckedAgainstTheFile)
         {withU32(8, static_cast<uint32_t>(binHeader + 4)).substr(0, binHeader + 4),
          "a chunk header is cut off"},
         {good.substr(0, 12), "not a binary glTF file"},
+        // Found by fuzzing: the glTF library threw std::out_of_range past every handler.
+        {glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":0}]})", {0, 0, 0, 0}),
+         "cannot be parsed"},
     };
     for (const auto& [bytes, fault] : cases)
     {

@@ -441,11 +441,21 @@ TriangleMesh MeshFile::ParseGltf(std::string_view bytes, bool binary, const std:
         {tinygltf::FileExists, tinygltf::ExpandFilePath, readBufferFile, tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model model;
     std::string error, warning;
-    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<unsigned int>(bytes.size()), baseDirectory)
-                     : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                                  static_cast<unsigned int>(bytes.size()), baseDirectory);
+    bool ok = false;
+    try
+    {
+        ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  static_cast<unsigned int>(bytes.size()), baseDirectory)
+                    : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                                 static_cast<unsigned int>(bytes.size()), baseDirectory);
+    }
+    catch (const std::exception& thrown)
+    {
+        // The glTF library throws std::out_of_range from its own at() calls for some files (a GLB
+        // whose buffer 0 is empty); whatever it throws is a fault of the file.
+        fail(path, std::string("cannot be parsed: ") + thrown.what());
+    }
     if (!ok)
         fail(path, error.empty() ? std::string("cannot be parsed") : error);
     if (!warning.empty())
