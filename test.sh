@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then a short run of every fuzz target.
-#   EC_SANITIZE=address|thread ./test.sh   the same with AddressSanitizer+UBSan or ThreadSanitizer,
-#                                          in build-asan/ or build-tsan/, with tests/sanitizers/.
-#   EC_JOBS=N                              build and test parallelism (default: all cores).
-#   EC_FUZZ_SECONDS=N                      seconds per fuzz target (default 3; 0 skips fuzzing).
+# Builds and runs every test: the default build (warnings as errors), then the same tests once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer with asserts enabled, and the threaded tests
+# under ThreadSanitizer, and last a short run of every fuzz target (clang, in build-fuzz/).
+# `./test.sh --quick` runs the default build and the fuzz run only. EC_JOBS=N limits parallelism;
+# EC_FUZZ_SECONDS=N sets the seconds per fuzz target (default 3, 0 skips fuzzing).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
 install_packages
-sanitizer_flags=()
-case "${EC_SANITIZE:-}" in
-  "") ;;
-  address) BUILD_DIR="$ROOT/build-asan"; sanitizer_flags=(-DEC_ASAN=ON -DEC_BUILD_BENCH=OFF) ;;
-  thread) BUILD_DIR="$ROOT/build-tsan"; sanitizer_flags=(-DEC_TSAN=ON -DEC_BUILD_BENCH=OFF) ;;
-  *) echo "test.sh: EC_SANITIZE must be address or thread" >&2; exit 2 ;;
-esac
-configure_and_build "${sanitizer_flags[@]}"
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless MESA_GLES_VERSION_OVERRIDE=3.0
-# Reports inside Mesa (leaks at driver unload, races in llvmpipe's threads) are not ours.
-export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export TSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$JOBS")
-# Every reader of outside data, fuzzed briefly from its seeds and regression inputs (clang build in
-# build-fuzz/, two jobs).
+export_test_environment
+jobs="$JOBS"
+suppressions="$ROOT/tests/sanitizers"
+
+if [ "$quick" -eq 0 ]; then
+  echo "== AddressSanitizer and UndefinedBehaviorSanitizer (asserts on) =="
+  configure_sanitizer_build "$ROOT/build-asan" asan
+  cmake --build "$ROOT/build-asan" --parallel "$jobs"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
+
+  echo "== ThreadSanitizer (tests that run threads) =="
+  configure_sanitizer_build "$ROOT/build-tsan" tsan
+  cmake --build "$ROOT/build-tsan" --parallel "$jobs" --target "${EC_THREADED_SUITES[@]}"
+  TSAN_OPTIONS="suppressions=$suppressions/tsan.supp halt_on_error=1" LP_NUM_THREADS=0 \
+    ctest --test-dir "$ROOT/build-tsan" --output-on-failure --parallel "$jobs" --timeout 900 \
+    -R "$EC_THREADED_TESTS"
+fi
+
+echo "== Default build =="
+configure_and_build
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs"
+
+# Every reader of outside data, fuzzed briefly from its seeds and regression inputs (two jobs).
 if [ "${EC_FUZZ_SECONDS:-3}" -gt 0 ]; then
+  echo "== Fuzzing =="
   "$ROOT/fuzz/run.sh" -t "${EC_FUZZ_SECONDS:-3}" -j 2 --fresh
 fi

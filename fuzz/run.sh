@@ -6,7 +6,7 @@
 # Each target runs SECONDS (default 60) from its seeds: the committed seeds and regression inputs
 # (fuzz/seeds/TARGET, fuzz/regressions/TARGET) and the matching files of assets/ and tests/fixtures/.
 # New inputs are kept in build-fuzz/corpus/TARGET (with --fresh, in a temporary folder that is
-# removed afterwards); crashes go to build-fuzz/findings/TARGET/. Up to JOBS targets run at once
+# removed afterwards); crashes go to build-fuzz/findings/TARGET/ (the count printed is of this run's). Up to JOBS targets run at once
 # (default 2). Prints executions and findings per target; exits 1 when any target found a fault.
 set -euo pipefail
 
@@ -63,6 +63,8 @@ run_target() {
   for file in $(asset_seeds "$target") "$ROOT"/fuzz/seeds/"$target"/* "$ROOT"/fuzz/regressions/"$target"/*; do
     [ -f "$file" ] && cp "$file" "$seeds/"
   done
+  local before
+  before=$(ls "$findings" | wc -l)
   local status=0
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     "$BUILD/fuzz/fuzz-$target" "$corpus" "$seeds" -dict="$ROOT/fuzz/dict/$target.dict" \
@@ -71,7 +73,7 @@ run_target() {
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$WORK/$target.log" | grep -o '[0-9]*$' || echo "?")
   local found
-  found=$(ls "$findings" 2>/dev/null | wc -l)
+  found=$(( $(ls "$findings" | wc -l) - before ))
   printf '%-17s %10s executions  %3s corpus  %s findings%s\n' "$target" "$runs" "$(ls "$corpus" | wc -l)" "$found" \
     "$([ "$status" -eq 0 ] || echo "  FAILED (exit $status)")" > "$WORK/$target.summary"
   if [ "$status" -ne 0 ]; then

@@ -45,6 +45,8 @@ void ModuleData::AfterLoad()
     for (Module& module : Modules)
         for (int d = 0; d < 6; d++)
         {
+            // Bound to this catalogue, the sets stay meaningful whichever catalogue is current.
+            module.PossibleNeighbors[d].Bind(Modules);
             module.PossibleNeighborsArray[d] = module.PossibleNeighbors[d].ToVector();
             module.PossibleNeighborIndices[d].clear();
             for (const Module* neighbour : module.PossibleNeighborsArray[d])
