@@ -158,7 +158,7 @@ TEST(MeshFile, SaveObjRefusesInconsistentMeshesAndUnwritablePaths)
     ragged.Triangles.pop_back();
     EXPECT_THROW(MeshFile::SaveObj(ragged, tempPath("x.obj")), std::invalid_argument);
     const std::string unwritable = tempPath("no-such-dir/x.obj");
-    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot be opened");
+    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot write the file");
 }
 
 // A binary glTF file: a JSON chunk and a binary chunk, each padded to four bytes.
@@ -368,6 +368,9 @@ TEST(MeshFile, GlbChunkLengthsAreCheckedAgainstTheFile)
         {withU32(8, static_cast<uint32_t>(binHeader + 4)).substr(0, binHeader + 4),
          "a chunk header is cut off"},
         {good.substr(0, 12), "not a binary glTF file"},
+        // Found by fuzzing: the glTF library threw std::out_of_range past every handler.
+        {glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":0}]})", {0, 0, 0, 0}),
+         "cannot be parsed"},
     };
     for (const auto& [bytes, fault] : cases)
     {

@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshFile.h"
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/mesh/ObjParser.h"
@@ -325,17 +326,6 @@ std::string materialName(float opacity)
     return opacity >= 1.0f ? std::string("opaque") : fmt::format("see-through-{}", opacity);
 }
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail(path, "cannot be opened for writing");
-    file << text;
-    file.close();
-    if (!file)
-        fail(path, "could not be written completely");
-}
-
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -385,6 +375,20 @@ std::string_view checkGlbContainer(std::string_view bytes, const std::string& pa
                            std::to_string(length - next - 8) + " follow");
     }
     return bytes.substr(20, jsonLength);
+}
+
+// Buffer files named by a glTF file: only regular files are read, so a name such as /dev/zero or
+// a pipe cannot make the reader wait or fill memory without end.
+bool readBufferFile(std::vector<unsigned char>* out, std::string* error, const std::string& file, void*)
+{
+    std::error_code fault;
+    if (!std::filesystem::is_regular_file(file, fault))
+    {
+        if (error)
+            *error += "buffer file " + file + " is not a regular file\n";
+        return false;
+    }
+    return tinygltf::ReadWholeFile(out, error, file, nullptr);
 }
 
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
@@ -450,13 +454,25 @@ TriangleMesh MeshFile::ParseGltf(std::string_view bytes, bool binary, const std:
     }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
+    loader.SetFsCallbacks(
+        {tinygltf::FileExists, tinygltf::ExpandFilePath, readBufferFile, tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model model;
     std::string error, warning;
-    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<unsigned int>(bytes.size()), baseDirectory)
-                     : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                                  static_cast<unsigned int>(bytes.size()), baseDirectory);
+    bool ok = false;
+    try
+    {
+        ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  static_cast<unsigned int>(bytes.size()), baseDirectory)
+                    : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                                 static_cast<unsigned int>(bytes.size()), baseDirectory);
+    }
+    catch (const std::exception& thrown)
+    {
+        // The glTF library throws std::out_of_range from its own at() calls for some files (a GLB
+        // whose buffer 0 is empty); whatever it throws is a fault of the file.
+        fail(path, std::string("cannot be parsed: ") + thrown.what());
+    }
     if (!ok)
         fail(path, error.empty() ? std::string("cannot be parsed") : error);
     if (!warning.empty())
@@ -538,7 +554,7 @@ void MeshFile::SaveObj(const TriangleMesh& mesh, const std::string& path)
         if (std::find(opacities.begin(), opacities.end(), 1.0f) == opacities.end())
             library = fmt::format("newmtl {}\nKd 1 1 1\nd 1\n", materialName(1.0f)) + library;
         text = fmt::format("mtllib {}\n", libraryPath.filename().string()) + text;
-        writeText(libraryPath.string(), library);
+        WriteFileAtomically(libraryPath, library);
     }
-    writeText(path, text);
+    WriteFileAtomically(path, text);
 }

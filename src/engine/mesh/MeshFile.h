@@ -32,6 +32,7 @@ public:
     // first corner is see-through (alpha below 1) get a material of that dissolve, written to a
     // material library beside the file (same name, .mtl). Throws
     // std::invalid_argument for an inconsistent mesh (before writing anything) and
-    // std::runtime_error naming the file when it cannot be written.
+    // std::runtime_error naming the file when it cannot be written (through a temporary file, so
+    // an existing file is then left as it was).
     static void SaveObj(const TriangleMesh& mesh, const std::string& path);
 };
