@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default build (warnings as errors), then the same tests once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer with asserts enabled, and the threaded tests
-# under ThreadSanitizer, and last a short run of every fuzz target (clang, in build-fuzz/).
+# under ThreadSanitizer, a short run of every fuzz target (clang, in build-fuzz/), and last the
+# default build's tests, whose summary closes the output.
 # `./test.sh --quick` runs the default build and the fuzz run only. EC_JOBS=N limits parallelism;
 # EC_FUZZ_SECONDS=N sets the seconds per fuzz target (default 3, 0 skips fuzzing).
 set -euo pipefail
@@ -30,12 +31,13 @@ if [ "$quick" -eq 0 ]; then
     -R "$EC_THREADED_TESTS"
 fi
 
-echo "== Default build =="
-configure_and_build
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs"
-
 # Every reader of outside data, fuzzed briefly from its seeds and regression inputs (two jobs).
 if [ "${EC_FUZZ_SECONDS:-3}" -gt 0 ]; then
   echo "== Fuzzing =="
   "$ROOT/fuzz/run.sh" -t "${EC_FUZZ_SECONDS:-3}" -j 2 --fresh
 fi
+
+# Last, so that its summary closes the output.
+echo "== Default build =="
+configure_and_build
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs"
