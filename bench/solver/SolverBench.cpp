@@ -6,6 +6,7 @@
 #include "AllocationCounter.h"
 #include "SocketTiles.h"
 #include "TestCatalogue.h"
+#include "catalogue/CityConstraints.h"
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
@@ -35,16 +36,7 @@ std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind)
 {
     if (kind == RANDOM_256)
         return {};
-    return {
-        {.RelativeY = 0,
-         .Direction = BoundaryConstraint::ConstraintDirection::Down,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 5},
-        {.RelativeY = -1,
-         .Direction = BoundaryConstraint::ConstraintDirection::Up,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 0},
-    };
+    return CityConstraints::Shipped();
 }
 
 std::unique_ptr<ModuleData> loadCatalogue(CatalogueKind kind)

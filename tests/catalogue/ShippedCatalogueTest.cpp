@@ -3,6 +3,7 @@
 #include "CatalogueFixtures.h"
 #include "SolverInvariants.h"
 #include "catalogue/CatalogueBuilder.h"
+#include "catalogue/CityConstraints.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
 #include "solver/InfiniteMap.h"
@@ -13,18 +14,7 @@
 
 namespace
 {
-// The city's constraints (docs/block-kit.md): the ground underside (5) below the bottom layer, open
-// sky (0) above the top layer.
-const std::vector<BoundaryConstraint> CITY = {
-    {.RelativeY = 0,
-     .Direction = BoundaryConstraint::ConstraintDirection::Down,
-     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-     .Connector = 5},
-    {.RelativeY = -1,
-     .Direction = BoundaryConstraint::ConstraintDirection::Up,
-     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-     .Connector = 0},
-};
+const std::vector<BoundaryConstraint> CITY = CityConstraints::Shipped();
 
 TEST(ShippedCatalogue, ThousandChunksOfTheCityAreLegal)
 {
