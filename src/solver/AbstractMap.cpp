@@ -221,6 +221,8 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
 
 void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
 {
+    // The position, not the slot: undoing may compact or release slots the failure points at.
+    const Vec3i failedAt = failure.Slot->Position;
     removalQueue.Clear();
     if (history.TotalCount() > backtrackBarrier)
     {
@@ -236,13 +238,13 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     if (!history.Any())
         throw SolverError(
             fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
-                        failure.Slot->Position.ToString()));
+                        failedAt.ToString()));
     Undo(backtrackAmount);
     if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
         throw SolverError(
             fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
                         "finding a solution.",
-                        failure.Slot->Position.ToString(), MAX_FRESH_STARTS));
+                        failedAt.ToString(), MAX_FRESH_STARTS));
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are
