@@ -18,4 +18,8 @@ struct Color
     static constexpr Color Green() { return {0, 1, 0, 1}; }
     static constexpr Color Blue() { return {0, 0, 1, 1}; }
     static constexpr Color Yellow() { return {1, 0.92f, 0.016f, 1}; }
+
+    // The opaque colour of hue h, saturation s and value v, each in [0, 1] (h = 0 and h = 1 are
+    // both red; values outside are clamped).
+    static Color FromHsv(float h, float s, float v);
 };

@@ -1,0 +1,51 @@
+#include "culling/BlockRenderers.h"
+
+#include <algorithm>
+
+namespace
+{
+// Until every renderer reads the component's own flag, the older public field follows it.
+template <class R> void setOlderField(R& renderer, bool value)
+{
+    if constexpr (requires { renderer.Enabled = value; })
+        renderer.Enabled = value;
+}
+
+void collectBelow(const SceneObject& object, BlockRenderers::List& into)
+{
+    for (RenderHandle* renderer : object.GetComponents<RenderHandle>())
+        into.emplace_back(renderer);
+    for (const auto& child : object.GetChildren())
+        if (child->ActiveSelf())
+            collectBelow(*child, into);
+}
+} // namespace
+
+void BlockRenderers::Collect(const SceneObject& instance, List& into)
+{
+    collectBelow(instance, into);
+}
+
+void BlockRenderers::SetEnabled(RenderHandle& renderer, bool value)
+{
+    renderer.SetEnabled(value);
+    setOlderField(renderer, value);
+}
+
+bool BlockRenderers::RemoveFirst(List& list, const ComponentHandle<RenderHandle>& handle)
+{
+    auto it = std::find(list.begin(), list.end(), handle);
+    if (it == list.end())
+        return false;
+    list.erase(it);
+    return true;
+}
+
+bool BlockRenderers::destroyPendingAbove(const SceneObject& object)
+{
+    // Destroying a parent takes its subtree with it at the end of the frame.
+    for (const SceneObject* o = object.GetParent(); o; o = o->GetParent())
+        if (o->IsDestroyPending())
+            return true;
+    return false;
+}
