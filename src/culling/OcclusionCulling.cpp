@@ -4,6 +4,14 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
+#include <cmath>
+
+namespace
+{
+// Closer to a portal's plane than this, the camera counts as standing in the opening.
+constexpr float IN_OPENING = 1e-3f;
+} // namespace
+
 void OcclusionCulling::OnEnable()
 {
     cullingData = ComponentHandle<CullingData>(Object()->GetComponent<CullingData>());
@@ -32,11 +40,25 @@ bool OcclusionCulling::passesCamera(const Box& box) const
     return Plane::TestPlanesBox(cameraFrustumPlanes, box);
 }
 
+bool OcclusionCulling::inView(const Portal& portal) const
+{
+    // A portal the camera stands in (a doorway) counts even when its box lies behind the near
+    // plane, from inside as from outside.
+    return passesCamera(portal.Bounds) || portal.Bounds.Contains(cameraPosition);
+}
+
 void OcclusionCulling::show(Room& room)
 {
     if (!room.Visible)
         stats.RoomsShown++;
     room.SetVisibility(true);
+}
+
+bool OcclusionCulling::inOpening(const Portal& portal) const
+{
+    Vec3 offset = portal.Bounds.Center - cameraPosition;
+    float across = portal.Direction == 0 ? offset.x : portal.Direction == 1 ? offset.y : offset.z;
+    return std::fabs(across) < IN_OPENING && portal.Bounds.Contains(cameraPosition);
 }
 
 void OcclusionCulling::Cull()
@@ -83,16 +105,14 @@ void OcclusionCulling::Cull()
     // A copy of the handles is not needed: the walk changes visibility only, never the lists.
     for (const auto& portal : room->Portals)
     {
-        // A portal the camera stands in (a doorway) counts even when its box is behind the near
-        // plane.
-        if (!passesCamera(portal->Bounds) && !portal->Bounds.Contains(cameraPosition))
+        if (!inView(*portal))
             continue;
-        if (portal->FacesCamera(room.get(), cameraPosition))
-            showPortal(*portal, false);
+        if (portal->FacesCamera(room.get(), cameraPosition) || inOpening(*portal))
+            showPortal(*portal, false, room.get());
     }
 }
 
-void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly)
+void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const Room* from)
 {
     // Entering a portal again with the same flag would repeat the very same steps for ever.
     for (int i = 0; i < pathLength; i++)
@@ -110,22 +130,33 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly)
     path[pathLength++] = {&portal, insideOnly};
     stats.PortalsEntered++;
 
-    std::array<Plane, 5> planes = portal.GetFrustumPlanes(cameraPosition);
-    std::shared_ptr<Room> room = portal.Follow(cameraPosition);
+    // A camera standing in the opening sees the whole side it faces: the room beyond is the one
+    // not come from, and only the camera's own view limits what lies behind it.
+    bool opening = inOpening(portal);
+    std::array<Plane, 5> planes{};
+    std::span<const Plane> narrowed;
+    if (!opening)
+    {
+        planes = portal.GetFrustumPlanes(cameraPosition);
+        narrowed = planes;
+    }
+    std::shared_ptr<Room> room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
     if (room)
     {
         show(*room);
         for (const auto& next : room->Portals)
         {
-            if (next.get() == &portal || !next->FacesCamera(room.get(), cameraPosition))
+            if (next.get() == &portal)
                 continue;
-            if (!Plane::TestPlanesBox(planes, next->Bounds) || !passesCamera(next->Bounds))
+            if (!next->FacesCamera(room.get(), cameraPosition) && !inOpening(*next))
                 continue;
-            showPortal(*next, insideOnly);
+            if (!Plane::TestPlanesBox(narrowed, next->Bounds) || !inView(*next))
+                continue;
+            showPortal(*next, insideOnly, room.get());
         }
     }
     else if (!insideOnly)
-        ShowOutside(planes);
+        ShowOutside(narrowed);
     pathLength--;
 }
 
@@ -150,10 +181,10 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
                 continue;
             if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
                 continue;
-            if (!passesCamera(portal->Bounds) || !portal->FacesCamera(cameraPosition))
+            if (!inView(*portal) || !(portal->FacesCamera(cameraPosition) || inOpening(*portal)))
                 continue;
             show(room1 ? *room1 : *room2);
-            showPortal(*portal, true);
+            showPortal(*portal, true, nullptr);
         }
     }
 }

@@ -60,9 +60,13 @@ private:
         bool InsideOnly;
     };
 
-    void showPortal(const Portal& portal, bool insideOnly);
+    void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
+    // Whether the camera stands in the plane of the portal's opening, where the sides of the face
+    // and the view through it are not defined.
+    bool inOpening(const Portal& portal) const;
     bool passesCamera(const Box& box) const;
+    bool inView(const Portal& portal) const;
 
     ComponentHandle<CullingData> cullingData;
     std::array<Plane, 6> cameraFrustumPlanes{};
