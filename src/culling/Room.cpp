@@ -3,7 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/scene/Scene.h"
 
-Room::Room() : Color(::Color::FromHsv(Random::Value(), 1.0f, 1.0f))
+Room::Room() : Color(::Color::HSVToRGB(Random::Value(), 1.0f, 1.0f))
 {
     // Rooms made by a running game start hidden: the occlusion culling shows what is seen.
     Scene* scene = Scene::Current();

@@ -1,9 +1,13 @@
 #include "world/WorldComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "world/CameraRig.h"
+#include "world/GenerateMapNearPlayer.h"
 #include "world/MapBehaviour.h"
 
 void RegisterWorldComponents()
 {
     ComponentRegistry::Register<MapBehaviour>("MapBehaviour");
+    ComponentRegistry::Register<GenerateMapNearPlayer>("GenerateMapNearPlayer");
+    ComponentRegistry::Register<CameraRig>("CameraRig");
 }
