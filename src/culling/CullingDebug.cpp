@@ -20,8 +20,9 @@ void CullingDebug::LateUpdate()
     SetCulling(CullingOn);
     if (DrawGeometry)
         DrawLines();
+    // The text shows with the debug lines, or while culling is off so that the state is plain.
     if (UIText* text = Object()->GetComponent<UIText>())
-        text->Text = OverlayText();
+        text->Text = DrawGeometry || !CullingOn ? OverlayText() : std::string();
 }
 
 void CullingDebug::SetCulling(bool on)
