@@ -219,6 +219,9 @@ TEST(CullingData, RemovingASlotDissolvesItsRoomAndTheOthersRegisterAgain)
     EXPECT_TRUE(f.data->OutdatedSlots().empty());
     f.data->ClearOutdatedSlots();
     EXPECT_EQ(RegistrySnapshot::Of(*f.data).Rooms, snapshot.Rooms);
+    // Tearing down the door takes the portals that only it needed.
+    f.Remove({-1, 0, 0});
+    EXPECT_TRUE(f.data->PortalsByPosition().empty());
 }
 
 TEST(CullingData, AFaceTowardsAnOpenCellIsDecidedWhenTheCellCollapses)
