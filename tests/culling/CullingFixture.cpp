@@ -149,12 +149,13 @@ void CullingFixture::PlaceAll(std::initializer_list<Vec3i> positions, const std:
 
 void CullingFixture::Remove(Vec3i position)
 {
+    // As after an undone collapse: the cell is open when its block is unregistered.
     Slot& slot = At(position);
+    slot.Module = nullptr;
     data->RemoveSlot(slot);
     if (SceneObject* object = slot.Instance.Get())
         object->DestroyImmediate();
     slot.Instance = ObjectHandle();
-    slot.Module = nullptr;
 }
 
 RenderHandle* CullingFixture::Renderer(Vec3i position) const

@@ -66,7 +66,7 @@ public:
     Slot& Place(Vec3i position, const std::string& kind);
     // Places several blocks of one kind.
     void PlaceAll(std::initializer_list<Vec3i> positions, const std::string& kind);
-    // Unregisters the cell's block, destroys its object and opens the cell again.
+    // Opens the cell again, unregisters its block and destroys its object.
     void Remove(Vec3i position);
     // The slot at a position.
     Slot& At(Vec3i position) const;

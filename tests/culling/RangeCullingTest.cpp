@@ -1,11 +1,10 @@
-#include "CullingFixture.h"
-
 #include "culling/RangeCulling.h"
+
+#include "CullingFixture.h"
 #include "engine/core/Log.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {

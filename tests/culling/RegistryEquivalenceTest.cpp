@@ -1,5 +1,4 @@
 #include "CullingFixture.h"
-
 #include "catalogue/BoundaryConstraint.h"
 #include "engine/core/Random.h"
 #include "solver/InfiniteMap.h"
@@ -7,7 +6,6 @@
 #include "world/CatalogueLibrary.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace
@@ -43,9 +41,10 @@ TEST(RegistryEquivalence, BuildingStepByStepEndsWhereTheFinalBlocksLead)
         Scene scene("Equivalence");
         SceneObject* object = scene.CreateObject("Map");
         auto* map = object->AddComponent<MapBehaviour>();
-        map->BoundaryConstraints = {
-            {0, BoundaryConstraint::ConstraintDirection::Down, BoundaryConstraint::ConstraintMode::EnforceConnector, 5},
-            {-1, BoundaryConstraint::ConstraintDirection::Up, BoundaryConstraint::ConstraintMode::EnforceConnector, 0}};
+        map->BoundaryConstraints = {{0, BoundaryConstraint::ConstraintDirection::Down,
+                                     BoundaryConstraint::ConstraintMode::EnforceConnector, 5},
+                                    {-1, BoundaryConstraint::ConstraintDirection::Up,
+                                     BoundaryConstraint::ConstraintMode::EnforceConnector, 0}};
         auto* data = object->AddComponent<CullingData>();
         scene.Run();
         ASSERT_TRUE(map->Initialize());
