@@ -4,13 +4,6 @@
 
 namespace
 {
-// Until every renderer reads the component's own flag, the older public field follows it.
-template <class R> void setOlderField(R& renderer, bool value)
-{
-    if constexpr (requires { renderer.Enabled = value; })
-        renderer.Enabled = value;
-}
-
 void collectBelow(const SceneObject& object, BlockRenderers::List& into)
 {
     for (RenderHandle* renderer : object.GetComponents<RenderHandle>())
@@ -24,12 +17,6 @@ void collectBelow(const SceneObject& object, BlockRenderers::List& into)
 void BlockRenderers::Collect(const SceneObject& instance, List& into)
 {
     collectBelow(instance, into);
-}
-
-void BlockRenderers::SetEnabled(RenderHandle& renderer, bool value)
-{
-    renderer.SetEnabled(value);
-    setOlderField(renderer, value);
 }
 
 bool BlockRenderers::RemoveFirst(List& list, const ComponentHandle<RenderHandle>& handle)

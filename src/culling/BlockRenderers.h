@@ -6,7 +6,7 @@
 
 #include <vector>
 
-// Weak lists of the renderers of built blocks, and the switches the culling applies to them.
+// Weak lists of the renderers of built blocks, as the culling collects and switches them.
 // Every list may hold handles of renderers that are gone; all operations skip those. Main thread.
 class BlockRenderers
 {
@@ -17,8 +17,6 @@ public:
     // depth first. The instance's own flag is not asked: a block deactivated by the range culling
     // still lists its renderers.
     static void Collect(const SceneObject& instance, List& into);
-    // Enables or disables a renderer.
-    static void SetEnabled(RenderHandle& renderer, bool value);
     // Removes the first handle in list that refers to the same renderer as handle (a dead handle
     // removes one dead handle); returns whether one was removed.
     static bool RemoveFirst(List& list, const ComponentHandle<RenderHandle>& handle);

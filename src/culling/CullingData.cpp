@@ -191,7 +191,7 @@ void CullingData::addInterior(Slot& slot, SceneObject& instance, Chunk& chunk)
     BlockRenderers::Collect(instance, room->Renderers);
     for (size_t i = first; i < room->Renderers.size(); i++)
         if (RenderHandle* renderer = room->Renderers[i].Get())
-            BlockRenderers::SetEnabled(*renderer, room->Visible);
+            renderer->Shadows = room->Visible ? ShadowMode::Normal : ShadowMode::ShadowsOnly;
     // The block takes the range state of the chunk that lists its room, as exterior blocks do.
     instance.SetActive(room->ListingChunk->InRenderRange());
     RoomsByPosition[slot.Position] = room;

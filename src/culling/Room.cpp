@@ -16,9 +16,12 @@ void Room::SetVisibility(bool visible)
         return;
     Visible = visible;
     VisibilityOutdated = false;
+    // A hidden room still casts its shadows into what is seen (sunlight through a window falls
+    // past rooms the camera cannot see), so it is only taken out of the drawn picture.
+    ShadowMode mode = visible ? ShadowMode::Normal : ShadowMode::ShadowsOnly;
     for (const auto& handle : Renderers)
         if (RenderHandle* renderer = handle.Get())
-            BlockRenderers::SetEnabled(*renderer, visible);
+            renderer->Shadows = mode;
 }
 
 void Room::SetBlocksActive(bool active) const

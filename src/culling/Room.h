@@ -43,8 +43,8 @@ public:
     // The chunk that lists the room (where it was created); its range state is the room's.
     Chunk* ListingChunk = nullptr;
 
-    // Enables or disables every renderer of the room; does nothing when visible is already
-    // applied and the room is not outdated.
+    // Draws every renderer of the room normally, or only its shadows; does nothing when visible
+    // is already applied and the room is not outdated.
     void SetVisibility(bool visible);
     // Makes the block of every slot active or inactive (blocks about to be destroyed are left).
     void SetBlocksActive(bool active) const;

@@ -98,12 +98,13 @@ TEST(Room, SwitchesOnlyOnChangeUnlessOutdated)
     auto room = f.data->GetRoom({0, 0, 0});
     RenderHandle* renderer = f.Renderer({0, 0, 0});
     // Someone else switched the renderer on: a request for the applied state changes nothing.
-    renderer->SetEnabled(true);
+    renderer->Shadows = ShadowMode::Normal;
     room->SetVisibility(false);
-    EXPECT_TRUE(RendererEnabled(*renderer));
+    EXPECT_EQ(renderer->Shadows, ShadowMode::Normal);
     room->VisibilityOutdated = true;
     room->SetVisibility(false);
-    EXPECT_FALSE(RendererEnabled(*renderer));
+    EXPECT_EQ(renderer->Shadows, ShadowMode::ShadowsOnly) << "hidden, still casting its shadow";
+    EXPECT_TRUE(RendererEnabled(*renderer));
 }
 
 TEST(Room, StartsVisibleOutsideARunningGameWithAFullySaturatedColour)

@@ -162,7 +162,7 @@ TEST(CullingData, ANewRoomIsListedInItsChunkAndHiddenWhileTheGameRuns)
     EXPECT_FALSE(room->Visible);
     ASSERT_EQ(room->Renderers.size(), 2u) << "the block's renderer and its child's";
     for (const auto& renderer : room->Renderers)
-        EXPECT_FALSE(RendererEnabled(*renderer.Get()));
+        EXPECT_EQ(renderer->Shadows, ShadowMode::ShadowsOnly);
 }
 
 TEST(CullingData, ASlotJoiningTwoRoomsMergesThemIntoTheOneFoundFirst)
@@ -190,7 +190,7 @@ TEST(CullingData, ASlotJoiningTwoRoomsMergesThemIntoTheOneFoundFirst)
     EXPECT_FALSE(merged->VisibilityOutdated);
     merged->SetVisibility(true);
     for (const auto& renderer : merged->Renderers)
-        EXPECT_TRUE(RendererEnabled(*renderer.Get()));
+        EXPECT_EQ(renderer->Shadows, ShadowMode::Normal);
 }
 
 TEST(CullingData, RemovingASlotDissolvesItsRoomAndTheOthersRegisterAgain)

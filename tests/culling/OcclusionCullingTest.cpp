@@ -85,15 +85,9 @@ TEST(OcclusionCulling, ShowsWhatTheCameraSeesThroughPortals)
             EXPECT_TRUE(f.Drawn(PLACES.at(name))) << name << " should be drawn";
         for (const std::string& name : c.Hidden)
             EXPECT_FALSE(f.Drawn(PLACES.at(name))) << name << " should be hidden";
-        // Hidden exteriors still cast shadows; hidden rooms are off altogether.
+        // Hidden blocks, rooms and exteriors alike, still cast their shadows.
         for (const auto& [name, position] : PLACES)
-        {
-            RenderHandle* renderer = f.Renderer(position);
-            if (f.data->GetRoom(position))
-                EXPECT_EQ(renderer->Shadows, ShadowMode::Normal) << name;
-            else
-                EXPECT_TRUE(RendererEnabled(*renderer)) << name;
-        }
+            EXPECT_TRUE(RendererEnabled(*f.Renderer(position))) << name;
     }
 }
 
