@@ -43,6 +43,7 @@ CityViews::CityViews(int w, int h, uint32_t seed, int frames) : width(w), height
     RegisterGameComponents();
     Random::InitState(seed);
     CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
+    GenerateMapNearPlayer::SetLockstep(true);
     engine = std::make_unique<Engine>(EngineSettings{0.05f, 0.02f, 5, 0.25f});
     engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
     engine->StartScene("Endless City");
@@ -66,6 +67,7 @@ CityViews::CityViews(int w, int h, uint32_t seed, int frames) : width(w), height
         data->ClearOutdatedSlots();
     }
     engine->Run(1);
+    GenerateMapNearPlayer::SetLockstep(false);
 }
 
 CityViews::~CityViews() = default;

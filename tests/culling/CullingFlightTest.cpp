@@ -1,0 +1,64 @@
+#include "app/GameComponents.h"
+#include "culling/CullingData.h"
+#include "culling/RangeCulling.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/scene/Scene.h"
+#include "world/CatalogueLibrary.h"
+#include "world/GenerateMapNearPlayer.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+// Flying a long way over the city, the range culling keeps the number of active blocks bounded
+// while the city behind keeps existing.
+TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
+{
+    RegisterGameComponents();
+    Random::InitState(11);
+    CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
+    // One chunk search per frame, so that the flight is the same every run.
+    GenerateMapNearPlayer::SetLockstep(true);
+    Engine engine(EngineSettings{0.05f, 0.02f, 5, 0.25f});
+    engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+    LogCapture log(false);
+    engine.StartScene("Endless City");
+    Scene& scene = *engine.ActiveScene();
+    SceneObject* map = scene.Find("Map");
+    SceneObject* rig = scene.Find("Rig");
+    ASSERT_TRUE(map && rig);
+    auto* range = map->GetComponent<RangeCulling>();
+
+    // 1.5 km at 20 units per second, the top flight speed, along a gentle curve.
+    const int frames = 1500;
+    std::vector<size_t> active, built;
+    for (int frame = 0; frame < frames; frame++)
+    {
+        float s = static_cast<float>(frame);
+        rig->SetWorldPosition({s, 15.0f, 40.0f * std::sin(s / 200.0f)});
+        ASSERT_EQ(engine.Run(1), 1) << "the scene ended at frame " << frame;
+        size_t on = 0;
+        for (const auto& child : map->GetChildren())
+            on += child->ActiveSelf() ? 1 : 0;
+        active.push_back(on);
+        built.push_back(map->GetChildren().size());
+    }
+    std::string report;
+    for (int frame = 149; frame < frames; frame += 150)
+        report +=
+            fmt::format("  frame {:4}: {:5} active of {:6} built\n", frame + 1, active[frame], built[frame]);
+    auto* generator = map->GetComponent<GenerateMapNearPlayer>();
+    std::cout << "active block objects over the flight (" << generator->ChunksGenerated() << " chunks, "
+              << GenerateMapNearPlayer::StateName(generator->GetState()) << "):\n"
+              << report;
+    size_t firstHalf = *std::max_element(active.begin() + 100, active.begin() + frames / 2);
+    size_t secondHalf = *std::max_element(active.begin() + frames / 2, active.end());
+    EXPECT_LT(secondHalf, firstHalf * 3 / 2) << "active blocks grow with the distance flown";
+    EXPECT_GT(built.back(), 3 * active.back()) << "the city behind is still there, inactive";
+    EXPECT_GT(range->Updates(), 100);
+    for (const auto& error : log.Messages(LogLevel::Error))
+        ADD_FAILURE() << error;
+    GenerateMapNearPlayer::SetLockstep(false);
+}
