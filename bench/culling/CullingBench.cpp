@@ -1,0 +1,76 @@
+// Culling on against off in the shipped Endless City, from fixed poses of each kind, at 640 x 480:
+// rooms hidden, exterior renderers drawn or shadows-only, draw calls, triangles, frame time, and
+// the cost of the occlusion pass alone.
+#include "CityViews.h"
+#include "culling/OcclusionCulling.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <vector>
+
+namespace
+{
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    return values[index];
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    CityViews views(640, 480, 7);
+    std::vector<CityViews::Pose> poses = views.Poses(6);
+    // The first pose of each kind that the benchmark reports.
+    std::map<std::string, CityViews::Pose> chosen;
+    for (const auto& pose : poses)
+        chosen.emplace(pose.Kind, pose);
+
+    fmt::print("{:<22} {:>7} {:>13} {:>15} {:>11} {:>11} {:>10} {:>7}\n", "pose", "culling", "rooms hidden",
+               "exterior drawn", "shadow only", "draw calls", "triangles", "ms");
+    for (const std::string kind : {"street", "room", "window", "roof", "flying", "doorway, looking out"})
+    {
+        auto found = chosen.find(kind);
+        if (found == chosen.end())
+            continue;
+        double frame[2] = {0, 0};
+        for (bool culling : {false, true})
+        {
+            std::vector<double> times;
+            CityViews::View view;
+            for (int i = 0; i < repeats; i++)
+            {
+                auto start = std::chrono::steady_clock::now();
+                view = views.Draw(found->second, culling);
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
+            frame[culling] = percentile(times, 0.5);
+            fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind, culling ? "on" : "off",
+                       view.RoomsHidden, view.Rooms, view.ExteriorDrawn, view.ExteriorShadowsOnly, view.Stats.DrawCalls,
+                       view.Triangles, frame[culling]);
+        }
+        fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
+    }
+
+    // The occlusion pass alone, over every pose.
+    std::vector<double> passes;
+    for (const auto& pose : poses)
+    {
+        views.Place(pose);
+        for (int i = 0; i < 50; i++)
+        {
+            auto start = std::chrono::steady_clock::now();
+            views.Occlusion().Cull();
+            passes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    fmt::print("occlusion pass over {} poses x 50: median {:.3f} ms, p99 {:.3f} ms, max {:.3f} ms\n", poses.size(),
+               percentile(passes, 0.5), percentile(passes, 0.99), percentile(passes, 1.0));
+    return 0;
+}
