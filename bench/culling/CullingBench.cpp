@@ -4,10 +4,9 @@
 #include "CityViews.h"
 #include "culling/OcclusionCulling.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -48,18 +47,21 @@ int main(int argc, char** argv)
             {
                 auto start = std::chrono::steady_clock::now();
                 view = views.Draw(found->second, culling);
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
             }
             frame[culling] = percentile(times, 0.5);
-            fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind, culling ? "on" : "off",
-                       view.RoomsHidden, view.Rooms, view.ExteriorDrawn, view.ExteriorShadowsOnly, view.Stats.DrawCalls,
-                       view.Triangles, frame[culling]);
+            fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind,
+                       culling ? "on" : "off", view.RoomsHidden, view.Rooms, view.ExteriorDrawn,
+                       view.ExteriorShadowsOnly, view.Stats.DrawCalls, view.Triangles, frame[culling]);
         }
         fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
     }
 
     // The occlusion pass alone, over every pose.
-    std::vector<double> passes;
+    std::vector<double> passes, firstPasses;
+    std::map<std::string, std::vector<double>> byKind;
     for (const auto& pose : poses)
     {
         views.Place(pose);
@@ -67,10 +69,19 @@ int main(int argc, char** argv)
         {
             auto start = std::chrono::steady_clock::now();
             views.Occlusion().Cull();
-            passes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            // The first pass after a jump to a new pose switches many blocks; later ones few.
+            (i == 0 ? firstPasses : passes).push_back(ms);
+            byKind[pose.Kind].push_back(ms);
         }
     }
-    fmt::print("occlusion pass over {} poses x 50: median {:.3f} ms, p99 {:.3f} ms, max {:.3f} ms\n", poses.size(),
-               percentile(passes, 0.5), percentile(passes, 0.99), percentile(passes, 1.0));
+    for (const auto& [kind, times] : byKind)
+        fmt::print("occlusion pass, {:<22} median {:.3f} ms, p99 {:.3f} ms\n", kind, percentile(times, 0.5),
+                   percentile(times, 0.99));
+    fmt::print("occlusion pass right after a jump to a new pose: median {:.3f} ms, max {:.3f} ms\n",
+               percentile(firstPasses, 0.5), percentile(firstPasses, 1.0));
+    fmt::print("occlusion pass over {} poses x 49 more: median {:.3f} ms, p99 {:.3f} ms, max {:.3f} ms\n",
+               poses.size(), percentile(passes, 0.5), percentile(passes, 0.99), percentile(passes, 1.0));
     return 0;
 }

@@ -89,6 +89,7 @@ void OcclusionCulling::Cull()
     cameraFrustumPlanes = camera->GetFrustumPlanes();
     cameraPosition = camera->Position();
     pathLength = 0;
+    pass = ++passCounter;
     std::shared_ptr<Room> room = data->GetRoom(data->GetMapPosition(cameraPosition));
     stats.CameraInRoom = room != nullptr;
     for (Chunk* chunk : data->ChunksInRange)
@@ -114,7 +115,14 @@ void OcclusionCulling::Cull()
 
 void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const Room* from)
 {
-    // Entering a portal again with the same flag would repeat the very same steps for ever.
+    // What lies beyond a portal depends on the portal, the camera and the flag alone, so a portal
+    // entered once in this pass with the same flag has shown all it can (and entering it again on
+    // its own path would repeat the same steps for ever). A camera standing in the opening is the
+    // exception: the room beyond is the one not come from, so only the path is checked then.
+    bool opening = inOpening(portal);
+    uint64_t& walked = portal.WalkedInPass[insideOnly ? 1 : 0];
+    if (!opening && walked == pass)
+        return;
     for (int i = 0; i < pathLength; i++)
         if (path[i].Entered == &portal && path[i].InsideOnly == insideOnly)
             return;
@@ -128,11 +136,12 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
         return;
     }
     path[pathLength++] = {&portal, insideOnly};
+    if (!opening)
+        walked = pass;
     stats.PortalsEntered++;
 
     // A camera standing in the opening sees the whole side it faces: the room beyond is the one
     // not come from, and only the camera's own view limits what lies behind it.
-    bool opening = inOpening(portal);
     std::array<Plane, 5> planes{};
     std::span<const Plane> narrowed;
     if (!opening)

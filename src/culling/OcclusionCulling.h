@@ -74,6 +74,9 @@ private:
     // The portals entered on the way to the current step, with their flags.
     std::array<Step, MAX_DEPTH> path{};
     int pathLength = 0;
+    // Numbers the passes of every occlusion culling, for the portals' walk marks.
+    static inline uint64_t passCounter = 0;
+    uint64_t pass = 0;
     Statistics stats;
     bool warnedNoCamera = false;
     bool warnedNotReady = false;

@@ -7,6 +7,7 @@
 #include "engine/math/Vec3i.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class CullingData;
@@ -38,6 +39,9 @@ public:
     std::weak_ptr<Room> Room1;
     // The room on the Position2 side; empty for the outside.
     std::weak_ptr<Room> Room2;
+    // The occlusion pass that last walked through this portal, by the walk's flag (inside only
+    // or not): entering again in the same pass would repeat the same steps.
+    mutable std::array<uint64_t, 2> WalkedInPass{};
 
     // Room1 when set, else Room2.
     std::shared_ptr<Room> GetRoom() const;

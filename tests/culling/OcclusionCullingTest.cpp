@@ -109,8 +109,8 @@ TEST(OcclusionCulling, AWalkThatWouldComeBackToItsPortalStops)
     f.Look({12.5f, 1, 12}, {0, 1, 12});
     f.occlusion->Cull();
     EXPECT_TRUE(f.Drawn({5, 0, 6}));
-    // Each portal entered from the room, then the other once from it; the third step would repeat.
-    EXPECT_EQ(f.occlusion->LastPass().PortalsEntered, 4);
+    // The first portal, the second seen through it; back through the first would repeat.
+    EXPECT_EQ(f.occlusion->LastPass().PortalsEntered, 2);
     EXPECT_FALSE(f.occlusion->LastPass().DepthCut);
 }
 
