@@ -117,7 +117,7 @@ void GenerateMapNearPlayer::Start()
     }
     catch (const std::exception& error)
     {
-        Log::Error("GenerateMapNearPlayer: the first chunk cannot be generated: " + std::string(error.what()),
+        Log::Error("GenerateMapNearPlayer: the city is not generated: " + std::string(error.what()),
                    Object());
         return;
     }
@@ -282,7 +282,7 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
     }
     catch (const std::exception& error)
     {
-        throw std::runtime_error("chunk " + address.ToString() + ": " + error.what());
+        throw std::runtime_error("chunk " + address.ToString() + " cannot be generated: " + error.what());
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     generatedChunks.insert(address);
@@ -332,15 +332,13 @@ void GenerateMapNearPlayer::generatorThread()
     catch (const std::exception& error)
     {
         state = State::Failed;
-        Log::Error("GenerateMapNearPlayer (" + objectPath + "): generating " + error.what() +
-                   "; the city grows no further");
+        Log::Error("GenerateMapNearPlayer (" + objectPath + "): the city grows no further: " + error.what());
     }
     catch (...)
     {
         state = State::Failed;
         Log::Error("GenerateMapNearPlayer (" + objectPath +
-                   "): generation failed with an unknown error; the city "
-                   "grows no further");
+                   "): the city grows no further: an unknown failure");
     }
     {
         std::lock_guard lock(controlLock);

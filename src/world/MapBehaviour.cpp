@@ -77,6 +77,8 @@ bool MapBehaviour::Initialize()
         return false;
     }
     stopWorker();
+    // A failed initialisation is reported here, once; later calls find no map silently.
+    reportedNotReady = true;
     std::string place = "MapBehaviour.Initialize: ";
     try
     {
