@@ -1,8 +1,17 @@
 // Culling on against off in the shipped Endless City, from fixed poses of each kind, at 640 x 480:
 // rooms hidden, exterior renderers drawn or shadows-only, draw calls, triangles, frame time, and
-// the cost of the occlusion pass alone.
+// the cost of the occlusion pass alone. With --flight KM: the active blocks over a long flight.
 #include "CityViews.h"
+#include "app/GameComponents.h"
+#include "culling/CullingData.h"
 #include "culling/OcclusionCulling.h"
+#include "engine/core/Random.h"
+#include "engine/scene/Scene.h"
+#include "world/CatalogueLibrary.h"
+#include "world/GenerateMapNearPlayer.h"
+
+#include <cmath>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +30,43 @@ double percentile(std::vector<double> values, double p)
 }
 } // namespace
 
+// Flies the rig kilometres over the city at 20 units per second (lockstep generation) and reports
+// the active block objects against those built.
+int flight(double kilometres)
+{
+    RegisterGameComponents();
+    Random::InitState(11);
+    CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
+    GenerateMapNearPlayer::SetLockstep(true);
+    Engine engine(EngineSettings{0.05f, 0.02f, 5, 0.25f});
+    engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+    engine.StartScene("Endless City");
+    SceneObject* map = engine.ActiveScene()->Find("Map");
+    SceneObject* rig = engine.ActiveScene()->Find("Rig");
+    auto* data = map->GetComponent<CullingData>();
+    int frames = static_cast<int>(kilometres * 1000.0);
+    fmt::print("{:>8} {:>8} {:>8} {:>15} {:>7}\n", "metres", "active", "built", "chunks in range", "chunks");
+    for (int frame = 1; frame <= frames; frame++)
+    {
+        float s = static_cast<float>(frame);
+        rig->SetWorldPosition({s, 15.0f, 40.0f * std::sin(s / 200.0f)});
+        engine.Run(1);
+        if (frame % 250 == 0)
+        {
+            size_t active = 0;
+            for (const auto& child : map->GetChildren())
+                active += child->ActiveSelf() ? 1 : 0;
+            fmt::print("{:>8} {:>8} {:>8} {:>15} {:>7}\n", frame, active, map->GetChildren().size(),
+                       data->ChunksInRange.size(), data->Chunks.size());
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
+        return flight(std::atof(argv[2]));
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);
     std::vector<CityViews::Pose> poses = views.Poses(6);
