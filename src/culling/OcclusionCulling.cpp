@@ -184,16 +184,18 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
         chunk->SetExteriorVisibility(true);
         for (const auto& portal : chunk->Portals)
         {
-            std::shared_ptr<Room> room1 = portal->Room1.lock();
-            std::shared_ptr<Room> room2 = portal->Room2.lock();
-            if (!room1 == !room2)
+            bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
+            if (side1 == side2)
                 continue;
             if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
                 continue;
             if (!inView(*portal) || !(portal->FacesCamera(cameraPosition) || inOpening(*portal)))
                 continue;
-            show(room1 ? *room1 : *room2);
-            showPortal(*portal, true, nullptr);
+            if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
+            {
+                show(*room);
+                showPortal(*portal, true, nullptr);
+            }
         }
     }
 }
