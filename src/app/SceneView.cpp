@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIText.h"
+#include "world/CityStatus.h"
 
 #include <fmt/format.h>
 #include <span>
@@ -82,12 +83,21 @@ void SceneView::Draw(Scene& scene)
         renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
                          height);
     ui->Overlay(renderer->Stats());
+    if (ui->OverlayVisible)
+    {
+        // Below the engine's statistics box.
+        std::string city = CityStatus::Describe(scene);
+        if (!city.empty())
+            ui->Text({8, 84}, city, Color::Yellow());
+    }
     ui->EndFrame();
     frame++;
     drewAny = true;
     if (every > 0 && frame % every == 0)
         Image::ReadFramebuffer(width, height)
             .WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
+    if (AfterDraw)
+        AfterDraw(scene, frame, width, height);
     surface->EndFrame();
 }
 

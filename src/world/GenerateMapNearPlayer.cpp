@@ -279,19 +279,24 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
     {
         std::lock_guard lock(behaviour->MapLock());
         map->CollapseChunk(address, chunkSize);
+        // Counted under the map lock, so that a building step that empties the queue knows
+        // exactly which chunks it finished.
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        generatedChunks.insert(address);
+        std::lock_guard listLock(chunkListLock);
+        chunkList.push_back(address);
+        chunkSeconds.push_back(seconds);
+        chunksGenerated++;
     }
     catch (const std::exception& error)
     {
         throw std::runtime_error("chunk " + address.ToString() + " cannot be generated: " + error.what());
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    generatedChunks.insert(address);
-    {
-        std::lock_guard lock(chunkListLock);
-        chunkList.push_back(address);
-        chunkSeconds.push_back(seconds);
-    }
-    chunksGenerated++;
+}
+
+void GenerateMapNearPlayer::OnQueueDrained()
+{
+    chunksBuilt = chunksGenerated.load();
 }
 
 void GenerateMapNearPlayer::generatorThread()

@@ -81,6 +81,7 @@ public:
     // Lockstep runs: waits until the search handed over at the end of the last frame is done.
     void AwaitHandOver() override;
     void StopWork() override { Stop(); }
+    void OnQueueDrained() override;
 
     // One search for the nearest missing chunk and its generation when one is found; returns
     // whether a chunk was generated. Throws what the solver throws. The generator thread's step;
@@ -107,6 +108,8 @@ public:
     long ChunksGenerated() const { return chunksGenerated.load(); }
     // The addresses generated so far; while the thread runs, a copy taken under a lock of its own.
     std::vector<Vec3i> GeneratedChunks() const;
+    // How many of GeneratedChunks() (the first ones) have every slot built; any thread.
+    long ChunksBuilt() const { return chunksBuilt.load(); }
     // Seconds each chunk took to generate, in order (statistics); any thread.
     std::vector<double> ChunkSeconds() const;
     // The map component found at start-up, or null.
@@ -147,6 +150,7 @@ private:
     bool lockstep = false;
     std::atomic<State> state{State::NotStarted};
     std::atomic<long> chunksGenerated{0};
+    std::atomic<long> chunksBuilt{0};
     // Copies for the generator thread, fixed at start-up.
     int chunkSize = 4;
     float range = 30.0f;

@@ -248,6 +248,8 @@ void MapBehaviour::buildQueued(bool budgeted)
             budget--;
     }
     lastQueueLength = queue.size();
+    if (queue.empty() && worker && workerOwner)
+        worker->OnQueueDrained();
     if (SlotRegistry* r = Registry())
         r->ClearOutdatedSlots();
 }

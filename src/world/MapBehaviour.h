@@ -29,6 +29,9 @@ public:
     // Lockstep runs: waits until the work handed to the other thread at the end of the last
     // frame is done, so the building step always sees the same map state.
     virtual void AwaitHandOver() {}
+    // Called by a building step that emptied the build queue, under the map lock: everything the
+    // worker generated so far stands in the scene.
+    virtual void OnQueueDrained() {}
 };
 
 // The scene component that owns the generated city: the catalogue, an endless map, its boundary
