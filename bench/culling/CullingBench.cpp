@@ -10,11 +10,10 @@
 #include "world/CatalogueLibrary.h"
 #include "world/GenerateMapNearPlayer.h"
 
-#include <cmath>
-#include <cstring>
-
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
@@ -75,33 +74,39 @@ int main(int argc, char** argv)
     for (const auto& pose : poses)
         chosen.emplace(pose.Kind, pose);
 
-    fmt::print("{:<22} {:>7} {:>13} {:>15} {:>11} {:>11} {:>10} {:>7}\n", "pose", "culling", "rooms hidden",
-               "exterior drawn", "shadow only", "draw calls", "triangles", "ms");
-    for (const std::string kind : {"street", "room", "window", "roof", "flying", "doorway, looking out"})
+    for (bool shadows : {true, false})
     {
-        auto found = chosen.find(kind);
-        if (found == chosen.end())
-            continue;
-        double frame[2] = {0, 0};
-        for (bool culling : {false, true})
+        views.Settings().Shadows = shadows;
+        fmt::print("\nshadows {}\n", shadows ? "on" : "off (for comparison)");
+        fmt::print("{:<22} {:>7} {:>13} {:>15} {:>11} {:>11} {:>10} {:>7}\n", "pose", "culling",
+                   "rooms hidden", "exterior drawn", "shadow only", "draw calls", "triangles", "ms");
+        for (const std::string kind : {"street", "room", "window", "roof", "flying", "doorway, looking out"})
         {
-            std::vector<double> times;
-            CityViews::View view;
-            for (int i = 0; i < repeats; i++)
+            auto found = chosen.find(kind);
+            if (found == chosen.end())
+                continue;
+            double frame[2] = {0, 0};
+            for (bool culling : {false, true})
             {
-                auto start = std::chrono::steady_clock::now();
-                view = views.Draw(found->second, culling);
-                times.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                        .count());
+                std::vector<double> times;
+                CityViews::View view;
+                for (int i = 0; i < repeats; i++)
+                {
+                    auto start = std::chrono::steady_clock::now();
+                    view = views.Draw(found->second, culling);
+                    times.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                            .count());
+                }
+                frame[culling] = percentile(times, 0.5);
+                fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind,
+                           culling ? "on" : "off", view.RoomsHidden, view.Rooms, view.ExteriorDrawn,
+                           view.ExteriorShadowsOnly, view.Stats.DrawCalls, view.Triangles, frame[culling]);
             }
-            frame[culling] = percentile(times, 0.5);
-            fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind,
-                       culling ? "on" : "off", view.RoomsHidden, view.Rooms, view.ExteriorDrawn,
-                       view.ExteriorShadowsOnly, view.Stats.DrawCalls, view.Triangles, frame[culling]);
+            fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
         }
-        fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
     }
+    views.Settings().Shadows = true;
 
     // The occlusion pass alone, over every pose.
     std::vector<double> passes, firstPasses;

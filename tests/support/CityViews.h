@@ -61,6 +61,8 @@ public:
     CullingData& Data() const { return *data; }
     OcclusionCulling& Occlusion() const { return *occlusion; }
     CameraHandle& Camera() const { return *camera; }
+    // The renderer's settings (shadows on or off, for comparisons).
+    RenderSettings& Settings() { return renderer.Settings; }
     int Width() const { return width; }
     int Height() const { return height; }
 
