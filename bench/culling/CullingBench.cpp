@@ -2,12 +2,9 @@
 // rooms hidden, exterior renderers drawn or shadows-only, draw calls, triangles, frame time, and
 // the cost of the occlusion pass alone. With --flight KM: the active blocks over a long flight.
 #include "CityViews.h"
-#include "app/GameComponents.h"
 #include "culling/CullingData.h"
 #include "culling/OcclusionCulling.h"
-#include "engine/core/Random.h"
 #include "engine/scene/Scene.h"
-#include "world/CatalogueLibrary.h"
 #include "world/GenerateMapNearPlayer.h"
 
 #include <algorithm>
@@ -33,13 +30,8 @@ double percentile(std::vector<double> values, double p)
 // the active block objects against those built.
 int flight(double kilometres)
 {
-    RegisterGameComponents();
-    Random::InitState(11);
-    CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
-    GenerateMapNearPlayer::SetLockstep(true);
-    Engine engine(EngineSettings{0.05f, 0.02f, 5, 0.25f});
-    engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
-    engine.StartScene("Endless City");
+    std::unique_ptr<Engine> city = CityViews::StartCity(11);
+    Engine& engine = *city;
     SceneObject* map = engine.ActiveScene()->Find("Map");
     SceneObject* rig = engine.ActiveScene()->Find("Rig");
     auto* data = map->GetComponent<CullingData>();
@@ -59,6 +51,7 @@ int flight(double kilometres)
                        data->ChunksInRange.size(), data->Chunks.size());
         }
     }
+    GenerateMapNearPlayer::SetLockstep(false);
     return 0;
 }
 

@@ -1,11 +1,9 @@
-#include "app/GameComponents.h"
+#include "CityViews.h"
 #include "culling/CullingData.h"
 #include "culling/RangeCulling.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/scene/Scene.h"
-#include "world/CatalogueLibrary.h"
 #include "world/GenerateMapNearPlayer.h"
 
 #include <cmath>
@@ -16,15 +14,9 @@
 // while the city behind keeps existing.
 TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 {
-    RegisterGameComponents();
-    Random::InitState(11);
-    CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
-    // One chunk search per frame, so that the flight is the same every run.
-    GenerateMapNearPlayer::SetLockstep(true);
-    Engine engine(EngineSettings{0.05f, 0.02f, 5, 0.25f});
-    engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
     LogCapture log(false);
-    engine.StartScene("Endless City");
+    std::unique_ptr<Engine> city = CityViews::StartCity(11);
+    Engine& engine = *city;
     Scene& scene = *engine.ActiveScene();
     SceneObject* map = scene.Find("Map");
     SceneObject* rig = scene.Find("Rig");

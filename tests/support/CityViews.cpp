@@ -38,15 +38,21 @@ template <class T> std::vector<T> pick(std::vector<T> all, int count, std::mt199
 }
 } // namespace
 
-CityViews::CityViews(int w, int h, uint32_t seed, int frames) : width(w), height(h), surface(w, h)
+std::unique_ptr<Engine> CityViews::StartCity(uint32_t seed)
 {
     RegisterGameComponents();
     Random::InitState(seed);
     CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
     GenerateMapNearPlayer::SetLockstep(true);
-    engine = std::make_unique<Engine>(EngineSettings{0.05f, 0.02f, 5, 0.25f});
+    auto engine = std::make_unique<Engine>(EngineSettings{0.05f, 0.02f, 5, 0.25f});
     engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
     engine->StartScene("Endless City");
+    return engine;
+}
+
+CityViews::CityViews(int w, int h, uint32_t seed, int frames) : width(w), height(h), surface(w, h)
+{
+    engine = StartCity(seed);
     engine->Run(frames);
     Scene& scene = *engine->ActiveScene();
     SceneObject* mapObject = scene.Find("Map");

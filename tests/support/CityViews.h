@@ -44,6 +44,11 @@ public:
         long Triangles = 0;            // triangles of the renderers drawn in the main pass
     };
 
+    // An engine running the shipped Endless City with the given seed, generating in lockstep (one
+    // chunk search per frame of 1/20 s, so that runs repeat); lockstep stays on for the caller to
+    // turn off. Throws SceneError when the scene cannot be loaded.
+    static std::unique_ptr<Engine> StartCity(uint32_t seed);
+
     // Runs the scene for `frames` frames of 1/20 s with the given seed, then freezes the city.
     // Throws std::runtime_error when no headless GL driver works or the scene is broken.
     CityViews(int width, int height, uint32_t seed, int frames = 80);
