@@ -1,17 +1,23 @@
 #include "CityViews.h"
+#include "CullingFixture.h"
 #include "culling/CullingData.h"
 #include "culling/RangeCulling.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
 #include "world/GenerateMapNearPlayer.h"
+#include "world/MapBehaviour.h"
 
 #include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <mutex>
 
 // Flying a long way over the city, the range culling keeps the number of active blocks bounded
-// while the city behind keeps existing.
+// while the city behind keeps existing, and the registry the streaming built is the one the final
+// blocks give.
 TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 {
     LogCapture log(false);
@@ -50,6 +56,28 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
     EXPECT_LT(secondHalf, firstHalf * 3 / 2) << "active blocks grow with the distance flown";
     EXPECT_GT(built.back(), 3 * active.back()) << "the city behind is still there, inactive";
     EXPECT_GT(range->Updates(), 100);
+
+    // What streaming registered is what the final blocks alone give.
+    generator->Stop();
+    auto* mapBehaviour = map->GetComponent<MapBehaviour>();
+    mapBehaviour->BuildAllSlots();
+    auto* data = map->GetComponent<CullingData>();
+    {
+        std::lock_guard lock(mapBehaviour->MapLock());
+        data->ClearOutdatedSlots();
+    }
+    RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
+    auto* fresh = scene.CreateObject("Fresh")->AddComponent<CullingData>();
+    fresh->Initialize(*mapBehaviour);
+    for (Slot* slot : mapBehaviour->GetMap()->GetAllSlots())
+        if (slot->Instance)
+            fresh->AddSlot(*slot);
+    fresh->ClearOutdatedSlots();
+    RegistrySnapshot direct = RegistrySnapshot::Of(*fresh);
+    EXPECT_EQ(streamed.Rooms, direct.Rooms);
+    EXPECT_EQ(streamed.Portals, direct.Portals);
+    EXPECT_EQ(streamed.ChunkBlocks, direct.ChunkBlocks);
+
     for (const auto& error : log.Messages(LogLevel::Error))
         ADD_FAILURE() << error;
     GenerateMapNearPlayer::SetLockstep(false);
