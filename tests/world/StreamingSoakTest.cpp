@@ -34,7 +34,7 @@ TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
     ASSERT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Running);
     long before = generator->ChunksGenerated();
     generator->Stop();
-    EXPECT_LE(generator->ChunksGenerated() - before, 1) << "a stop lets only the chunk in progress finish";
+    EXPECT_LE(generator->ChunksGenerated() - before, 1) << "only a chunk finishing as the stop came counts";
     EXPECT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Stopped);
     std::vector<Vec3i> chunks = generator->GeneratedChunks();
     EXPECT_GT(chunks.size(), 20u);
