@@ -57,6 +57,17 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
     if (GenerateMapNearPlayer* generator = generatorOf(scene))
     {
         coverage.Sample(*generator);
+        // Long runs show how far they got, every ten seconds of game time.
+        long progressEvery = std::max(1L, std::lround(10.0 / std::max(Time::DeltaTime(), 1e-3f)));
+        if (frame % progressEvery == 0)
+        {
+            std::string line =
+                fmt::format("  {:.0f} s of game time, frame {} of {}: {} chunks, {} blocks\n",
+                            Time::TimeSinceStart(), frame, frames, generator->ChunksGenerated(),
+                            generator->Map() ? generator->Map()->BuiltCount() : 0);
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        }
         if (SceneObject* target = generator->Target.Get())
         {
             Vec3 position = target->WorldPosition();
