@@ -31,6 +31,7 @@ fi
 
 if [ $demo -eq 1 ]; then
   mkdir -p out
+  echo "Flying through the Endless City for 61 s of game time (drawing headless takes a few minutes)..."
   # 1830 frames of 1/30 s: the flight's script quits after 61 s of game time. Fixed frame times make
   # the run repeatable: the same city, pictures and figures every time.
   exec "$GAME" --headless --scene "Endless City" --fixed-dt 0.0333333 --frames 1830 --seed 1 \

@@ -54,7 +54,31 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
     if (lastFrame)
         frameSeconds.push_back(std::chrono::duration<double>(now - *lastFrame).count());
     lastFrame = now;
-    sampleChunks(scene);
+    if (GenerateMapNearPlayer* generator = generatorOf(scene))
+    {
+        coverage.Sample(*generator);
+        // Long runs show how far they got, every ten seconds of game time.
+        long progressEvery = std::max(1L, std::lround(10.0 / std::max(Time::DeltaTime(), 1e-3f)));
+        if (frame % progressEvery == 0)
+        {
+            std::string line =
+                fmt::format("  {:.0f} s of game time, frame {} of {}: {} chunks, {} blocks\n",
+                            Time::TimeSinceStart(), frame, frames, generator->ChunksGenerated(),
+                            generator->Map() ? generator->Map()->BuiltCount() : 0);
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+        }
+        if (SceneObject* target = generator->Target.Get())
+        {
+            Vec3 position = target->WorldPosition();
+            if (lastTarget)
+            {
+                float dx = position.x - lastTarget->x, dz = position.z - lastTarget->z;
+                distanceFlown += std::sqrt(dx * dx + dz * dz);
+            }
+            lastTarget = position;
+        }
+    }
     // Six frames spread evenly, each in the middle of its sixth of the run.
     const int count = SHEET_COLUMNS * SHEET_ROWS;
     if (!sheetFile.empty() && static_cast<int>(sheetFrames.size()) < count)
@@ -63,51 +87,6 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
         if (frame >= wanted)
             sheetFrames.push_back(halved(Image::ReadFramebuffer(width, height)));
     }
-}
-
-void FlightRecorder::sampleChunks(Scene& scene)
-{
-    GenerateMapNearPlayer* generator = generatorOf(scene);
-    if (!generator || !generator->Target.Get())
-        return;
-    Vec3 target = generator->Target.Get()->WorldPosition();
-    if (lastTarget)
-    {
-        float dx = target.x - lastTarget->x, dz = target.z - lastTarget->z;
-        distanceFlown += std::sqrt(dx * dx + dz * dz);
-    }
-    lastTarget = target;
-    if (generator->ChunksGenerated() > static_cast<long>(chunksSeen))
-    {
-        std::vector<Vec3i> list = generator->GeneratedChunks();
-        for (; chunksSeen < list.size(); chunksSeen++)
-            chunkOrder.emplace(list[chunksSeen], static_cast<long>(chunksSeen));
-    }
-    long built = generator->ChunksBuilt();
-    Vec3 origin = generator->Object()->WorldPosition();
-    const int cs = generator->ChunkSize;
-    const float cw = static_cast<float>(cs) * AbstractMap::BLOCK_SIZE;
-    float rx = target.x - origin.x, rz = target.z - origin.z;
-    int tx = static_cast<int>(std::floor((rx + 1.0f) / cw)),
-        tz = static_cast<int>(std::floor((rz + 1.0f) / cw));
-    int reach = static_cast<int>(std::ceil(NEAR_DISTANCE / cw)) + 1;
-    bool gap = false;
-    for (int x = tx - reach; x <= tx + reach; x++)
-        for (int z = tz - reach; z <= tz + reach; z++)
-        {
-            float cx = cw * (static_cast<float>(x) + 0.5f) - 1.0f,
-                  cz = cw * (static_cast<float>(z) + 0.5f) - 1.0f;
-            if (std::sqrt((cx - rx) * (cx - rx) + (cz - rz) * (cz - rz)) >= NEAR_DISTANCE)
-                continue;
-            nearChunks++;
-            auto found = chunkOrder.find({x, 0, z});
-            if (found != chunkOrder.end() && found->second < built)
-                nearChunksBuilt++;
-            else
-                gap = true;
-        }
-    if (gap)
-        framesWithGaps++;
 }
 
 void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoot)
@@ -165,8 +144,7 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
     text +=
         fmt::format("  chunks within {:.0f} units of the target built: {:.2f} % of {} samples; frames with a "
                     "missing one: {}\n",
-                    NEAR_DISTANCE, nearChunks > 0 ? 100.0 * nearChunksBuilt / nearChunks : 0.0, nearChunks,
-                    framesWithGaps);
+                    NEAR_DISTANCE, coverage.Percent(), coverage.Samples(), coverage.FramesWithGaps());
     text += fmt::format("  frame time: median {:.2f} ms, p99 {:.2f} ms\n",
                         percentile(frameSeconds, 0.5) * 1e3, percentile(frameSeconds, 0.99) * 1e3);
     if (!sheetFile.empty())

@@ -3,12 +3,12 @@
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec3i.h"
 #include "engine/render/Image.h"
+#include "world/CityCoverage.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class Scene;
@@ -39,8 +39,6 @@ public:
     void Finish(Scene* scene, const std::filesystem::path& assetsRoot);
 
 private:
-    void sampleChunks(Scene& scene);
-
     long frames;
     std::filesystem::path sheetFile;
     std::filesystem::path cityFile;
@@ -49,10 +47,5 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastFrame;
     std::optional<Vec3> lastTarget;
     double distanceFlown = 0.0;
-    long nearChunks = 0;
-    long nearChunksBuilt = 0;
-    long framesWithGaps = 0;
-    // Chunk address -> its place in the generator's list (which is built in order).
-    std::unordered_map<Vec3i, long, Vec3iHash> chunkOrder;
-    size_t chunksSeen = 0;
+    CityCoverage coverage{NEAR_DISTANCE};
 };

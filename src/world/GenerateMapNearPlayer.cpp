@@ -1,6 +1,7 @@
 #include "world/GenerateMapNearPlayer.h"
 
 #include "engine/core/Log.h"
+#include "solver/CollapseStoppedException.h"
 #include "solver/InfiniteMap.h"
 
 #include <chrono>
@@ -196,6 +197,9 @@ void GenerateMapNearPlayer::stop(bool mayDefer)
         stopFlag = true;
     }
     wake.notify_all();
+    // A chunk in progress stops before its next collapse and is taken back.
+    if (map)
+        map->RequestStop();
     MapBehaviour* behaviour = mapBehaviour.Get();
     if (mayDefer && behaviour && behaviour->IsBuilding())
     {
@@ -288,6 +292,10 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
         chunkSeconds.push_back(seconds);
         chunksGenerated++;
     }
+    catch (const CollapseStoppedException&)
+    {
+        throw;
+    }
     catch (const std::exception& error)
     {
         throw std::runtime_error("chunk " + address.ToString() + " cannot be generated: " + error.what());
@@ -333,6 +341,10 @@ void GenerateMapNearPlayer::generatorThread()
                     break;
             }
         }
+    }
+    catch (const CollapseStoppedException&)
+    {
+        // Stopped between two collapses: the chunk in progress was taken back and stays unmarked.
     }
     catch (const std::exception& error)
     {

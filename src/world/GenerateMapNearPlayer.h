@@ -69,14 +69,14 @@ public:
     void Update() override;
     // Lockstep runs: copies the positions and hands the next search to the generator thread.
     void LateUpdate() override;
-    // Stops the generator thread (waiting for the chunk in progress); enabling again restarts
-    // nothing.
+    // Stops the generator thread (see Stop); enabling again restarts nothing.
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Requests the generator thread to stop and waits until it ended: a chunk in progress is
-    // finished, a pause is cut short. Never waits while the map lock is held by the building
-    // step (the wait happens right after that step). Safe to call repeatedly.
+    // Requests the generator thread to stop and waits until it ended: a chunk in progress stops
+    // before its next collapse and is taken back (it stays ungenerated), a pause is cut short.
+    // Never waits while the map lock is held by the building step (the wait happens right after
+    // that step). Safe to call repeatedly.
     void Stop();
     // Lockstep runs: waits until the search handed over at the end of the last frame is done.
     void AwaitHandOver() override;
@@ -88,7 +88,8 @@ public:
     // on the main thread only while no generator thread runs (start-up, tests, tools).
     bool Generate();
     // Generates one chunk under the map lock (waiting for it) and marks it generated once the
-    // collapse returned. Same threads as Generate.
+    // collapse returned. Throws CollapseStoppedException when stopped (the chunk is taken back)
+    // and std::runtime_error naming the chunk when the solver fails. Same threads as Generate.
     void CreateChunk(Vec3i address);
     // The nearest chunk not in generated whose centre lies strictly within range of target
     // (horizontally, relative to mapOrigin); the first in scan order (x, then z, ascending) among

@@ -28,13 +28,18 @@ TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
     {
         rig->SetLocalPosition(flight.Advance(0.02));
         engine.Frame();
-        // Gives the generator real time to race the frames in.
+        // Gives the generator real time to race the frames in; on a slow machine (or under a
+        // sanitizer) the flight waits now and then so that the city still grows along it.
         std::this_thread::sleep_for(std::chrono::microseconds(700));
+        auto waited = std::chrono::steady_clock::now();
+        while (frame % 100 == 99 && generator->ChunksGenerated() < frame / 100 &&
+               std::chrono::steady_clock::now() - waited < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Running);
     long before = generator->ChunksGenerated();
     generator->Stop();
-    EXPECT_LE(generator->ChunksGenerated() - before, 1) << "a stop lets only the chunk in progress finish";
+    EXPECT_LE(generator->ChunksGenerated() - before, 1) << "only a chunk finishing as the stop came counts";
     EXPECT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Stopped);
     std::vector<Vec3i> chunks = generator->GeneratedChunks();
     EXPECT_GT(chunks.size(), 20u);
