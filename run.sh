@@ -1,16 +1,44 @@
 #!/usr/bin/env bash
-# Builds the project and runs the main job: generates 8 x 8 chunks of the endless city from the
-# bundled catalogue under the city's boundary constraints (docs/block-kit.md), writes them to
-# out/city.glb and prints statistics. Extra arguments replace these and go to wfc-solve (try --help).
+# Builds the game program and runs it.
+#   ./run.sh            with a display: the game in a window, at the main menu
+#   ./run.sh --demo     (also without a display): the Endless City headless along a scripted flight
+#                       of 61 s of game time at flight speed (20 units/s); writes out/flight.png (six
+#                       frames along the way) and out/city.glb (the generated city) and prints
+#                       statistics
+#   ./run.sh ARGS...    any other arguments go to the game program (try --help)
+# The city tool wfc-solve is built separately (cmake --build build --target wfc-solve).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
+echo "Building the game program (the first build takes a few minutes)..."
 install_packages
-configure_and_build
-cd "$ROOT"
-if [ $# -eq 0 ]; then
-  mkdir -p out
-  # Bottom layer: connector 5 (the ground slab's underside) below; top layer: connector 0 (open sky).
-  set -- assets/catalogue.json --chunks 64 --chunk-size 4 --height 6 \
-    --constraint 0:down:enforce:5 --constraint -1:up:enforce:0 --glb out/city.glb --png out/city.png --quiet
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEC_WERROR=ON > /dev/null
 fi
-exec "$BUILD_DIR/tools/wfc-solve/wfc-solve" "$@"
+JOBS=$(nproc)
+[ "$JOBS" -gt 6 ] && JOBS=6
+cmake --build "$BUILD_DIR" --target endless-city --parallel "$JOBS"
+GAME="$BUILD_DIR/src/app/endless-city"
+cd "$ROOT"
+
+demo=0
+if [ $# -eq 1 ] && [ "$1" = "--demo" ]; then
+  demo=1
+  shift
+elif [ $# -eq 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running the headless demo flight instead (./run.sh --demo)."
+  demo=1
+fi
+
+if [ $demo -eq 1 ]; then
+  mkdir -p out
+  echo "Flying through the Endless City for 61 s of game time (drawing headless takes a few minutes)..."
+  # 1830 frames of 1/30 s: the flight's script quits after 61 s of game time. Fixed frame times make
+  # the run repeatable: the same city, pictures and figures every time.
+  exec "$GAME" --headless --scene "Endless City" --fixed-dt 0.0333333 --frames 1830 --seed 1 \
+    --input-script assets/scripts/city-flight.json --width 640 --height 480 --overlay \
+    --flight-sheet out/flight.png --export-glb out/city.glb --city-stats --log-level warning
+fi
+if [ $# -eq 0 ]; then
+  exec "$GAME" --scene 0
+fi
+exec "$GAME" "$@"

@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIText.h"
+#include "world/CityStatus.h"
 
 #include <fmt/format.h>
 #include <span>
@@ -112,6 +113,13 @@ void SceneView::Draw(Scene& scene)
         renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
                          height);
     ui->Overlay(renderer->Stats());
+    if (ui->OverlayVisible)
+    {
+        // Below the engine's statistics box.
+        std::string city = CityStatus::Describe(scene);
+        if (!city.empty())
+            ui->Text({8, 84}, city, Color::Yellow());
+    }
     ui->EndFrame();
     frame++;
     drewAny = true;
@@ -128,6 +136,8 @@ void SceneView::Draw(Scene& scene)
             every = 0;
         }
     }
+    if (AfterDraw)
+        AfterDraw(scene, frame, width, height);
     surface->EndFrame();
 }
 

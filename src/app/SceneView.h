@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ public:
     void ScreenshotAtEnd(const std::filesystem::path& path);
     // Whether the overlay with frame time and counts is drawn.
     void ShowOverlay(bool value);
+
+    // Called after each frame is drawn, before it is shown, with the frame number (1 first) and
+    // the drawn size; the frame can still be read from the framebuffer.
+    std::function<void(Scene&, long frame, int width, int height)> AfterDraw;
 
     // Draws one frame of scene (the engine's draw hook). A screenshot that cannot be written ends
     // the screenshots and is kept as the failure.

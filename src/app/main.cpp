@@ -1,5 +1,6 @@
 // endless-city: runs one scene of the game's scene list.
 
+#include "FlightRecorder.h"
 #include "SceneView.h"
 #include "app/GameComponents.h"
 #include "engine/core/Engine.h"
@@ -13,6 +14,8 @@
 #include "engine/render/PrimitiveRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneError.h"
+#include "world/CatalogueLibrary.h"
+#include "world/GenerateMapNearPlayer.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -44,6 +47,8 @@ int main(int argc, char** argv)
     std::vector<std::string> screenshotEvery;
     int width = 960, height = 540;
     bool overlay = false;
+    std::string flightSheet, cityGlb;
+    bool cityStatistics = false;
     app.add_option("--scene", sceneArgument, "Scene to run: its index in the scene list or its name")
         ->capture_default_str();
     app.add_flag("--headless", headless,
@@ -67,6 +72,11 @@ int main(int argc, char** argv)
     app.add_option("--width", width, "Width of the drawn frames in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", height, "Height of the drawn frames in pixels")->check(CLI::Range(16, 8192));
     app.add_flag("--overlay", overlay, "Draw the overlay with frame time and counts");
+    app.add_option("--flight-sheet", flightSheet,
+                   "Headless, with --frames: write six frames spread over the run as one PNG sheet");
+    app.add_option("--export-glb", cityGlb, "At the end, write the generated city to this glTF (.glb) file");
+    app.add_flag("--city-stats", cityStatistics,
+                 "At the end, print the city's statistics (chunks, blocks, chunk and frame times)");
     CLI11_PARSE(app, argc, argv);
 
     LogLevel level;
@@ -80,6 +90,11 @@ int main(int argc, char** argv)
     if (!headless && (!screenshot.empty() || !screenshotEvery.empty()))
     {
         std::fprintf(stderr, "endless-city: --screenshot and --screenshot-every need --headless\n");
+        return 2;
+    }
+    if (!flightSheet.empty() && (!headless || frames < 6))
+    {
+        std::fprintf(stderr, "endless-city: --flight-sheet needs --headless and --frames of at least 6\n");
         return 2;
     }
     int every = 0;
@@ -130,6 +145,20 @@ int main(int argc, char** argv)
     if (!screenshot.empty())
         view->ScreenshotAtEnd(screenshot);
 
+    std::unique_ptr<FlightRecorder> recorder;
+    if (!flightSheet.empty() || !cityGlb.empty() || cityStatistics)
+    {
+        recorder = std::make_unique<FlightRecorder>(frames);
+        if (!flightSheet.empty())
+            recorder->SheetTo(flightSheet);
+        if (!cityGlb.empty())
+            recorder->CityTo(cityGlb);
+        view->AfterDraw = [&recorder](Scene& scene, long frame, int width, int height)
+        {
+            recorder->AfterDraw(scene, frame, width, height);
+        };
+    }
+
     RegisterGameComponents();
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
@@ -143,6 +172,9 @@ int main(int argc, char** argv)
     };
     if (seed)
         Random::InitState(*seed);
+    // Fixed frame times ask for repeatable runs: the city generator then works in step with the frames.
+    GenerateMapNearPlayer::SetLockstep(fixedDt > 0.0f);
+    CatalogueLibrary::SetAssetsRoot(assets);
     try
     {
         std::filesystem::path root(assets);
@@ -179,6 +211,8 @@ int main(int argc, char** argv)
     try
     {
         view->Finish();
+        if (recorder)
+            recorder->Finish(engine.ActiveScene(), assets);
     }
     catch (const std::runtime_error& error)
     {

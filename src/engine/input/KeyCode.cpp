@@ -22,6 +22,8 @@ constexpr std::pair<std::string_view, int> NAMED[] = {
     {"right ctrl", KeyCode::RIGHT_CONTROL},
     {"left alt", KeyCode::LEFT_ALT},
     {"right alt", KeyCode::RIGHT_ALT},
+    {"f4", KeyCode::F4},
+    {"f6", KeyCode::F6},
 };
 constexpr std::pair<std::string_view, int> PAD_BUTTONS[] = {
     {"a", 0},     {"b", 1},   {"x", 2},     {"y", 3},     {"back", 4},

@@ -16,6 +16,8 @@ public:
     static constexpr int SPACE = 32;
     static constexpr int F2 = 0x4000003B;
     static constexpr int F3 = 0x4000003C;
+    static constexpr int F4 = 0x4000003D;
+    static constexpr int F6 = 0x4000003F;
     static constexpr int F11 = 0x40000044;
     static constexpr int RIGHT = 0x4000004F;
     static constexpr int LEFT = 0x40000050;
@@ -38,7 +40,7 @@ public:
 
     // The code of a key name: a single printable character ("m", "M" and "1" alike), or one of
     // "space", "return", "escape", "tab", "backspace", "left", "right", "up", "down",
-    // "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", or a
+    // "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", "f4", "f6", or a
     // controller button: "pad a", "pad b", "pad x", "pad y", "pad back", "pad start", "pad up",
     // "pad down", "pad left", "pad right" (the second controller: "pad2 a" and so on). Returns
     // NONE for an unknown name.

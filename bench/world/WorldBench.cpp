@@ -1,0 +1,229 @@
+// The city in the game: generating chunks, building them into the scene, the frames around it.
+
+#include "app/GameComponents.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/render/HeadlessSurface.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/CameraHandle.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Scene.h"
+#include "world/CatalogueLibrary.h"
+#include "world/ChunkSpiral.h"
+#include "world/CityCoverage.h"
+#include "world/GenerateMapNearPlayer.h"
+#include "world/MapBehaviour.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t index = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::min(index == 0 ? 0 : index - 1, values.size() - 1)];
+}
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// A flight at 20 units per second along a path that keeps turning one way and the other.
+struct WindingFlight
+{
+    double Time = 0.0, X = 0.0, Z = 0.0;
+    Vec3 Advance(double dt)
+    {
+        double heading = 0.9 * std::sin(Time / 6.0) + 0.35 * Time / 6.0;
+        X += std::sin(heading) * 20.0 * dt;
+        Z += std::cos(heading) * 20.0 * dt;
+        Time += dt;
+        return {static_cast<float>(X), 15.0f, static_cast<float>(Z)};
+    }
+};
+
+// The shipped Endless City scene in an engine of its own.
+struct City
+{
+    explicit City(float frameSeconds = 0.02f) : engine(EngineSettings{frameSeconds, 0.02f, 5, 0.25f})
+    {
+        RegisterGameComponents();
+        CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
+        engine.LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+        Random::InitState(3);
+        engine.StartScene("Endless City");
+        object = engine.ActiveScene()->Find("Map");
+        map = object->GetComponent<MapBehaviour>();
+        generator = object->GetComponent<GenerateMapNearPlayer>();
+        rig = engine.ActiveScene()->Find("Rig");
+    }
+    // The same map object with the generator prepared but no thread: chunks come on request.
+    void PrepareOnly()
+    {
+        engine.SetScene(std::make_unique<Scene>("Bench"));
+        object = engine.ActiveScene()->CreateObject("Map");
+        // The culling registry, once a layer registers one, takes part as in the game.
+        if (const ComponentType* registry = ComponentRegistry::Find("CullingData"))
+            object->AddComponent(registry->Create());
+        map = object->AddComponent<MapBehaviour>();
+        map->BoundaryConstraints = {{0, BoundaryConstraint::ConstraintDirection::Down,
+                                     BoundaryConstraint::ConstraintMode::EnforceConnector, 5},
+                                    {-1, BoundaryConstraint::ConstraintDirection::Up,
+                                     BoundaryConstraint::ConstraintMode::EnforceConnector, 0}};
+        generator = object->AddComponent<GenerateMapNearPlayer>();
+        generator->Prepare();
+    }
+
+    Engine engine;
+    SceneObject* object = nullptr;
+    MapBehaviour* map = nullptr;
+    GenerateMapNearPlayer* generator = nullptr;
+    SceneObject* rig = nullptr;
+};
+
+// Time per chunk of 4 x 6 x 4 slots of the shipped catalogue under the city's constraints,
+// chunks taken in a spiral outwards; and the rate the free-running generator sustains with its
+// 50 ms pause between chunks.
+void BM_ChunkGeneration(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        City city;
+        city.PrepareOnly();
+        std::vector<double> times;
+        ChunkSpiral spiral;
+        for (int i = 0; i < state.range(0); i++, spiral.Next())
+        {
+            auto start = Clock::now();
+            city.generator->CreateChunk(spiral.Current());
+            times.push_back(seconds(start));
+        }
+        double mean = 0;
+        for (double t : times)
+            mean += t;
+        mean /= static_cast<double>(times.size());
+        state.counters["chunk_ms_median"] = percentile(times, 0.5) * 1e3;
+        state.counters["chunk_ms_p99"] = percentile(times, 0.99) * 1e3;
+        state.counters["chunk_ms_mean"] = mean * 1e3;
+        state.counters["chunks/s_with_pause"] =
+            1.0 / (mean + GenerateMapNearPlayer::PAUSE_MILLISECONDS / 1000.0);
+    }
+}
+
+// The building step: 50 objects per step, the culling registry's AddSlot included when a layer
+// registers one, for the slots of 120 generated chunks; and a step with nothing to build.
+void BM_BuildingStep(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        City city;
+        city.PrepareOnly();
+        ChunkSpiral spiral;
+        for (int i = 0; i < 120; i++, spiral.Next())
+            city.generator->CreateChunk(spiral.Current());
+        std::vector<double> steps;
+        while (!city.map->GetMap()->BuildQueue().empty())
+        {
+            auto start = Clock::now();
+            city.map->Update();
+            steps.push_back(seconds(start));
+        }
+        std::vector<double> idle;
+        for (int i = 0; i < 2000; i++)
+        {
+            auto start = Clock::now();
+            city.map->Update();
+            city.generator->Update();
+            idle.push_back(seconds(start));
+        }
+        state.counters["step_ms_median"] = percentile(steps, 0.5) * 1e3;
+        state.counters["step_ms_p99"] = percentile(steps, 0.99) * 1e3;
+        state.counters["steps"] = static_cast<double>(steps.size());
+        state.counters["first_step_ms"] = steps.empty() ? 0.0 : steps.front() * 1e3;
+        state.counters["objects"] = static_cast<double>(city.map->BuiltCount());
+        state.counters["idle_us_median"] = percentile(idle, 0.5) * 1e6;
+        state.counters["idle_us_p99"] = percentile(idle, 0.99) * 1e6;
+    }
+}
+
+// A minute of flight at 20 units per second with the free-running generator, frames paced at
+// 60 per second of real time (without drawing): chunks per second, and the share of chunks
+// within 24 units of the target that stand built, sampled every frame.
+void BM_FreeRunningFlight(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        const double dt = 1.0 / 60.0;
+        City city(0.0f);
+        WindingFlight flight;
+        CityCoverage coverage;
+        auto start = Clock::now();
+        const int frames = static_cast<int>(state.range(0) / dt);
+        for (int frame = 0; frame < frames; frame++)
+        {
+            city.rig->SetLocalPosition(flight.Advance(dt));
+            city.engine.Frame();
+            coverage.Sample(*city.generator);
+            std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * dt));
+        }
+        double elapsed = seconds(start);
+        state.counters["chunks/s"] = static_cast<double>(city.generator->ChunksGenerated()) / elapsed;
+        state.counters["near_built_%"] = coverage.Percent();
+        state.counters["frames_with_gaps"] = static_cast<double>(coverage.FramesWithGaps());
+        city.generator->Stop();
+    }
+}
+
+// The headless Endless City drawn at 640 x 480 along the flight (lockstep generation, one chunk
+// a frame): frame time with drawing, median and p99.
+void BM_HeadlessCityFrame(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        HeadlessSurface surface(640, 480);
+        Renderer renderer;
+        GenerateMapNearPlayer::SetLockstep(true);
+        City city(1.0f / 30.0f);
+        WindingFlight flight;
+        std::vector<double> times;
+        for (int frame = 0; frame < state.range(0); frame++)
+        {
+            auto start = Clock::now();
+            city.rig->SetLocalPosition(flight.Advance(1.0 / 30.0));
+            city.engine.Frame();
+            surface.BeginFrame();
+            std::vector<SceneObject*> roots = city.engine.ActiveScene()->GetRootObjects();
+            if (CameraHandle* camera = CameraHandle::Main())
+                renderer.Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, 640,
+                                480);
+            surface.EndFrame();
+            times.push_back(seconds(start));
+        }
+        GenerateMapNearPlayer::SetLockstep(false);
+        state.counters["frame_ms_median"] = percentile(times, 0.5) * 1e3;
+        state.counters["frame_ms_p99"] = percentile(times, 0.99) * 1e3;
+        state.counters["objects"] = static_cast<double>(city.map->BuiltCount());
+        city.generator->Stop();
+    }
+}
+} // namespace
+
+BENCHMARK(BM_ChunkGeneration)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildingStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreeRunningFlight)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadlessCityFrame)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "culling/BlockRenderers.h"
+#include "engine/math/Box.h"
+#include "engine/math/Vec3i.h"
+#include "engine/scene/SceneObject.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class Portal;
+class Room;
+class Slot;
+
+// A cube of slot positions: the exterior blocks built in it, the portals touching it and the rooms
+// created in it, switched together by distance (range state), by view (exterior drawn or only
+// casting shadows) and room by room. Made and dropped by the culling registry. Main thread only.
+class Chunk
+{
+public:
+    // An empty chunk with the given world box, in range and with its exterior drawn.
+    explicit Chunk(Box bounds);
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+
+    // The chunk's cube in world space.
+    const Box Bounds;
+    // The renderers of the exterior blocks registered here.
+    BlockRenderers::List Renderers;
+    // The objects of those blocks.
+    std::vector<ObjectHandle> Instances;
+    // The portals with at least one of their two positions in this chunk.
+    std::vector<std::shared_ptr<Portal>> Portals;
+    // The rooms created in this chunk.
+    std::vector<std::shared_ptr<Room>> Rooms;
+    // The exterior visibility last applied.
+    bool ExteriorBlocksVisible = true;
+
+    // The range state last applied.
+    bool InRenderRange() const { return inRenderRange; }
+    // Makes the exterior blocks and the blocks of every listed room active or inactive; always
+    // runs in full. Blocks about to be destroyed are left alone.
+    void SetInRenderRange(bool value);
+    // Draws the exterior blocks normally, or only their shadows; nothing when already applied.
+    void SetExteriorVisibility(bool value);
+    // Applies the visibility to every listed room.
+    void SetRoomVisibility(bool value);
+    // Registers an exterior block whose object exists (a slot without a live object is ignored):
+    // its renderers keep their shadow mode, its object takes the chunk's range state.
+    void AddBlock(const Slot& slot);
+    // Unregisters the block at the slot's position before its object goes; nothing when no
+    // exterior block is registered there.
+    void RemoveBlock(const Slot& slot);
+
+private:
+    // Per exterior block position: the renderers captured when it was added.
+    std::unordered_map<Vec3i, BlockRenderers::List, Vec3iHash> renderersByPosition;
+    // Per exterior block position: its object.
+    std::unordered_map<Vec3i, ObjectHandle, Vec3iHash> instanceByPosition;
+    bool inRenderRange = true;
+};

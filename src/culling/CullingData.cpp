@@ -1,0 +1,432 @@
+#include "culling/CullingData.h"
+
+#include "catalogue/Module.h"
+#include "catalogue/Orientations.h"
+#include "engine/core/Log.h"
+#include "solver/AbstractMap.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
+#include "world/MapBehaviour.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+int floorDivide(int value, int divisor)
+{
+    int quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+template <class T> void removeAll(std::vector<T>& list, const T& value)
+{
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+template <class T> bool contains(const std::vector<T>& list, const T& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+} // namespace
+
+CullingData::CullingData(const CullingData& other)
+    : ComponentOf<CullingData>(other), SlotRegistry(other), ChunkSize(other.ChunkSize)
+{
+}
+
+void CullingData::Initialize(MapBehaviour& map)
+{
+    mapBehaviour = ComponentHandle<::MapBehaviour>(&map);
+    chunkSize = ChunkSize;
+    if (chunkSize < 1)
+    {
+        Log::Error("CullingData.ChunkSize must be at least 1 (is " + std::to_string(ChunkSize) +
+                       "); 1 is used.",
+                   Object());
+        chunkSize = 1;
+    }
+    RoomsByPosition.clear();
+    blocks.clear();
+    pendingFaces.clear();
+    Chunks.clear();
+    ChunksInRange.clear();
+    portalsByPosition.clear();
+    outdatedSlots.clear();
+    initialized = true;
+    reportedNotReady = false;
+}
+
+bool CullingData::Initialized() const
+{
+    MapBehaviour* map = mapBehaviour.Get();
+    return initialized && map && map->Initialized();
+}
+
+MapBehaviour* CullingData::GetMapBehaviour() const
+{
+    return mapBehaviour.Get();
+}
+
+bool CullingData::ready()
+{
+    if (Initialized())
+        return true;
+    if (!reportedNotReady)
+        Log::Error("CullingData: slots reported before the map was initialised; they are not registered.",
+                   Object());
+    reportedNotReady = true;
+    return false;
+}
+
+Vec3i CullingData::GetChunkAddress(Vec3i position) const
+{
+    return {floorDivide(position.x, chunkSize), floorDivide(position.y, chunkSize),
+            floorDivide(position.z, chunkSize)};
+}
+
+Vec3 CullingData::GetChunkCenter(Vec3i chunkAddress) const
+{
+    float half = static_cast<float>(chunkSize - 1) * 0.5f * AbstractMap::BLOCK_SIZE;
+    return GetWorldspacePosition(chunkAddress * chunkSize) + Vec3{half, half, half};
+}
+
+Vec3 CullingData::GetWorldspacePosition(Vec3i position) const
+{
+    if (MapBehaviour* map = mapBehaviour.Get())
+        return map->GetWorldspacePosition(position);
+    return MapBehaviour::GetWorldspacePosition(Vec3{}, position);
+}
+
+Vec3i CullingData::GetMapPosition(Vec3 worldPosition) const
+{
+    if (MapBehaviour* map = mapBehaviour.Get())
+        return map->GetMapPosition(worldPosition);
+    return MapBehaviour::GetMapPosition(Vec3{}, worldPosition);
+}
+
+int CullingData::MapHeight() const
+{
+    if (MapBehaviour* map = mapBehaviour.Get())
+        return map->Height();
+    return 6;
+}
+
+Chunk& CullingData::getChunk(Vec3i chunkAddress)
+{
+    auto found = Chunks.find(chunkAddress);
+    if (found != Chunks.end())
+        return *found->second;
+    float edge = AbstractMap::BLOCK_SIZE * static_cast<float>(chunkSize);
+    auto chunk = std::make_unique<Chunk>(Box(GetChunkCenter(chunkAddress), Vec3{edge, edge, edge}));
+    Chunk& result = *chunk;
+    Chunks.emplace(chunkAddress, std::move(chunk));
+    // New chunks start in range whatever their distance; the range culling sorts them out.
+    ChunksInRange.push_back(&result);
+    return result;
+}
+
+Chunk& CullingData::getChunkFromPosition(Vec3i position)
+{
+    return getChunk(GetChunkAddress(position));
+}
+
+std::shared_ptr<Room> CullingData::GetRoom(Vec3i position) const
+{
+    auto found = RoomsByPosition.find(position);
+    return found == RoomsByPosition.end() ? nullptr : found->second;
+}
+
+void CullingData::AddSlot(Slot& slot)
+{
+    if (!ready() || !slot.Collapsed())
+        return;
+    SceneObject* instance = slot.Instance.Get();
+    if (!instance)
+        return;
+    // Registering a position twice would list its renderers twice; the earlier entry goes first.
+    if (blocks.contains(slot.Position))
+        RemoveSlot(slot);
+    Chunk& chunk = getChunkFromPosition(slot.Position);
+    blocks[slot.Position] = slot.Module;
+    if (slot.Module->Prototype->IsInterior)
+        addInterior(slot, *instance, chunk);
+    else
+        chunk.AddBlock(slot);
+    for (int d = 0; d < 6; d++)
+        refreshFace(slot.Position, d);
+}
+
+void CullingData::addInterior(Slot& slot, SceneObject& instance, Chunk& chunk)
+{
+    const Module& module = *slot.Module;
+    std::shared_ptr<Room> room;
+    for (int d = 0; d < 6; d++)
+    {
+        const FaceDetails& face = module.GetFace(d);
+        if (face.Connector == 1 || face.IsOcclusionPortal)
+            continue;
+        Vec3i next = slot.Position + Orientations::Direction()[d];
+        auto found = RoomsByPosition.find(next);
+        if (found == RoomsByPosition.end())
+            continue;
+        // A closed wall on either side keeps the rooms apart, whichever was registered first.
+        const FaceDetails& facing = blocks.at(next)->GetFace(Orientations::Opposite(d));
+        if (facing.IsOcclusionPortal || facing.Connector == 1)
+            continue;
+        std::shared_ptr<Room> r = found->second;
+        if (!room)
+            room = r;
+        else if (r != room)
+            room = mergeRooms(r, room);
+    }
+    if (!room)
+    {
+        room = std::make_shared<Room>();
+        room->ListingChunk = &chunk;
+        chunk.Rooms.push_back(room);
+    }
+    room->Slots.push_back({slot.Position, ObjectHandle(&instance)});
+    size_t first = room->Renderers.size();
+    BlockRenderers::Collect(instance, room->Renderers);
+    for (size_t i = first; i < room->Renderers.size(); i++)
+        if (RenderHandle* renderer = room->Renderers[i].Get())
+            renderer->Shadows = room->Visible ? ShadowMode::Normal : ShadowMode::ShadowsOnly;
+    // The block takes the range state of the chunk that lists its room, as exterior blocks do.
+    instance.SetActive(room->ListingChunk->InRenderRange());
+    RoomsByPosition[slot.Position] = room;
+}
+
+const Module* CullingData::registeredModule(Vec3i position) const
+{
+    auto found = blocks.find(position);
+    return found == blocks.end() ? nullptr : found->second;
+}
+
+bool CullingData::sideNeedsPortal(Vec3i position, int direction)
+{
+    const Module* module = registeredModule(position);
+    if (!module)
+        return false;
+    const FaceDetails& face = module->GetFace(direction);
+    if (!module->Prototype->IsInterior)
+        return face.IsOcclusionPortal;
+    if (face.Connector == 1)
+        return false;
+    if (face.IsOcclusionPortal)
+        return true;
+    // An open interior face needs a portal towards a cell whose block is exterior (built or not,
+    // such as air) or shows a portal towards it.
+    Vec3i next = position + Orientations::Direction()[direction];
+    const Module* neighbor = registeredModule(next);
+    if (!neighbor)
+    {
+        InfiniteMap* map = mapBehaviour->GetMap();
+        Slot* slot = map->IsSlotInitialized(next) ? map->GetSlot(next) : nullptr;
+        if (!slot || !slot->Collapsed())
+        {
+            // Decided again once the cell collapses (the map reports only cells that build).
+            if (next.y >= 0 && next.y < map->Height)
+                pendingFaces[position] |= static_cast<uint8_t>(1u << direction);
+            return false;
+        }
+        neighbor = slot->Module;
+    }
+    return !neighbor->Prototype->IsInterior ||
+           neighbor->GetFace(Orientations::Opposite(direction)).IsOcclusionPortal;
+}
+
+void CullingData::refreshFace(Vec3i position, int direction)
+{
+    Vec3i next = position + Orientations::Direction()[direction];
+    bool needed =
+        sideNeedsPortal(position, direction) | sideNeedsPortal(next, Orientations::Opposite(direction));
+    Vec3i key = direction >= 3 ? next : position;
+    int axis = direction % 3;
+    auto places = portalsByPosition.find(key);
+    std::shared_ptr<Portal> portal = places == portalsByPosition.end() ? nullptr : places->second[axis];
+    if (!needed)
+    {
+        if (portal)
+            removePortal(portal);
+        return;
+    }
+    if (!portal)
+        portal = getPortal(key, axis);
+    // The sides follow the rooms registered now; a room that lost its side lets go of the portal.
+    std::shared_ptr<Room> old1 = portal->Room1.lock(), old2 = portal->Room2.lock();
+    std::shared_ptr<Room> now1 = GetRoom(portal->Position1), now2 = GetRoom(portal->Position2);
+    portal->Room1 = now1;
+    portal->Room2 = now2;
+    for (const std::shared_ptr<Room>& old : {old1, old2})
+        if (old && old != now1 && old != now2)
+            removeAll(old->Portals, portal);
+    for (const std::shared_ptr<Room>& room : {now1, now2})
+        if (room && !contains(room->Portals, portal))
+            room->Portals.push_back(portal);
+}
+
+std::shared_ptr<Portal> CullingData::getPortal(Vec3i position, int direction)
+{
+    if (direction >= 3)
+    {
+        position = position + Orientations::Direction()[direction];
+        direction -= 3;
+    }
+    PortalPlaces& places = portalsByPosition[position];
+    if (places[direction])
+        return places[direction];
+    auto portal = std::make_shared<Portal>(position, direction, *this);
+    places[direction] = portal;
+    addPortalToChunks(portal);
+    return portal;
+}
+
+void CullingData::addPortalToChunks(const std::shared_ptr<Portal>& portal)
+{
+    Chunk& c1 = getChunkFromPosition(portal->Position1);
+    c1.Portals.push_back(portal);
+    Chunk& c2 = getChunkFromPosition(portal->Position2);
+    if (&c2 != &c1)
+        c2.Portals.push_back(portal);
+}
+
+std::shared_ptr<Room> CullingData::mergeRooms(const std::shared_ptr<Room>& room1,
+                                              const std::shared_ptr<Room>& room2)
+{
+    bool active = room2->ListingChunk->InRenderRange();
+    bool moveRange = room1->ListingChunk->InRenderRange() != active;
+    for (const RoomSlot& slot : room1->Slots)
+    {
+        RoomsByPosition[slot.Position] = room2;
+        room2->Slots.push_back(slot);
+        // The merged blocks now follow the range state of the surviving room's chunk.
+        SceneObject* instance = slot.Instance.Get();
+        if (moveRange && BlockRenderers::Switchable(instance))
+            instance->SetActive(active);
+    }
+    room2->Renderers.insert(room2->Renderers.end(), room1->Renderers.begin(), room1->Renderers.end());
+    room2->VisibilityOutdated = true;
+    for (const auto& portal : room1->Portals)
+    {
+        portal->ReplaceRoom(room1.get(), room2);
+        if (!contains(room2->Portals, portal))
+            room2->Portals.push_back(portal);
+    }
+    removeRoom(*room1);
+    return room2;
+}
+
+void CullingData::removeRoom(const Room& room)
+{
+    if (!room.ListingChunk)
+        return;
+    auto& rooms = room.ListingChunk->Rooms;
+    rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }),
+                rooms.end());
+}
+
+void CullingData::RemoveSlot(Slot& slot)
+{
+    if (!ready())
+        return;
+    outdatedSlots.erase(slot.Position);
+    const Module* module = registeredModule(slot.Position);
+    if (!module)
+        return;
+    if (!module->Prototype->IsInterior)
+    {
+        getChunkFromPosition(slot.Position).RemoveBlock(slot);
+        blocks.erase(slot.Position);
+        for (int d = 0; d < 6; d++)
+            refreshFace(slot.Position, d);
+        return;
+    }
+    // Rooms are rebuilt from scratch: every slot of the room is unregistered and waits to be
+    // registered again; held here until the end, so that portals naming it can let go of it.
+    std::shared_ptr<Room> room = RoomsByPosition.at(slot.Position);
+    for (const RoomSlot& s : room->Slots)
+    {
+        RoomsByPosition.erase(s.Position);
+        blocks.erase(s.Position);
+        pendingFaces.erase(s.Position);
+        if (s.Position != slot.Position)
+            outdatedSlots.insert(s.Position);
+    }
+    removeRoom(*room);
+    // Portals the room's neighbours still need stay, without this room on their side.
+    for (const RoomSlot& s : room->Slots)
+        for (int d = 0; d < 6; d++)
+            refreshFace(s.Position, d);
+}
+
+void CullingData::removePortal(const std::shared_ptr<Portal>& portal)
+{
+    if (auto found = portalsByPosition.find(portal->Position1); found != portalsByPosition.end())
+    {
+        PortalPlaces& places = found->second;
+        if (places[portal->Direction] == portal)
+            places[portal->Direction] = nullptr;
+        if (!places[0] && !places[1] && !places[2])
+            portalsByPosition.erase(found);
+    }
+    removeAll(getChunkFromPosition(portal->Position1).Portals, portal);
+    removeAll(getChunkFromPosition(portal->Position2).Portals, portal);
+    if (auto room = portal->Room1.lock())
+        removeAll(room->Portals, portal);
+    if (auto room = portal->Room2.lock())
+        removeAll(room->Portals, portal);
+}
+
+void CullingData::resolvePendingFaces()
+{
+    if (pendingFaces.empty())
+        return;
+    InfiniteMap* map = mapBehaviour->GetMap();
+    pendingCopy.clear();
+    for (auto it = pendingFaces.begin(); it != pendingFaces.end();)
+    {
+        uint8_t resolved = 0;
+        for (int d = 0; d < 6; d++)
+        {
+            if (!(it->second & (1u << d)))
+                continue;
+            Vec3i next = it->first + Orientations::Direction()[d];
+            if (map->IsSlotInitialized(next) && map->GetSlot(next)->Collapsed())
+                resolved |= static_cast<uint8_t>(1u << d);
+        }
+        if (resolved)
+        {
+            pendingCopy.emplace_back(it->first, resolved);
+            it->second &= static_cast<uint8_t>(~resolved);
+        }
+        it = it->second ? std::next(it) : pendingFaces.erase(it);
+    }
+    for (auto [position, mask] : pendingCopy)
+        for (int d = 0; d < 6; d++)
+            if (mask & (1u << d))
+                refreshFace(position, d);
+}
+
+void CullingData::ClearOutdatedSlots()
+{
+    if (!ready())
+        return;
+    resolvePendingFaces();
+    if (outdatedSlots.empty())
+        return;
+    outdatedCopy.assign(outdatedSlots.begin(), outdatedSlots.end());
+    outdatedSlots.clear();
+    InfiniteMap* map = mapBehaviour->GetMap();
+    for (Vec3i position : outdatedCopy)
+    {
+        Slot* slot = map->GetSlot(position);
+        if (slot && slot->Collapsed())
+            AddSlot(*slot);
+    }
+}
+
+void CullingData::DeclareFields(FieldList<CullingData>& fields)
+{
+    fields.Add("ChunkSize", &CullingData::ChunkSize);
+}

@@ -1,0 +1,206 @@
+#include "culling/OcclusionCulling.h"
+
+#include "culling/CullingData.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+
+#include <cmath>
+
+namespace
+{
+// Closer to a portal's plane than this, the camera counts as standing in the opening.
+constexpr float IN_OPENING = 1e-3f;
+} // namespace
+
+void OcclusionCulling::OnEnable()
+{
+    cullingData = ComponentHandle<CullingData>(Object()->GetComponent<CullingData>());
+}
+
+void OcclusionCulling::OnDisable()
+{
+    CullingData* data = cullingData.Get();
+    // At the end of a scene every block is on its way out; there is nothing to draw again.
+    if (!data || Object()->IsDestroyed() || Object()->IsDestroyPending())
+        return;
+    for (Chunk* chunk : data->ChunksInRange)
+    {
+        chunk->SetExteriorVisibility(true);
+        chunk->SetRoomVisibility(true);
+    }
+}
+
+void OcclusionCulling::LateUpdate()
+{
+    Cull();
+}
+
+bool OcclusionCulling::passesCamera(const Box& box) const
+{
+    return Plane::TestPlanesBox(cameraFrustumPlanes, box);
+}
+
+bool OcclusionCulling::inView(const Portal& portal) const
+{
+    // A portal the camera stands in (a doorway) counts even when its box lies behind the near
+    // plane, from inside as from outside.
+    return passesCamera(portal.Bounds) || portal.Bounds.Contains(cameraPosition);
+}
+
+void OcclusionCulling::show(Room& room)
+{
+    if (!room.Visible)
+        stats.RoomsShown++;
+    room.SetVisibility(true);
+}
+
+bool OcclusionCulling::inOpening(const Portal& portal) const
+{
+    Vec3 offset = portal.Bounds.Center - cameraPosition;
+    float across = portal.Direction == 0 ? offset.x : portal.Direction == 1 ? offset.y : offset.z;
+    return std::fabs(across) < IN_OPENING && portal.Bounds.Contains(cameraPosition);
+}
+
+void OcclusionCulling::Cull()
+{
+    CameraHandle* camera = Camera.Get();
+    if (!camera)
+    {
+        if (!warnedNoCamera)
+            Log::Warning("OcclusionCulling on '" + (Object() ? Object()->GetPath() : std::string("?")) +
+                         "' has no Camera; nothing is culled.");
+        warnedNoCamera = true;
+        return;
+    }
+    CullingData* data = cullingData.Get();
+    if (!data && Object())
+        data = (cullingData = ComponentHandle<CullingData>(Object()->GetComponent<CullingData>())).Get();
+    if (!data || !data->Initialized())
+    {
+        if (!warnedNotReady)
+            Log::Warning("OcclusionCulling on '" + (Object() ? Object()->GetPath() : std::string("?")) +
+                         "' found no initialised CullingData; nothing is culled until the map exists.");
+        warnedNotReady = true;
+        return;
+    }
+
+    stats = {};
+    stats.ChunksInRange = static_cast<int>(data->ChunksInRange.size());
+    cameraFrustumPlanes = camera->GetFrustumPlanes();
+    cameraPosition = camera->Position();
+    pathLength = 0;
+    pass = ++passCounter;
+    std::shared_ptr<Room> room = data->GetRoom(data->GetMapPosition(cameraPosition));
+    stats.CameraInRoom = room != nullptr;
+    for (Chunk* chunk : data->ChunksInRange)
+    {
+        chunk->SetRoomVisibility(false);
+        chunk->SetExteriorVisibility(!room);
+    }
+    if (!room)
+    {
+        ShowOutside({});
+        return;
+    }
+    show(*room);
+    // A copy of the handles is not needed: the walk changes visibility only, never the lists.
+    for (const auto& portal : room->Portals)
+    {
+        if (!inView(*portal))
+            continue;
+        if (portal->FacesCamera(room.get(), cameraPosition) || inOpening(*portal))
+            showPortal(*portal, false, room.get());
+    }
+}
+
+void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const Room* from)
+{
+    // What lies beyond a portal depends on the portal, the camera and the flag alone, so a portal
+    // entered once in this pass with the same flag has shown all it can (and entering it again on
+    // its own path would repeat the same steps for ever). A camera standing in the opening is the
+    // exception: the room beyond is the one not come from, so only the path is checked then.
+    bool opening = inOpening(portal);
+    uint64_t& walked = portal.WalkedInPass[insideOnly ? 1 : 0];
+    if (!opening && walked == pass)
+        return;
+    for (int i = 0; i < pathLength; i++)
+        if (path[i].Entered == &portal && path[i].InsideOnly == insideOnly)
+            return;
+    if (pathLength == MAX_DEPTH)
+    {
+        stats.DepthCut = true;
+        if (!warnedDepth)
+            Log::Warning("OcclusionCulling: a portal walk reached " + std::to_string(MAX_DEPTH) +
+                         " steps and was cut off there.");
+        warnedDepth = true;
+        return;
+    }
+    path[pathLength++] = {&portal, insideOnly};
+    if (!opening)
+        walked = pass;
+    stats.PortalsEntered++;
+
+    // A camera standing in the opening sees the whole side it faces: the room beyond is the one
+    // not come from, and only the camera's own view limits what lies behind it.
+    std::array<Plane, 5> planes{};
+    std::span<const Plane> narrowed;
+    if (!opening)
+    {
+        planes = portal.GetFrustumPlanes(cameraPosition);
+        narrowed = planes;
+    }
+    std::shared_ptr<Room> room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
+    if (room)
+    {
+        show(*room);
+        for (const auto& next : room->Portals)
+        {
+            if (next.get() == &portal)
+                continue;
+            if (!next->FacesCamera(room.get(), cameraPosition) && !inOpening(*next))
+                continue;
+            if (!Plane::TestPlanesBox(narrowed, next->Bounds) || !inView(*next))
+                continue;
+            showPortal(*next, insideOnly, room.get());
+        }
+    }
+    else if (!insideOnly)
+        ShowOutside(narrowed);
+    pathLength--;
+}
+
+void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
+{
+    CullingData* data = cullingData.Get();
+    if (!data)
+        return;
+    bool narrowed = !frustumPlanes.empty();
+    for (Chunk* chunk : data->ChunksInRange)
+    {
+        if (narrowed && !Plane::TestPlanesBox(frustumPlanes, chunk->Bounds))
+            continue;
+        if (!passesCamera(chunk->Bounds))
+            continue;
+        chunk->SetExteriorVisibility(true);
+        for (const auto& portal : chunk->Portals)
+        {
+            bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
+            if (side1 == side2)
+                continue;
+            if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
+                continue;
+            if (!inView(*portal) || !(portal->FacesCamera(cameraPosition) || inOpening(*portal)))
+                continue;
+            if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
+            {
+                show(*room);
+                showPortal(*portal, true, nullptr);
+            }
+        }
+    }
+}
+
+void OcclusionCulling::DeclareFields(FieldList<OcclusionCulling>& fields)
+{
+    fields.Add("Camera", &OcclusionCulling::Camera);
+}

@@ -1,0 +1,160 @@
+#include "culling/Portal.h"
+
+#include "catalogue/Orientations.h"
+#include "culling/CullingData.h"
+#include "culling/Room.h"
+#include "engine/core/DebugLines.h"
+#include "engine/core/Extensions.h"
+#include "solver/AbstractMap.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+constexpr const char* BAD_DIRECTION = "Portal.Direction must be 0, 1 or 2.";
+
+int checkedDirection(int direction)
+{
+    if (direction < 0 || direction > 5)
+        throw std::logic_error(BAD_DIRECTION);
+    return direction;
+}
+
+// Unit length, or the zero vector for anything shorter than 1e-5: a degenerate edge then gives a
+// plane that every box passes.
+Vec3 normalisedOrZero(Vec3 v)
+{
+    float length = v.Length();
+    return length > 1e-5f ? v / length : Vec3{};
+}
+
+Plane planeThrough(Vec3 normal, Vec3 point)
+{
+    Plane plane;
+    plane.Normal = normalisedOrZero(normal);
+    plane.Distance = -Vec3::Dot(plane.Normal, point);
+    return plane;
+}
+
+float& component(Vec3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+Vec3 unit(int direction)
+{
+    return Extensions::ToVector3(Orientations::Direction()[direction]);
+}
+
+Box faceBounds(Vec3 slotCenter, int direction)
+{
+    Vec3 u = unit(direction);
+    Vec3 size;
+    for (int axis = 0; axis < 3; axis++)
+        component(size, axis) = (1.0f - 0.8f * std::fabs(component(u, axis))) * AbstractMap::BLOCK_SIZE;
+    return Box(slotCenter + u * (AbstractMap::BLOCK_SIZE * 0.5f), size);
+}
+} // namespace
+
+Portal::Portal(Vec3i position, int direction, const CullingData& cullingData)
+    : Position1(position), Position2(position + Orientations::Direction()[checkedDirection(direction)]),
+      Direction(direction), Bounds(faceBounds(cullingData.GetWorldspacePosition(position), direction)),
+      Room1(cullingData.GetRoom(Position1)), Room2(cullingData.GetRoom(Position2))
+{
+}
+
+std::shared_ptr<Room> Portal::GetRoom() const
+{
+    if (auto room = Room1.lock())
+        return room;
+    return Room2.lock();
+}
+
+void Portal::ReplaceRoom(const Room* oldRoom, const std::shared_ptr<Room>& newRoom)
+{
+    if (Room1.lock().get() == oldRoom)
+        Room1 = newRoom;
+    if (Room2.lock().get() == oldRoom)
+        Room2 = newRoom;
+}
+
+std::shared_ptr<Room> Portal::Follow(const Room* currentRoom) const
+{
+    auto room1 = Room1.lock();
+    if (room1.get() == currentRoom)
+        return Room2.lock();
+    return room1;
+}
+
+std::shared_ptr<Room> Portal::Follow(Vec3 cameraPosition) const
+{
+    float side = Vec3::Dot(Bounds.Center - cameraPosition, unit(Direction));
+    return side > 0.0f ? Room2.lock() : Room1.lock();
+}
+
+bool Portal::FacesCamera(Vec3 cameraPosition) const
+{
+    int k = Room1.expired() ? Direction + 3 : Direction;
+    return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
+}
+
+bool Portal::FacesCamera(const Room* currentRoom, Vec3 cameraPosition) const
+{
+    int k = Room1.lock().get() == currentRoom ? Direction + 3 : Direction;
+    return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
+}
+
+std::array<Vec3, 4> Portal::getCorners() const
+{
+    if (Direction < 0 || Direction > 2)
+        throw std::logic_error(BAD_DIRECTION);
+    // The two axes in the face, in x, y, z order; corners walk once around the square.
+    int p = Direction == 0 ? 1 : 0;
+    int q = Direction == 2 ? 1 : 2;
+    static constexpr float OFFSETS[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    float half = AbstractMap::BLOCK_SIZE * 0.5f;
+    std::array<Vec3, 4> corners;
+    for (int i = 0; i < 4; i++)
+    {
+        Vec3 corner = Bounds.Center;
+        component(corner, p) += OFFSETS[i][0] * half;
+        component(corner, q) += OFFSETS[i][1] * half;
+        corners[i] = corner;
+    }
+    return corners;
+}
+
+std::array<Plane, 5> Portal::GetFrustumPlanes(Vec3 cameraPosition) const
+{
+    std::array<Vec3, 4> k = getCorners();
+    Vec3 c = Bounds.Center;
+    std::array<Plane, 5> planes;
+    for (int i = 0; i < 4; i++)
+    {
+        int j = (i + 1) % 4;
+        Vec3 a = normalisedOrZero(k[i] - cameraPosition);
+        Vec3 b = normalisedOrZero(k[i] - k[j]);
+        Vec3 n = Vec3::Cross(a, b);
+        if (Vec3::Dot(normalisedOrZero(c - k[i]), n) < 0.0f)
+            n = -n;
+        // Offset by the raw normal: the camera lies just behind every edge plane.
+        planes[i] = planeThrough(n, cameraPosition + n * 0.01f);
+    }
+    Vec3 d = unit(Direction);
+    if (Vec3::Dot(normalisedOrZero(c - cameraPosition), d) < 0.0f)
+        d = -d;
+    planes[4] = planeThrough(d, c);
+    return planes;
+}
+
+void Portal::Draw(Color color) const
+{
+    Extensions::Draw(Bounds, color);
+}
+
+void Portal::DrawFrustum(Vec3 cameraPosition, Color color) const
+{
+    for (Vec3 corner : getCorners())
+        DebugLines::DrawLine(corner, corner + normalisedOrZero(corner - cameraPosition) * 10.0f, color);
+}

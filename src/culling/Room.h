@@ -1,0 +1,51 @@
+#pragma once
+
+#include "culling/BlockRenderers.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vec3i.h"
+#include "engine/scene/SceneObject.h"
+
+#include <memory>
+#include <vector>
+
+class Chunk;
+class Portal;
+
+// One interior slot of a room: where it is and the block built for it when it was registered.
+struct RoomSlot
+{
+    Vec3i Position;
+    ObjectHandle Instance;
+};
+
+// A connected group of interior slots, shown or hidden as a whole. Made, filled and dropped by
+// the culling registry; switched by the occlusion culling. Main thread only.
+class Room
+{
+public:
+    // An empty room with a random debug colour; hidden while a scene runs, visible otherwise.
+    Room();
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    // The room's slots in the order they joined it.
+    std::vector<RoomSlot> Slots;
+    // The portals on the room's boundary; one portal may be listed more than once.
+    std::vector<std::shared_ptr<Portal>> Portals;
+    // Debug colour (hue at random, full saturation and value); no logic reads it.
+    ::Color Color;
+    // The visibility last applied.
+    bool Visible = false;
+    // Set when the renderers may disagree with Visible; the next SetVisibility applies in full.
+    bool VisibilityOutdated = false;
+    // The renderers of every block of the room.
+    BlockRenderers::List Renderers;
+    // The chunk that lists the room (where it was created); its range state is the room's.
+    Chunk* ListingChunk = nullptr;
+
+    // Draws every renderer of the room normally, or only its shadows; does nothing when visible
+    // is already applied and the room is not outdated.
+    void SetVisibility(bool visible);
+    // Makes the block of every slot active or inactive (blocks about to be destroyed are left).
+    void SetBlocksActive(bool active) const;
+};

@@ -1,0 +1,84 @@
+#include "CityViews.h"
+#include "CullingFixture.h"
+#include "culling/CullingData.h"
+#include "culling/RangeCulling.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "solver/InfiniteMap.h"
+#include "solver/Slot.h"
+#include "world/GenerateMapNearPlayer.h"
+#include "world/MapBehaviour.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+// Flying a long way over the city, the range culling keeps the number of active blocks bounded
+// while the city behind keeps existing, and the registry the streaming built is the one the final
+// blocks give.
+TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
+{
+    LogCapture log(false);
+    std::unique_ptr<Engine> city = CityViews::StartCity(11);
+    Engine& engine = *city;
+    Scene& scene = *engine.ActiveScene();
+    SceneObject* map = scene.Find("Map");
+    SceneObject* rig = scene.Find("Rig");
+    ASSERT_TRUE(map && rig);
+    auto* range = map->GetComponent<RangeCulling>();
+
+    // 1.5 km at 20 units per second, the top flight speed, along a gentle curve.
+    const int frames = 1500;
+    std::vector<size_t> active, built;
+    for (int frame = 0; frame < frames; frame++)
+    {
+        float s = static_cast<float>(frame);
+        rig->SetWorldPosition({s, 15.0f, 40.0f * std::sin(s / 200.0f)});
+        ASSERT_EQ(engine.Run(1), 1) << "the scene ended at frame " << frame;
+        size_t on = 0;
+        for (const auto& child : map->GetChildren())
+            on += child->ActiveSelf() ? 1 : 0;
+        active.push_back(on);
+        built.push_back(map->GetChildren().size());
+    }
+    std::string report;
+    for (int frame = 149; frame < frames; frame += 150)
+        report +=
+            fmt::format("  frame {:4}: {:5} active of {:6} built\n", frame + 1, active[frame], built[frame]);
+    auto* generator = map->GetComponent<GenerateMapNearPlayer>();
+    std::cout << "active block objects over the flight (" << generator->ChunksGenerated() << " chunks, "
+              << GenerateMapNearPlayer::StateName(generator->GetState()) << "):\n"
+              << report;
+    size_t firstHalf = *std::max_element(active.begin() + 100, active.begin() + frames / 2);
+    size_t secondHalf = *std::max_element(active.begin() + frames / 2, active.end());
+    EXPECT_LT(secondHalf, firstHalf * 3 / 2) << "active blocks grow with the distance flown";
+    EXPECT_GT(built.back(), 3 * active.back()) << "the city behind is still there, inactive";
+    EXPECT_GT(range->Updates(), 100);
+
+    // What streaming registered is what the final blocks alone give.
+    generator->Stop();
+    auto* mapBehaviour = map->GetComponent<MapBehaviour>();
+    mapBehaviour->BuildAllSlots();
+    auto* data = map->GetComponent<CullingData>();
+    {
+        std::lock_guard lock(mapBehaviour->MapLock());
+        data->ClearOutdatedSlots();
+    }
+    RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
+    auto* fresh = scene.CreateObject("Fresh")->AddComponent<CullingData>();
+    fresh->Initialize(*mapBehaviour);
+    for (Slot* slot : mapBehaviour->GetMap()->GetAllSlots())
+        if (slot->Instance)
+            fresh->AddSlot(*slot);
+    fresh->ClearOutdatedSlots();
+    RegistrySnapshot direct = RegistrySnapshot::Of(*fresh);
+    EXPECT_EQ(streamed.Rooms, direct.Rooms);
+    EXPECT_EQ(streamed.Portals, direct.Portals);
+    EXPECT_EQ(streamed.ChunkBlocks, direct.ChunkBlocks);
+
+    for (const auto& error : log.Messages(LogLevel::Error))
+        ADD_FAILURE() << error;
+    GenerateMapNearPlayer::SetLockstep(false);
+}
