@@ -123,6 +123,12 @@ void GenerateMapNearPlayer::Start()
         return;
     }
     behaviour->BuildAllSlots();
+    // Game code reacting to the first blocks may have disabled this component meanwhile.
+    if (!IsLive())
+    {
+        state = State::Stopped;
+        return;
+    }
     lockstep = lockstepRuns;
     stopFlag = false;
     threadEnded = false;
