@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default build (warnings as errors), then the same tests once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer with asserts enabled, and the threaded tests
-# under ThreadSanitizer. `./test.sh --quick` runs the default build only.
+# under ThreadSanitizer, and last a short run of every fuzz target (clang, in build-fuzz/).
+# `./test.sh --quick` runs the default build and the fuzz run only. EC_JOBS=N limits parallelism;
+# EC_FUZZ_SECONDS=N sets the seconds per fuzz target (default 3, 0 skips fuzzing).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 install_packages
 export_test_environment
-jobs="$(nproc)"
+jobs="$JOBS"
 suppressions="$ROOT/tests/sanitizers"
 
 if [ "$quick" -eq 0 ]; then
@@ -16,6 +18,7 @@ if [ "$quick" -eq 0 ]; then
   configure_sanitizer_build "$ROOT/build-asan" asan
   cmake --build "$ROOT/build-asan" --parallel "$jobs"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+    LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
 
@@ -30,3 +33,9 @@ fi
 echo "== Default build =="
 configure_and_build
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs"
+
+# Every reader of outside data, fuzzed briefly from its seeds and regression inputs (two jobs).
+if [ "${EC_FUZZ_SECONDS:-3}" -gt 0 ]; then
+  echo "== Fuzzing =="
+  "$ROOT/fuzz/run.sh" -t "${EC_FUZZ_SECONDS:-3}" -j 2 --fresh
+fi

@@ -5,6 +5,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# Build and test parallelism; EC_JOBS=6 keeps a shared machine usable.
+JOBS="${EC_JOBS:-$(nproc)}"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
@@ -12,6 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libsdl2-dev libbullet-dev libtinygltf-dev libstb-dev libimgui-dev
   libegl-dev libgles-dev libgl1-mesa-dri
+  clang-14 libclang-rt-14-dev
 )
 
 install_packages() {
@@ -37,7 +40,7 @@ configure_and_build() {
   fi
   local targets=()
   for target in "$@"; do targets+=(--target "$target"); done
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" "${targets[@]}"
 }
 
 # configure_sanitizer_build DIR asan|tsan: a build with the sanitizer, asserts on and optimised

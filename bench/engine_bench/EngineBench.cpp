@@ -147,7 +147,10 @@ BENCHMARK(PhysicsStepInACity)->Arg(10000)->Unit(benchmark::kMicrosecond);
 class City
 {
 public:
-    explicit City(int64_t blocks) : engine(EngineSettings{0.02f, 0.02f, 5, 0.25f})
+    // blocksPerChunk 0 puts every block directly under the map; otherwise under chunk objects of
+    // the map holding that many blocks each.
+    explicit City(int64_t blocks, int64_t blocksPerChunk = 0)
+        : engine(EngineSettings{0.02f, 0.02f, 5, 0.25f}), perChunk(blocksPerChunk)
     {
         engine.SetScene(std::make_unique<Scene>("Bench"));
         Scene& scene = *engine.ActiveScene();
@@ -181,14 +184,24 @@ public:
     SceneObject* Build()
     {
         Vec3 at{static_cast<float>(built % SIDE) * 2, 0, static_cast<float>(built / SIDE) * 2};
+        SceneObject* parent = map;
+        if (perChunk > 0)
+        {
+            size_t chunk = static_cast<size_t>(built / perChunk);
+            while (chunks.size() <= chunk)
+                chunks.push_back(map->CreateChild("Chunk"));
+            parent = chunks[chunk];
+        }
         built++;
-        return SceneObject::Instantiate(*block, at, Quat::Identity(), map);
+        return SceneObject::Instantiate(*block, at, Quat::Identity(), parent);
     }
 
     Engine engine;
     std::shared_ptr<SceneObject> block;
     SceneObject* map = nullptr;
     int64_t built = 0;
+    int64_t perChunk = 0;
+    std::vector<SceneObject*> chunks;
     static constexpr int64_t SIDE = 400;
 };
 
@@ -224,6 +237,60 @@ void BuildingCityFrame(benchmark::State& state)
     state.counters["blocks"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BuildingCityFrame)->Arg(5000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A frame that takes 50 blocks out of the city, as streaming drops what fell behind the player
+// (requested with Destroy, carried out at the end of the frame). New blocks are built outside the
+// timing so the city keeps its size. The second argument is the number of blocks per chunk
+// object, 0 for blocks directly under the map, where each block leaves an ordered list of all.
+void UnloadingCityFrame(benchmark::State& state)
+{
+    City city(state.range(0), state.range(1));
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < 50; i++)
+        {
+            const SceneObject* parent =
+                city.chunks.empty() ? city.map : city.chunks[(next + i * 7) % city.chunks.size()];
+            const auto& blocks = parent->GetChildren();
+            if (!blocks.empty())
+                blocks[(next + i * 997) % blocks.size()]->Destroy();
+        }
+        next += 13;
+        city.engine.Frame();
+        state.PauseTiming();
+        for (int i = 0; i < 50; i++)
+            city.Build();
+        city.engine.Frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(UnloadingCityFrame)
+    ->Args({5000, 0})
+    ->Args({100000, 0})
+    ->Args({5000, 400})
+    ->Args({100000, 400})
+    ->Unit(benchmark::kMicrosecond);
+
+// Culling hides and shows renderers by their enabled flag: 10,000 renderers of the city switched
+// off and on again, per toggle.
+void ToggleRenderers(benchmark::State& state)
+{
+    City city(state.range(0));
+    std::vector<RenderHandle*> renderers;
+    for (const auto& block : city.map->GetChildren())
+        if (renderers.size() < 10000)
+            renderers.push_back(block->GetComponent<RenderHandle>());
+    for (auto _ : state)
+    {
+        for (RenderHandle* r : renderers)
+            r->SetEnabled(false);
+        for (RenderHandle* r : renderers)
+            r->SetEnabled(true);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(renderers.size()) * 2);
+}
+BENCHMARK(ToggleRenderers)->Arg(100000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -80,10 +80,11 @@ struct Tally
 // A whole bounded map of the given size, made and constrained outside the timing; the
 // allocations counted are those of the collapse run only.
 void collapseBoundedMap(benchmark::State& state, Vec3i size,
-                        const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed)
+                        const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed,
+                        TilingMap::Edges edges = TilingMap::Edges::Repeat)
 {
     state.PauseTiming();
-    TilingMap map(size, seed++);
+    TilingMap map(size, seed++, ModuleData::Current(), edges);
     map.ApplyBoundaryConstraints(constraints);
     const int64_t collapsesBefore = map.Stats().Collapses;
     state.ResumeTiming();
@@ -130,13 +131,14 @@ void BM_CostPerSlot(benchmark::State& state)
         state.ResumeTiming();
     }
     tally.Report(state);
-    state.counters["ns/slot"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * 6 * side,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time/slot"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * side * 6 * side,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Chunks of 4 x 6 x 4 in the streaming generator's spiral. The allocations are counted over the
-// second half of the chunks (the history is full by then); the bytes per chunk are what the
-// program holds more after all the chunks than before the map, divided by the chunks.
+// Chunks of 4 x 6 x 4 in the streaming generator's spiral. The allocations and the bytes the
+// program holds more are counted over the second half of the chunks (the history is full by
+// then); bytes/chunk_all counts from before the map was made, its fixed costs included.
 void BM_InfiniteMapChunks(benchmark::State& state)
 {
     const auto kind = static_cast<CatalogueKind>(state.range(0));
@@ -144,10 +146,11 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = loadCatalogue(kind);
     const auto constraints = constraintsFor(kind);
-    constexpr int CHUNKS = 400, SIZE = 4, HEIGHT = 6;
+    constexpr int CHUNKS = 1000, SIZE = 4, HEIGHT = 6;
     std::vector<double> chunkMs;
     Tally tally;
-    double bytesPerChunk = 0.0, slotsPerChunk = 0.0;
+    double bytesPerChunk = 0.0, bytesPerChunkAll = 0.0, slotsPerChunk = 0.0;
+    double compactedPerChunk = 0.0, rebuiltPerChunk = 0.0;
     uint64_t seed = 1;
     for (auto _ : state)
     {
@@ -155,13 +158,14 @@ void BM_InfiniteMapChunks(benchmark::State& state)
         InfiniteMap map(HEIGHT, seed++);
         map.ApplyBoundaryConstraints(constraints);
         ChunkSpiral spiral;
-        int64_t allocationsBefore = 0, collapsesBefore = 0;
+        int64_t allocationsBefore = 0, collapsesBefore = 0, bytesHalfway = 0;
         for (int i = 0; i < CHUNKS; i++, spiral.Next())
         {
             if (i == CHUNKS / 2)
             {
                 allocationsBefore = AllocationCounter::Allocations();
                 collapsesBefore = map.Stats().Collapses;
+                bytesHalfway = AllocationCounter::LiveBytes();
             }
             const auto started = std::chrono::steady_clock::now();
             map.CollapseChunk(spiral.Current(), SIZE);
@@ -172,18 +176,26 @@ void BM_InfiniteMapChunks(benchmark::State& state)
         tally.allocations += AllocationCounter::Allocations() - allocationsBefore;
         tally.collapses += map.Stats().Collapses - collapsesBefore;
         tally.backtracks += map.BacktrackCount();
-        bytesPerChunk = static_cast<double>(AllocationCounter::LiveBytes() - bytesBefore) / CHUNKS;
+        bytesPerChunk =
+            static_cast<double>(AllocationCounter::LiveBytes() - bytesHalfway) / (CHUNKS - CHUNKS / 2);
+        bytesPerChunkAll = static_cast<double>(AllocationCounter::LiveBytes() - bytesBefore) / CHUNKS;
         slotsPerChunk = static_cast<double>(map.SlotCount()) / CHUNKS;
+        compactedPerChunk = static_cast<double>(map.Stats().CompactedSlots) / CHUNKS;
+        rebuiltPerChunk = static_cast<double>(map.Stats().RebuiltSlots) / CHUNKS;
     }
     std::sort(chunkMs.begin(), chunkMs.end());
     state.counters["chunk_ms_median"] = chunkMs[chunkMs.size() / 2];
     state.counters["chunk_ms_worst"] = chunkMs.back();
     state.counters["bytes/chunk"] = bytesPerChunk;
+    state.counters["bytes/chunk_all"] = bytesPerChunkAll;
     state.counters["slots/chunk"] = slotsPerChunk;
+    state.counters["compacted/chunk"] = compactedPerChunk;
+    state.counters["rebuilt/chunk"] = rebuiltPerChunk;
     tally.Report(state);
 }
 
-// Flat maps of synthetic socket tile sets: args are modules, socket kinds and the map's side.
+// Flat maps of synthetic socket tile sets, closed at the sides: args are modules, socket kinds
+// and the map's side.
 void BM_SocketTiles(benchmark::State& state)
 {
     const int modules = static_cast<int>(state.range(0));
@@ -195,10 +207,40 @@ void BM_SocketTiles(benchmark::State& state)
     uint64_t seed = 1;
     for (auto _ : state)
     {
-        collapseBoundedMap(state, {side, 1, side}, {}, tally, seed);
+        collapseBoundedMap(state, {side, 1, side}, {}, tally, seed, TilingMap::Edges::Closed);
         state.ResumeTiming();
     }
     tally.Report(state);
+}
+
+// An endless map of a contradiction-prone random catalogue (40 modules, 5 side connectors): how
+// often the run backtracks, how much each backtrack takes back (collapses undone, removal entries
+// restored) and what one backtrack costs with the collapses that make its work again.
+void BM_Backtracking(benchmark::State& state)
+{
+    const auto seed = static_cast<uint64_t>(state.range(0));
+    Log::SetPrintLevel(LogLevel::Warning);
+    auto catalogue = TestCatalogue::Random(40, seed, 5);
+    AbstractMap::Statistics total;
+    for (auto _ : state)
+    {
+        InfiniteMap map(3, seed);
+        ChunkSpiral spiral;
+        for (int i = 0; i < 16; i++, spiral.Next())
+            map.CollapseChunk(spiral.Current(), 4);
+        total.Backtracks += map.Stats().Backtracks;
+        total.UndoneCollapses += map.Stats().UndoneCollapses;
+        total.RestoredRemovals += map.Stats().RestoredRemovals;
+        total.Collapses += map.Stats().Collapses;
+    }
+    const double backtracks = static_cast<double>(std::max<int64_t>(1, total.Backtracks));
+    state.counters["backtracks"] =
+        static_cast<double>(total.Backtracks) / static_cast<double>(state.iterations());
+    state.counters["undone/backtrack"] = static_cast<double>(total.UndoneCollapses) / backtracks;
+    state.counters["restored/backtrack"] = static_cast<double>(total.RestoredRemovals) / backtracks;
+    state.counters["collapses/backtrack"] = static_cast<double>(total.Collapses) / backtracks;
+    state.counters["time/backtrack"] =
+        benchmark::Counter(backtracks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Removing half the candidates of a slot and putting them back: every neighbour-array entry of a
@@ -280,7 +322,7 @@ BENCHMARK(BM_CostPerSlot)
     ->ArgsProduct({{RANDOM_256, SHIPPED}, {8, 16, 32, 48, 64}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
-BENCHMARK(BM_InfiniteMapChunks)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_InfiniteMapChunks)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SocketTiles)
     ->Args({256, 4, 64})
     ->Args({400, 6, 64})
@@ -289,6 +331,8 @@ BENCHMARK(BM_SocketTiles)
     ->Args({256, 4, 256})
     ->Args({200, 8, 256})
     ->Args({30, 3, 64})
+    ->Args({12, 2, 64})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backtracking)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);

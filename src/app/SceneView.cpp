@@ -7,6 +7,7 @@
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneLighting.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
 #include "engine/scene/CameraHandle.h"
@@ -18,10 +19,28 @@
 #include <fmt/format.h>
 #include <span>
 
+namespace
+{
+// The game's look: a ground at the city's street level (the top of the bottom layer's ground slab)
+// out to the horizon behind every scene, and in a window drawn in software smoothed edges instead
+// of multisampling, which keeps the frame rate.
+void configure(Renderer& renderer, bool window)
+{
+    renderer.Settings.Ground = true;
+    renderer.Settings.GroundHeight = 0.2f;
+    if (window && renderer.SoftwareRasteriser())
+    {
+        renderer.Settings.Samples = 1;
+        renderer.Settings.SmoothEdges = true;
+    }
+}
+} // namespace
+
 SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
       ui(std::make_unique<Ui>())
 {
+    configure(*renderer, false);
 }
 
 SceneView::SceneView(const std::string& title, int width, int height)
@@ -30,6 +49,7 @@ SceneView::SceneView(const std::string& title, int width, int height)
     window = windowSurface.get();
     surface = std::move(windowSurface);
     renderer = std::make_unique<Renderer>();
+    configure(*renderer, true);
     ui = std::make_unique<Ui>(window);
 }
 
@@ -81,7 +101,13 @@ void SceneView::Draw(Scene& scene)
     // Clicks reach buttons through the engine's input; here they are only drawn.
     for (UIButton* button : scene.FindObjectsOfType<UIButton>())
         if (button->IsLive())
-            ui->Button(button->Label, button->Position, button->Size);
+            ui->Button(button->Focused ? "> " + button->Label + " <" : button->Label, button->Position,
+                       button->Size);
+    // Each scene brings its own light and sky; scenes without one get the defaults.
+    RenderSettings settings;
+    if (SceneLighting* lighting = scene.FindObjectOfType<SceneLighting>())
+        lighting->ApplyTo(settings);
+    renderer->Settings = settings;
     std::vector<SceneObject*> roots = scene.GetRootObjects();
     if (CameraHandle* camera = CameraHandle::Main())
         renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,

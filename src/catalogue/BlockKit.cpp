@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 using Json = nlohmann::ordered_json;
@@ -267,4 +268,57 @@ std::string BlockKit::ToText(const BoundaryConstraint& constraint)
         constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector ? "enforce" : "exclude";
     return std::to_string(constraint.RelativeY) + ":" + direction + ":" + mode + ":" +
            std::to_string(constraint.Connector);
+}
+
+std::optional<BoundaryConstraint> BlockKit::ParseConstraint(const std::string& text, std::string& error)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        parts.push_back(text.substr(start, colon - start));
+    parts.push_back(text.substr(start));
+    if (parts.size() != 4)
+    {
+        error = "expected RELY:up|down|side:enforce|exclude:CONNECTOR";
+        return std::nullopt;
+    }
+    BoundaryConstraint constraint;
+    try
+    {
+        size_t used = 0;
+        constraint.RelativeY = std::stoi(parts[0], &used);
+        if (used != parts[0].size())
+            throw std::invalid_argument(parts[0]);
+        constraint.Connector = std::stoi(parts[3], &used);
+        if (used != parts[3].size() || constraint.Connector < 0)
+            throw std::invalid_argument(parts[3]);
+    }
+    catch (const std::exception&)
+    {
+        error = "the layer and the connector must be integers (the connector not negative)";
+        return std::nullopt;
+    }
+    using Direction = BoundaryConstraint::ConstraintDirection;
+    using Mode = BoundaryConstraint::ConstraintMode;
+    if (parts[1] == "up")
+        constraint.Direction = Direction::Up;
+    else if (parts[1] == "down")
+        constraint.Direction = Direction::Down;
+    else if (parts[1] == "side")
+        constraint.Direction = Direction::Horizontal;
+    else
+    {
+        error = "the faces must be up, down or side, not \"" + parts[1] + "\"";
+        return std::nullopt;
+    }
+    if (parts[2] == "enforce")
+        constraint.Mode = Mode::EnforceConnector;
+    else if (parts[2] == "exclude")
+        constraint.Mode = Mode::ExcludeConnector;
+    else
+    {
+        error = "the mode must be enforce or exclude, not \"" + parts[2] + "\"";
+        return std::nullopt;
+    }
+    return constraint;
 }

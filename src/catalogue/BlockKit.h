@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     std::vector<BoundaryConstraint> ResolveConstraints() const;
     // "RELY:up|down|side:enforce|exclude:CONNECTOR", the form wfc-solve reads.
     static std::string ToText(const BoundaryConstraint& constraint);
+    // Reads that form ("-1:up:enforce:0"); on a fault returns nothing and says what is wrong in
+    // error. The layer and the connector must be 32-bit integers, the connector not negative.
+    static std::optional<BoundaryConstraint> ParseConstraint(const std::string& text, std::string& error);
 
     // Face names in direction order: Left, Down, Back, Right, Up, Forward.
     static const char* FaceName(int direction);

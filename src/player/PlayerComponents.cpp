@@ -1,5 +1,21 @@
 #include "player/PlayerComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "player/AccelerateTowards.h"
+#include "player/AddConstantVelocity.h"
+#include "player/AddPlayerControlledVelocity.h"
+#include "player/CameraFollowPLayer_2.h"
+#include "player/CopyPosition.h"
+#include "player/MoveOneButton.h"
+#include "player/NewBehaviourScript.h"
 
-void RegisterPlayerComponents() {}
+void RegisterPlayerComponents()
+{
+    ComponentRegistry::Register<AccelerateTowards>("AccelerateTowards");
+    ComponentRegistry::Register<AddConstantVelocity>("AddConstantVelocity");
+    ComponentRegistry::Register<AddPlayerControlledVelocity>("AddPlayerControlledVelocity");
+    ComponentRegistry::Register<MoveOneButton>("MoveOneButton");
+    ComponentRegistry::Register<NewBehaviourScript>("NewBehaviourScript");
+    ComponentRegistry::Register<CameraFollowPLayer_2>("CameraFollowPLayer_2");
+    ComponentRegistry::Register<CopyPosition>("CopyPosition");
+}

@@ -29,7 +29,7 @@ std::span<const Module> requireCatalogue(std::span<const Module> modules)
 
 AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> modules)
     : seed(seed), catalogue(requireCatalogue(modules)), moduleCount(static_cast<int>(modules.size())),
-      random(seed ? *seed : RandomSource::FreshSeed()), removalQueue(modules),
+      random(seed ? *seed : RandomSource::FreshSeed()), removalLog(modules), removalQueue(modules),
       fullSet(ModuleSet::Of(modules, true)), scratchRow(modules.size()),
       survivorScratch(ModuleSet::Of(modules)), collapseScratch(ModuleSet::Of(modules)),
       choiceScratch(ModuleSet::Of(modules)), addScratch(ModuleSet::Of(modules)),
@@ -37,8 +37,9 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
 {
     // The oldest collapse leaves the history for good: its slot keeps its module and hands back
     // the candidate set and counts it can no longer need.
-    history.OnOverflow = [](HistoryItem& item)
+    history.OnOverflow = [this](HistoryItem& item)
     {
+        removalLog.DropBefore(item.Last());
         item.Slot->Forget();
     };
     initialModuleHealth = createInitialModuleHealth(catalogue);
@@ -53,6 +54,8 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
                                       module.PossibleNeighborIndices[d].end());
         }
         neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
+        averageListLength[d] =
+            static_cast<double>(neighborIndices[d].size()) / static_cast<double>(catalogue.size());
     }
     for (const Module& module : catalogue)
     {
@@ -96,32 +99,77 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
     return counts;
 }
 
-std::unique_ptr<SlotState> AbstractMap::acquireState()
+SlotState* AbstractMap::acquireState()
 {
     if (freeStates.empty())
     {
+        if (stateSlabs.empty() || stateSlabs.back().size() == STATE_SLAB)
+            stateSlabs.emplace_back().reserve(STATE_SLAB);
         statesMade++;
-        return std::make_unique<SlotState>(catalogue);
+        return &stateSlabs.back().emplace_back(catalogue, acquireHealth());
     }
-    std::unique_ptr<SlotState> state = std::move(freeStates.back());
+    SlotState* state = freeStates.back();
     freeStates.pop_back();
+    state->Health = acquireHealth();
     state->Neighbors = {};
     state->HeapIndex = -1;
     state->PendingIndex = -1;
     state->HistoryStamp = 0;
-    state->HistoryEntry = -1;
+    state->HistoryEntry = 0;
     return state;
 }
 
-void AbstractMap::releaseState(std::unique_ptr<SlotState> state)
+void AbstractMap::releaseState(SlotState* state)
 {
     assert(state->HeapIndex < 0 && "a slot in the work area is open, not forgotten");
-    freeStates.push_back(std::move(state));
+    if (state->Health)
+        releaseHealth(state->Health);
+    state->Health = nullptr;
+    freeStates.push_back(state);
+}
+
+int16_t* AbstractMap::acquireHealth()
+{
+    if (!freeHealth.empty())
+    {
+        int16_t* health = freeHealth.back();
+        freeHealth.pop_back();
+        return health;
+    }
+    const size_t table = 6 * static_cast<size_t>(moduleCount);
+    if (healthSlabUsed == STATE_SLAB)
+    {
+        healthSlabs.push_back(std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * table));
+        healthSlabUsed = 0;
+    }
+    healthMade++;
+    return healthSlabs.back().get() + table * healthSlabUsed++;
+}
+
+void AbstractMap::releaseHealth(int16_t* health)
+{
+    freeHealth.push_back(health);
+}
+
+const int16_t* AbstractMap::absentNeighbourCounts(const Slot& /*slot*/, int d)
+{
+    return initialModuleHealth.get() + static_cast<size_t>(d) * static_cast<size_t>(moduleCount);
+}
+
+void AbstractMap::compactSlot(Slot* slot)
+{
+    SlotState& state = *slot->state;
+    assert(state.HeapIndex < 0 && state.PendingIndex < 0 && "only a slot the solver is not working on");
+    if (!state.Health)
+        return;
+    releaseHealth(state.Health);
+    state.Health = nullptr;
+    statistics.CompactedSlots++;
 }
 
 void AbstractMap::pushHistory(Slot* slot)
 {
-    history.Emplace().Reset(slot, nextSerial++);
+    history.Emplace().Reset(slot, nextSerial++, removalLog);
     statistics.Collapses++;
 }
 
@@ -255,9 +303,10 @@ void AbstractMap::Undo(int steps)
             takenBack.emplace_back(item.Slot, item.Slot->Module);
             runLowestDepth--;
         }
-        const std::span<const HistoryItem::Removal> removals = item.RemovedModules();
+        const HistoryItem::Removals removals = item.RemovedModules();
         for (const HistoryItem::Removal& removal : removals)
             removal.Slot->AddModules(removal.Modules);
+        removalLog.RewindTo(item.First());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);
         statistics.UndoneCollapses++;

@@ -6,6 +6,7 @@
 #include "solver/HistoryItem.h"
 #include "solver/PendingRemovals.h"
 #include "solver/RandomSource.h"
+#include "solver/RemovalLog.h"
 #include "solver/RingBuffer.h"
 #include "solver/SlotSequence.h"
 #include "solver/SlotState.h"
@@ -54,6 +55,10 @@ public:
         // Collapses taken back by backtracking, and the removal entries they restored.
         int64_t UndoneCollapses = 0;
         int64_t RestoredRemovals = 0;
+        // Slots whose support counts were dropped far from the generation, and those that were
+        // counted again from their neighbours when the solver came back to them.
+        int64_t CompactedSlots = 0;
+        int64_t RebuiltSlots = 0;
     };
 
     virtual ~AbstractMap();
@@ -130,6 +135,8 @@ public:
     size_t WorkAreaSize() const { return workArea.Size(); }
     // Solver states in use by slots that can still change (forgotten slots hand theirs back).
     size_t LiveStates() const { return statesMade - freeStates.size(); }
+    // Support-count tables in use (compacted slots have none).
+    size_t LiveCountTables() const { return healthMade - freeHealth.size(); }
 
 protected:
     // Builds the shared state for catalogue. Throws std::logic_error "Module data was not
@@ -140,6 +147,19 @@ protected:
 
     std::optional<uint64_t> seed;
 
+    // The slot at position if it exists; never creates one. The default is GetSlot, for maps
+    // that make every slot up front.
+    virtual Slot* peekSlot(Vec3i position) { return GetSlot(position); }
+    // The support counts from direction d of a slot whose neighbour there does not exist (N
+    // counts): by default those of a neighbour holding anything.
+    virtual const int16_t* absentNeighbourCounts(const Slot& slot, int d);
+    // Called when a slot gets support counts (made, or counted again); the endless map keeps
+    // track of them to drop them again far from the generation.
+    virtual void noteCounts(Slot* /*slot*/) {}
+    // Drops the support counts of slot, which must be open or collapsed but not waiting in the
+    // work area or the removal queue; they are counted again from the neighbours when needed.
+    void compactSlot(Slot* slot);
+
 private:
     friend class Slot;
 
@@ -147,14 +167,17 @@ private:
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
-    std::unique_ptr<SlotState> acquireState();
-    void releaseState(std::unique_ptr<SlotState> state);
+    SlotState* acquireState();
+    void releaseState(SlotState* state);
+    int16_t* acquireHealth();
+    void releaseHealth(int16_t* health);
 
     std::span<const Module> catalogue;
     int moduleCount;
     RandomSource random;
     std::atomic<bool> stopRequested{false};
     HistoryBuffer history{HISTORY_SIZE};
+    RemovalLog removalLog;
     uint64_t nextSerial = 1;
     PendingRemovals removalQueue;
     std::deque<Slot*> buildQueue;
@@ -170,6 +193,7 @@ private:
     // and each module's weight w and w ln w.
     std::array<std::vector<uint32_t>, 6> neighborStart;
     std::array<std::vector<uint16_t>, 6> neighborIndices;
+    std::array<double, 6> averageListLength{};
     std::vector<double> weights;
     std::vector<double> plogps;
     double totalWeight = 0.0;
@@ -185,9 +209,16 @@ private:
     ModuleSet addScratch;
     ModuleSet dequeued;
     std::vector<Vec3i> boxTargets;
-    // States handed back by forgotten slots, for the next new slots.
-    std::vector<std::unique_ptr<SlotState>> freeStates;
+    // Slot states and count tables are made STATE_SLAB at a time; those handed back by
+    // forgotten (or, for the tables, compacted) slots go to the next slots that need one.
+    static constexpr size_t STATE_SLAB = 64;
+    std::vector<std::vector<SlotState>> stateSlabs;
+    std::vector<SlotState*> freeStates;
     size_t statesMade = 0;
+    std::vector<std::unique_ptr<int16_t[]>> healthSlabs;
+    size_t healthSlabUsed = STATE_SLAB;
+    std::vector<int16_t*> freeHealth;
+    size_t healthMade = 0;
 
     // The current run, for a stop: the history depth it started at, the lowest depth
     // backtracking took it to, and the collapses of earlier runs it took back (slot and module,

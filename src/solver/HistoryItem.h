@@ -1,24 +1,64 @@
 #pragma once
 
-#include "catalogue/ModuleSet.h"
+#include "solver/RemovalLog.h"
 
 #include <cstdint>
-#include <span>
-#include <vector>
+#include <iterator>
 
 class Slot;
 
 // The record of one collapse: for each slot touched, the modules removed there, in the order the
-// slots were first recorded. Records live in the history's ring and are reused: resetting one
-// keeps the storage of its entries, so recording allocates nothing once the history is warm.
+// slots were first recorded. The removals live in the map's RemovalLog, from entry First to
+// entry Last - 1; the record itself is a few numbers, reused in the history's ring.
 class HistoryItem
 {
 public:
-    // One slot touched by the collapse and the modules removed there.
-    struct Removal
+    using Removal = RemovalLog::Removal;
+
+    // The removals of a record, in order of first recording.
+    class Removals
     {
-        ::Slot* Slot;
-        ModuleSet Modules;
+    public:
+        class Iterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Removal;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Removal*;
+            using reference = const Removal&;
+
+            Iterator() = default;
+            Iterator(const RemovalLog* log, uint64_t entry) : log(log), entry(entry) {}
+            const Removal& operator*() const { return log->At(entry); }
+            const Removal* operator->() const { return &log->At(entry); }
+            Iterator& operator++()
+            {
+                entry++;
+                return *this;
+            }
+            Iterator operator++(int)
+            {
+                Iterator old = *this;
+                entry++;
+                return old;
+            }
+            bool operator==(const Iterator& o) const { return entry == o.entry; }
+
+        private:
+            const RemovalLog* log = nullptr;
+            uint64_t entry = 0;
+        };
+
+        Removals(const RemovalLog* log, uint64_t first, uint64_t last) : log(log), first(first), last(last) {}
+        Iterator begin() const { return {log, first}; }
+        Iterator end() const { return {log, last}; }
+        size_t size() const { return static_cast<size_t>(last - first); }
+        bool empty() const { return first == last; }
+
+    private:
+        const RemovalLog* log;
+        uint64_t first, last;
     };
 
     // The slot that was collapsed.
@@ -26,21 +66,32 @@ public:
     // A number no other record of the map had; tells a slot whether it is listed here yet.
     uint64_t Serial = 0;
 
-    // Makes this an empty record of the collapse of slot.
-    void Reset(::Slot* slot, uint64_t serial)
+    // Makes this an empty record of the collapse of slot, appending to log from its head on.
+    void Reset(::Slot* slot, uint64_t serial, RemovalLog& log)
     {
         Slot = slot;
         Serial = serial;
-        used = 0;
+        this->log = &log;
+        first = last = log.Head();
     }
-    // Appends an empty removal set for slot (bound to catalogue) and returns its entry number.
-    int Append(::Slot* slot, std::span<const Module> catalogue);
+    // Appends an empty removal set for slot and returns its entry number. Only the newest
+    // record of the history appends.
+    uint64_t Append(::Slot* slot)
+    {
+        const uint64_t entry = log->Append(slot);
+        last = entry + 1;
+        return entry;
+    }
     // The removal set of entry number `entry`.
-    ModuleSet& At(int entry) { return removals[static_cast<size_t>(entry)].Modules; }
+    ModuleSet& At(uint64_t entry) { return log->At(entry).Modules; }
     // Every recorded slot with its removals, in order of first recording.
-    std::span<const Removal> RemovedModules() const { return {removals.data(), used}; }
+    Removals RemovedModules() const { return {log, first, last}; }
+    // The first entry and one past the last.
+    uint64_t First() const { return first; }
+    uint64_t Last() const { return last; }
 
 private:
-    std::vector<Removal> removals;
-    size_t used = 0;
+    RemovalLog* log = nullptr;
+    uint64_t first = 0;
+    uint64_t last = 0;
 };

@@ -64,6 +64,7 @@ Slot* InfiniteMap::GetSlot(Vec3i p)
     }
     slot.emplace(p, this, *defaultColumn.GetSlot(p));
     slotCount++;
+    withCounts.push_back(&*slot);
     if (block.missed[index])
     {
         block.missed[index] = false;
@@ -101,7 +102,8 @@ size_t InfiniteMap::MemoryBytes() const
     size_t bytes = blocks.size() * (perBlock + node);
     const size_t stateBytes = sizeof(SlotState) + 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount()) +
                               (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
-    bytes += LiveStates() * stateBytes;
+    bytes += LiveStates() * (stateBytes - 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount()));
+    bytes += LiveCountTables() * 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount());
     return bytes;
 }
 
@@ -152,6 +154,33 @@ void InfiniteMap::CollapseChunk(Vec3i address, int chunkSize)
     rangeLimitCenter = start + Vec3i(chunkSize / 2, 0, chunkSize / 2);
     RangeLimit = chunkSize + 20;
     Collapse(start, {chunkSize, Height, chunkSize});
+    compactFarSlots();
+}
+
+void InfiniteMap::compactFarSlots()
+{
+    const int64_t reach = static_cast<int64_t>(RangeLimit) * COMPACT_DISTANCE;
+    size_t kept = 0;
+    for (Slot* slot : withCounts)
+    {
+        if (slot->Forgotten() || !slot->state->Health)
+            continue;
+        const int64_t dx = slot->Position.x - rangeLimitCenter.x, dz = slot->Position.z - rangeLimitCenter.z;
+        const bool far = dx * dx + dz * dz > reach * reach;
+        if (far && slot->state->HeapIndex < 0 && slot->state->PendingIndex < 0)
+            compactSlot(slot);
+        else
+            withCounts[kept++] = slot;
+    }
+    withCounts.resize(kept);
+}
+
+const int16_t* InfiniteMap::absentNeighbourCounts(const Slot& slot, int d)
+{
+    // A slot never made beside this one still holds what the default column allows, and the
+    // column slot at this height counts exactly that from direction d.
+    return defaultColumn.GetSlot({0, slot.Position.y, 0})->state->Health +
+           static_cast<size_t>(d) * static_cast<size_t>(ModuleCount());
 }
 
 Slot* InfiniteMap::GetDefaultSlot(int y)

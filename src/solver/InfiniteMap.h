@@ -57,11 +57,23 @@ public:
     // Generates the chunk at address (x, 0, z): the chunkSize x Height x chunkSize slots from
     // address * chunkSize, with the range limit moved to the chunk's centre and set to
     // chunkSize + 20 first, so propagation creates slots only near it. Throws like Collapse.
+    // After a finished chunk, slots further than COMPACT_DISTANCE range limits from it drop
+    // their support counts (they are counted again from their neighbours if ever needed).
     void CollapseChunk(Vec3i address, int chunkSize);
+    // How many range limits away from the chunk just generated a slot keeps its counts.
+    static constexpr int COMPACT_DISTANCE = 2;
     // Logs once per map that a removal stopped at the range limit (a diagnostic for callers).
     void OnHitRangeLimit(Vec3i position, const ModuleSet& modulesToRemove);
 
+protected:
+    Slot* peekSlot(Vec3i position) override { return existing(position); }
+    const int16_t* absentNeighbourCounts(const Slot& slot, int d) override;
+    void noteCounts(Slot* slot) override { withCounts.push_back(slot); }
+
 private:
+    // Drops the counts of the slots far from the range limit's centre.
+    void compactFarSlots();
+
     // The slots of BLOCK_COLUMNS x BLOCK_COLUMNS columns, made in one piece when the first of
     // them is looked up: a slot costs its own few bytes here, and its solver state only while it
     // can still change.
@@ -79,6 +91,8 @@ private:
 
     std::unordered_map<uint64_t, Block> blocks;
     size_t slotCount = 0;
+    // Slots that got support counts since the last sweep or kept them through it.
+    std::vector<Slot*> withCounts;
     TilingMap defaultColumn;
     bool muteRangeLimitWarning = false;
 };

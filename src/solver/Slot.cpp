@@ -39,7 +39,7 @@ Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), sta
 {
     const int n = moduleCount();
     state->Modules.Assign(map->fullSet);
-    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health.get());
+    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health);
     state->Count = n;
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
@@ -50,10 +50,11 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     : Position(position), map(map), state(map->acquireState())
 {
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
+    const_cast<Slot&>(prototype).ensureHealth();
     const SlotState& from = *prototype.state;
     // The copy takes the prototype's cached entropy over, so a new slot computes none.
     state->Modules = from.Modules;
-    std::copy_n(from.Health.get(), 6 * moduleCount(), state->Health.get());
+    std::copy_n(from.Health, 6 * moduleCount(), state->Health);
     state->Count = from.Count;
     state->WeightSum = from.WeightSum;
     state->PLogPSum = from.PLogPSum;
@@ -62,13 +63,29 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
 
 Slot::~Slot() = default;
 
+void Slot::rebuildHealth()
+{
+    state->Health = map->acquireHealth();
+    const int n = moduleCount();
+    for (int d = 0; d < 6; d++)
+    {
+        if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
+            recountSupport(d, *neighbour);
+        else
+            std::copy_n(map->absentNeighbourCounts(*this, d), n, state->Health + d * n);
+    }
+    map->statistics.RebuiltSlots++;
+    map->noteCounts(this);
+}
+
 int Slot::moduleCount() const
 {
     return map->ModuleCount();
 }
 
-bool Slot::supported(int index) const
+bool Slot::supported(int index)
 {
+    ensureHealth();
     const int n = moduleCount();
     for (int d = 0; d < 6; d++)
         if (state->Health[d * n + index] <= 0)
@@ -135,18 +152,21 @@ void Slot::CollapseRandom()
 
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
+    const int n = moduleCount();
     int16_t* row = healthRow(direction);
-    std::fill_n(row, moduleCount(), int16_t{0});
-    auto count = [&](const ::Module& supporter)
+    std::fill_n(row, n, int16_t{0});
+    const int from = Orientations::Opposite(direction);
+    const uint32_t* start = map->neighborStart[from].data();
+    const uint16_t* indices = map->neighborIndices[from].data();
+    auto count = [&](int supporter)
     {
-        for (const ::Module* m : supporter.PossibleNeighborsArray[Orientations::Opposite(direction)])
-            row[m->Index]++;
+        for (uint32_t j = start[supporter], end = start[supporter + 1]; j < end; j++)
+            row[indices[j]]++;
     };
     if (neighbour.Forgotten())
-        count(*neighbour.Module);
+        count(neighbour.Module->Index);
     else
-        for (const ::Module& supporter : neighbour.state->Modules)
-            count(supporter);
+        forEachIndex(neighbour.state->Modules, n, count);
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
@@ -180,7 +200,7 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         if (state->HistoryStamp != top.Serial)
         {
             state->HistoryStamp = top.Serial;
-            state->HistoryEntry = top.Append(this, map->catalogue);
+            state->HistoryEntry = top.Append(this);
         }
         top.At(state->HistoryEntry).Add(modulesToRemove);
     }
@@ -189,12 +209,36 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     {
         const int remainingCount = state->Count - removedCount;
         const int n = moduleCount();
+        ModuleSet& survivors = map->survivorScratch;
+        bool survivorsMade = false;
+        auto makeSurvivors = [&]
+        {
+            if (!survivorsMade)
+            {
+                survivors.Assign(state->Modules);
+                survivors.Remove(modulesToRemove);
+                survivorsMade = true;
+            }
+        };
+        for (int d = 0; d < 6; d++)
+        {
+            Slot* neighbor = GetNeighbor(d);
+            if (!neighbor || neighbor->Forgotten())
+                continue;
+            // Withdrawing costs one update per list entry of the removed modules; recounting
+            // clears and compares the row and counts the list entries of the survivors.
+            const double perModule = map->averageListLength[d];
+            if (removedCount * perModule > 2.0 * n + remainingCount * perModule)
+            {
+                makeSurvivors();
+                recountSupportFromSurvivors(d, *neighbor, survivors);
+            }
+            else
+                withdrawSupport(d, *neighbor, modulesToRemove);
+        }
         if (remainingCount < removedCount)
         {
-            ModuleSet& survivors = map->survivorScratch;
-            survivors.Assign(state->Modules);
-            survivors.Remove(modulesToRemove);
-            recountSupportFromSurvivors(survivors);
+            makeSurvivors();
             double weights = 0.0, plogp = 0.0;
             forEachIndex(survivors, n,
                          [&](int k)
@@ -207,7 +251,6 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         }
         else
         {
-            withdrawSupport(modulesToRemove);
             forEachIndex(modulesToRemove, n,
                          [&](int k)
                          {
@@ -226,14 +269,11 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(const ModuleSet& removed)
+void Slot::withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed)
 {
+    Slot* neighbor = &neighbour;
     const int n = moduleCount();
-    for (int d = 0; d < 6; d++)
     {
-        Slot* neighbor = GetNeighbor(d);
-        if (!neighbor || neighbor->Forgotten())
-            continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
         const uint64_t* candidates = neighbor->state->Modules.Words().data();
         const uint32_t* start = map->neighborStart[d].data();
@@ -258,15 +298,12 @@ void Slot::withdrawSupport(const ModuleSet& removed)
     }
 }
 
-void Slot::recountSupportFromSurvivors(const ModuleSet& survivors)
+void Slot::recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors)
 {
+    Slot* neighbor = &neighbour;
     const int n = moduleCount();
     int16_t* fresh = map->scratchRow.data();
-    for (int d = 0; d < 6; d++)
     {
-        Slot* neighbor = GetNeighbor(d);
-        if (!neighbor || neighbor->Forgotten())
-            continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
         const uint64_t* candidates = neighbor->state->Modules.Words().data();
         const uint32_t* start = map->neighborStart[d].data();
@@ -370,7 +407,8 @@ void Slot::ExcludeConnector(int direction, int connector)
 void Slot::Forget()
 {
     assert(Collapsed() && "only a collapsed slot is forgotten");
-    map->releaseState(std::move(state));
+    map->releaseState(state);
+    state = nullptr;
 }
 
 void Slot::checkConsistency(const ::Module& module)

@@ -38,6 +38,7 @@ public:
     // Support count of module `index` from the neighbour in `direction`; not for forgotten slots.
     int16_t ModuleHealth(int direction, int index) const
     {
+        const_cast<Slot*>(this)->ensureHealth();
         return state->Health[direction * moduleCount() + index];
     }
     // Whether a module was chosen.
@@ -85,24 +86,39 @@ private:
 
     int moduleCount() const;
     // Whether the module has at least one supporter in every direction.
-    bool supported(int index) const;
+    bool supported(int index);
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // The two ways of telling the neighbours that `removed` left this slot. Each neighbour's
+    // The two ways of telling the neighbour in direction d that candidates left this slot. Its
     // counts from this side say how many of this slot's candidates allow each module there:
     // withdrawing walks the neighbour list of every removed module and decrements; recounting
     // counts what the survivors allow and replaces the row. Both queue a neighbour's candidate
-    // whose count reaches 0. Recounting is cheaper when most candidates go (a collapse).
-    void withdrawSupport(const ModuleSet& removed);
-    void recountSupportFromSurvivors(const ModuleSet& survivors);
+    // whose count reaches 0. RemoveModules takes the cheaper for each side: recounting when most
+    // candidates go (a collapse).
+    void withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed);
+    void recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 
     // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
     void checkConsistency(const ::Module& module);
-    int16_t* healthRow(int direction) { return state->Health.get() + direction * moduleCount(); }
+    int16_t* healthRow(int direction)
+    {
+        ensureHealth();
+        return state->Health + direction * moduleCount();
+    }
+    // Counts the support again from the neighbours when the counts were dropped (compacted):
+    // from an existing neighbour's candidates (or module, once forgotten), and for a missing one
+    // what the map says such a neighbour allows. Gives the counts the slot had kept.
+    void ensureHealth()
+    {
+        if (!state->Health)
+            rebuildHealth();
+    }
+    void rebuildHealth();
 
     AbstractMap* map;
-    std::unique_ptr<SlotState> state;
+    // Owned by the map's state storage; null once forgotten.
+    SlotState* state;
 };

@@ -15,11 +15,10 @@ class Slot;
 // lock only.
 struct SlotState
 {
-    // A state for a catalogue of moduleCount modules, with the candidates and counts of the
-    // caller to fill in.
-    SlotState(std::span<const Module> catalogue)
-        : Modules(ModuleSet::Of(catalogue)),
-          Health(std::make_unique_for_overwrite<int16_t[]>(6 * catalogue.size()))
+    // A state for catalogue whose support counts live at health (6 rows of N counts, owned by
+    // the map's storage), with the candidates and counts for the caller to fill in.
+    SlotState(std::span<const Module> catalogue, int16_t* health)
+        : Modules(ModuleSet::Of(catalogue)), Health(health)
     {
     }
 
@@ -27,7 +26,7 @@ struct SlotState
     ModuleSet Modules;
     // Support counts: row d (N counts) says how many candidates of the neighbour in direction d
     // allow each module here.
-    std::unique_ptr<int16_t[]> Health;
+    int16_t* Health;
     // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
     std::array<Slot*, 6> Neighbors{};
     // Number of candidates, and the sums of their weights w and of w ln w, kept up to date by
@@ -45,5 +44,5 @@ struct SlotState
     // The history record this slot's removals were last written to (its serial), and the entry
     // in that record.
     uint64_t HistoryStamp = 0;
-    int HistoryEntry = -1;
+    uint64_t HistoryEntry = 0;
 };

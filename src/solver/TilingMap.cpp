@@ -4,8 +4,8 @@
 
 #include <cassert>
 
-TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const Module> catalogue)
-    : AbstractMap(seed, catalogue), Size(size)
+TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const Module> catalogue, Edges edges)
+    : AbstractMap(seed, catalogue), Size(size), SideEdges(edges)
 {
     assert(size.x >= 1 && size.y >= 1 && size.z >= 1 && "a tiling map has at least one slot");
     slots.reserve(static_cast<size_t>(size.x) * size.y * size.z);
@@ -18,6 +18,8 @@ TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const M
 Slot* TilingMap::GetSlot(Vec3i p)
 {
     if (p.y < 0 || p.y >= Size.y)
+        return nullptr;
+    if (SideEdges == Edges::Closed && (p.x < 0 || p.x >= Size.x || p.z < 0 || p.z >= Size.z))
         return nullptr;
     int x = p.x % Size.x;
     if (x < 0)

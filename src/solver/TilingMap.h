@@ -8,21 +8,35 @@
 #include <vector>
 
 // A box of Size.x x Size.y x Size.z slots, bounded in height and repeating in x and z: leaving one
-// side re-enters from the opposite one. All slots exist from construction on.
+// side re-enters from the opposite one (or, made with Edges::Closed, a box with no cells beyond
+// its sides). All slots exist from construction on.
 class TilingMap : public AbstractMap
 {
 public:
+    // What lies beyond the sides in x and z.
+    enum class Edges
+    {
+        // The opposite side: the map repeats.
+        Repeat,
+        // Nothing: the box ends there, like it does above and below.
+        Closed,
+    };
+
     // A map of `size` cells (every component >= 1) for catalogue (by default the current one,
     // read once here), each slot with every module a candidate. Throws like AbstractMap's
     // constructor. A map one cell wide in x or z has slots that are their own neighbours; a
     // module that cannot stand beside itself then fails there like any contradiction.
     explicit TilingMap(Vec3i size, std::optional<uint64_t> seed = std::nullopt,
-                       std::span<const Module> catalogue = ModuleData::Current());
+                       std::span<const Module> catalogue = ModuleData::Current(),
+                       Edges edges = Edges::Repeat);
 
     // Slots along x, y and z.
     const Vec3i Size;
+    // Whether the sides repeat.
+    const Edges SideEdges;
 
-    // The slot a position denotes, wrapping x and z; null above or below the box.
+    // The slot a position denotes, wrapping x and z (null beyond the sides of a closed box); null
+    // above or below the box.
     Slot* GetSlot(Vec3i position) override;
     // Every slot once: x outermost, then y, then z innermost.
     SlotSequence GetAllSlots() override;

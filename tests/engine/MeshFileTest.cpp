@@ -63,6 +63,53 @@ TEST(MeshFile, ObjRoundTripKeepsPositionsColoursAndTriangles)
     }
 }
 
+// See-through triangles (glass) keep their opacity through a material library beside the file,
+// between opaque triangles before and after them.
+TEST(MeshFile, ObjRoundTripKeepsOpacityOfSeeThroughTriangles)
+{
+    TriangleMesh mesh = colouredQuad();
+    for (Vec3 p : {Vec3{0, 0, 2}, Vec3{1, 0, 2}, Vec3{0, 1, 2}})
+    {
+        mesh.Vertices.push_back(p);
+        mesh.Colors.push_back({0.5f, 0.8f, 1.0f, 0.35f});
+    }
+    mesh.Triangles.insert(mesh.Triangles.begin() + 3, {4, 5, 6});
+    const std::string path = tempPath("glass.obj");
+    MeshFile::SaveObj(mesh, path);
+    EXPECT_TRUE(std::filesystem::exists(tempPath("glass.mtl")));
+    TriangleMesh loaded = MeshFile::Load(path);
+    EXPECT_EQ(loaded.Vertices, mesh.Vertices);
+    EXPECT_EQ(loaded.Triangles, mesh.Triangles);
+    ASSERT_EQ(loaded.Colors.size(), mesh.Colors.size());
+    for (size_t i = 0; i < mesh.Colors.size(); i++)
+        EXPECT_FLOAT_EQ(loaded.Colors[i].a, mesh.Colors[i].a) << "vertex " << i;
+}
+
+// Material libraries are read beside the mesh only: a library name with folders in it, or one that
+// is missing, leaves the faces opaque.
+TEST(MeshFile, ObjMaterialLibrariesOutsideTheMeshFolderAreNotRead)
+{
+    std::filesystem::create_directories(tempPath("inner"));
+    writeText(tempPath("outside.mtl"), "newmtl glass\nd 0.5\n");
+    writeText(tempPath("inner/beside.mtl"), "newmtl glass\nTr 0.75\n");
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glass\nf 1 2 3\n";
+    struct Case
+    {
+        const char* Library;
+        float Opacity;
+    };
+    const Case cases[] = {{"beside.mtl", 0.25f}, {"../outside.mtl", 1.0f}, {"missing.mtl", 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Library);
+        const std::string path = tempPath("inner/pane.obj");
+        writeText(path, std::string("mtllib ") + c.Library + "\n" + triangle);
+        TriangleMesh mesh = MeshFile::Load(path);
+        const float opacity = mesh.Colors.empty() ? 1.0f : mesh.Colors[0].a;
+        EXPECT_FLOAT_EQ(opacity, c.Opacity);
+    }
+}
+
 TEST(MeshFile, ObjShapesAreTriangulatedAndConcatenated)
 {
     const std::string path = tempPath("shapes.OBJ");
@@ -111,7 +158,7 @@ TEST(MeshFile, SaveObjRefusesInconsistentMeshesAndUnwritablePaths)
     ragged.Triangles.pop_back();
     EXPECT_THROW(MeshFile::SaveObj(ragged, tempPath("x.obj")), std::invalid_argument);
     const std::string unwritable = tempPath("no-such-dir/x.obj");
-    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot be opened");
+    expectFault([&] { MeshFile::SaveObj(colouredQuad(), unwritable); }, unwritable, "cannot write the file");
 }
 
 // A binary glTF file: a JSON chunk and a binary chunk, each padded to four bytes.
@@ -321,6 +368,9 @@ TEST(MeshFile, GlbChunkLengthsAreCheckedAgainstTheFile)
         {withU32(8, static_cast<uint32_t>(binHeader + 4)).substr(0, binHeader + 4),
          "a chunk header is cut off"},
         {good.substr(0, 12), "not a binary glTF file"},
+        // Found by fuzzing: the glTF library threw std::out_of_range past every handler.
+        {glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":0}]})", {0, 0, 0, 0}),
+         "cannot be parsed"},
     };
     for (const auto& [bytes, fault] : cases)
     {

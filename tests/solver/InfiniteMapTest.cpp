@@ -1,6 +1,7 @@
 #include "solver/InfiniteMap.h"
 
 #include "SolverInvariants.h"
+#include "TestCatalogue.h"
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
@@ -138,5 +139,24 @@ TEST(InfiniteMap, RangeLimitDistancesDoNotOverflowFarFromTheOrigin)
     map.rangeLimitCenter = {30000, 0, 29990};
     EXPECT_FALSE(map.IsOutsideOfRangeLimit({30000, 1, 30000}));
     EXPECT_NE(map.GetSlot({30000, 1, 30000}), nullptr);
+}
+// Slots far from the generation drop their support counts; when generation comes back beside
+// them, the counts are made again from the neighbours and the city goes on legally.
+TEST(InfiniteMap, FarSlotsDropTheirCountsAndGetThemBackWhenNeeded)
+{
+    LogCapture quiet;
+    auto catalogue = TestCatalogue::Random(48, 42, 4);
+    InfiniteMap map(4, 9);
+    for (int x = 0; x < 3; x++)
+        map.CollapseChunk({x, 0, 0}, 4);
+    map.CollapseChunk({40, 0, 0}, 4);
+    const int64_t compacted = map.Stats().CompactedSlots;
+    EXPECT_GT(compacted, 0);
+    EXPECT_LT(map.LiveCountTables(), map.LiveStates());
+    // Back beside the first chunks: their edge slots take part in the solver again.
+    for (int x = 0; x < 3; x++)
+        map.CollapseChunk({x, 0, 1}, 4);
+    EXPECT_GT(map.Stats().RebuiltSlots, 0);
+    EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
 }
 } // namespace

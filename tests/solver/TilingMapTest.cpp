@@ -40,6 +40,16 @@ TEST(TilingMap, LookupsWrapSidewaysAndStopAtTopAndBottom)
     }
     for (Slot* slot : map.GetAllSlots())
         EXPECT_EQ(map.GetSlot(slot->Position), slot);
+
+    // A closed box has nothing beyond its sides; a corner slot has three neighbours in a 4 x 2 x 3 box.
+    TilingMap closed({4, 2, 3}, 1, catalogue->Modules, TilingMap::Edges::Closed);
+    EXPECT_EQ(closed.GetSlot({-1, 0, 0}), nullptr);
+    EXPECT_EQ(closed.GetSlot({0, 1, 3}), nullptr);
+    EXPECT_EQ(closed.GetSlot({3, 1, 2})->Position, Vec3i(3, 1, 2));
+    int neighbours = 0;
+    for (int d = 0; d < 6; d++)
+        neighbours += closed.GetSlot({0, 0, 0})->GetNeighbor(d) != nullptr;
+    EXPECT_EQ(neighbours, 3);
 }
 
 TEST(TilingMap, OneSlotWideColumnIsItsOwnSideNeighbour)
@@ -125,17 +135,22 @@ TEST(TilingMap, ASlotBesideItselfMustFitItself)
         return p;
     };
     auto catalogue = TestCatalogue::Make({side(false), side(true)});
+    using Edges = TilingMap::Edges;
     struct Case
     {
         Vec3i size;
+        Edges edges;
         bool solvable;
     };
-    const Case cases[] = {{{1, 1, 1}, false}, {{1, 2, 4}, false}, {{4, 1, 1}, false},
-                          {{3, 1, 2}, false}, {{2, 1, 2}, true},  {{4, 2, 6}, true}};
+    // A closed box has no slot beside itself, so the same sizes have layouts there.
+    const Case cases[] = {{{1, 1, 1}, Edges::Repeat, false}, {{1, 2, 4}, Edges::Repeat, false},
+                          {{4, 1, 1}, Edges::Repeat, false}, {{3, 1, 2}, Edges::Repeat, false},
+                          {{2, 1, 2}, Edges::Repeat, true},  {{4, 2, 6}, Edges::Repeat, true},
+                          {{1, 1, 1}, Edges::Closed, true},  {{3, 1, 2}, Edges::Closed, true}};
     LogCapture quiet;
     for (const Case& c : cases)
     {
-        TilingMap map(c.size, 1);
+        TilingMap map(c.size, 1, catalogue->Modules, c.edges);
         if (!c.solvable)
         {
             EXPECT_THROW(map.Collapse({0, 0, 0}, map.Size), SolverError) << c.size.ToString();

@@ -6,18 +6,22 @@
 // out (the neighbour continues the geometry there, so they would be hidden), except where a box is
 // "capped": then such a face is drawn as a fan of four triangles around its centre, which looks the
 // same mirrored and turned, so it never makes a fingerprint one-handed. Everything a block shows
-// towards air stays at least 0.02 inside its face planes and does not count for fingerprints.
+// towards air stays at least 0.02 inside its face planes and does not count for fingerprints; the
+// joint covers between neighbouring walls reach across with single triangle corners only.
 
 #include "catalogue/BoxMeshBuilder.h"
 #include "engine/mesh/MeshFile.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,8 @@ constexpr Color WATER{0.25f, 0.50f, 0.85f};
 constexpr Color FACADE{0.78f, 0.52f, 0.38f};
 constexpr Color FACADE_BLANK{0.70f, 0.46f, 0.34f};
 constexpr Color SHOPFRONT{0.30f, 0.30f, 0.36f};
-constexpr Color GLASS{0.45f, 0.75f, 0.95f};
+// Glass is see-through: the renderer blends it over the room behind.
+constexpr Color GLASS{0.55f, 0.78f, 0.95f, 0.35f};
 constexpr Color DOOR{0.45f, 0.25f, 0.12f};
 constexpr Color FLOOR{0.72f, 0.62f, 0.45f};
 constexpr Color CEILING{0.92f, 0.90f, 0.86f};
@@ -51,6 +56,9 @@ constexpr Color STONE{0.66f, 0.64f, 0.60f};
 constexpr Color STEP{0.58f, 0.56f, 0.54f};
 constexpr Color ROCK{0.35f, 0.30f, 0.27f};
 constexpr Color LAMP{0.98f, 0.92f, 0.50f};
+constexpr Color FURNITURE{0.55f, 0.36f, 0.22f};
+constexpr Color CUSHION{0.30f, 0.42f, 0.62f};
+constexpr Color SHELF{0.86f, 0.84f, 0.80f};
 
 // Geometry that meets a face plane, shared by all blocks so the fingerprints agree.
 constexpr float EDGE = 0.98f;      // panels and façades stop here, short of the face planes
@@ -59,6 +67,13 @@ constexpr float PANEL = 0.85f;     // floor and ceiling panels reach from the fa
 constexpr float TAB = 0.8f;        // half width of the tabs that mark open sides
 constexpr float DECK_HALF = 0.6f;  // half width of walkway decks
 constexpr float DECK_LOW = -0.95f; // underside of walkway decks and tabs
+// Joint covers reach this far past a face plane, to the neighbour's façade (2 - EDGE), and end
+// this far short of a storey's top and bottom, where the covers of the storey above take over.
+constexpr float JOINT_REACH = 2.0f - EDGE;
+constexpr float JOINT_END = 0.985f;
+constexpr float TOOTH = 0.8f;           // about the length of a joint cover's teeth along the joint
+constexpr float PARAPET_TOP = -0.45f;   // top of the parapets around roofs
+constexpr float PARAPET_INSIDE = 0.86f; // the parapets' inner face
 
 constexpr int CAP_DOWN = 1 << 1;
 constexpr int CAP_SIDES = (1 << 0) | (1 << 2) | (1 << 3) | (1 << 5);
@@ -76,11 +91,13 @@ class Block
 {
 public:
     // Adds a box; its faces on the face planes are left out, except those in capMask (bit d for
-    // direction d), which are drawn as fans.
-    void Box(Vec3 min, Vec3 max, Color color, int capMask = 0)
+    // direction d), which are drawn as fans; so are the faces in hiddenMask.
+    void Box(Vec3 min, Vec3 max, Color color, int capMask = 0, int hiddenMask = 0)
     {
         for (int d = 0; d < 6; d++)
         {
+            if (hiddenMask & (1 << d))
+                continue;
             if (!onPlane(min, max, d))
                 builder.AddBoxFace(min, max, d, color);
             else if (capMask & (1 << d))
@@ -89,22 +106,42 @@ public:
     }
 
     // Adds a box described for the BACK side (z = -1), turned onto `side`.
-    void SideBox(int side, Vec3 min, Vec3 max, Color color)
+    // Adds a box described for the BACK side, turned onto `side`, without its top (hideTop) and
+    // bottom (hideBottom) faces where they rest against other geometry.
+    void SideBox(int side, Vec3 min, Vec3 max, Color color, bool hideBottom = false, bool hideTop = false)
     {
-        Vec3 a = min, b = max;
-        for (int i = 0; i < turnsFromBack(side); i++)
-        {
-            // One quarter turn: +z onto +x, +x onto -z, -z onto -x.
-            a = {a.z, a.y, -a.x};
-            b = {b.z, b.y, -b.x};
-        }
+        Vec3 a = turned(side, min), b = turned(side, max);
         Box({std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, color);
+            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, color, 0,
+            (hideBottom ? 1 << 1 : 0) | (hideTop ? 1 << 4 : 0));
+    }
+
+    // Adds a triangle described for the BACK side, turned onto `side`, facing `outward` (before the
+    // turn) whatever order its corners come in.
+    void SideTriangle(int side, Vec3 a, Vec3 b, Vec3 c, Vec3 outward, Color color)
+    {
+        if (Vec3::Dot(Vec3::Cross(b - a, c - a), outward) < 0)
+            std::swap(b, c);
+        std::array<Vec3, 3> corners{a, b, c};
+        for (Vec3& corner : corners)
+            corner = turned(side, corner);
+        triangles.emplace_back(corners, color);
     }
 
     TriangleMesh Mesh() const
     {
         TriangleMesh mesh = builder.Mesh();
+        for (const auto& [corners, color] : triangles)
+        {
+            int first = static_cast<int>(mesh.Vertices.size());
+            for (Vec3 corner : corners)
+            {
+                mesh.Vertices.push_back(corner);
+                mesh.Colors.push_back(color);
+            }
+            for (int corner = 0; corner < 3; corner++)
+                mesh.Triangles.push_back(first + corner);
+        }
         for (const auto& [corners, color] : fans)
         {
             Vec3 centre = (corners[0] + corners[2]) * 0.5f;
@@ -124,6 +161,14 @@ public:
     }
 
 private:
+    static Vec3 turned(int side, Vec3 p)
+    {
+        // One quarter turn: +z onto +x, +x onto -z, -z onto -x.
+        for (int i = 0; i < turnsFromBack(side); i++)
+            p = {p.z, p.y, -p.x};
+        return p;
+    }
+
     static int turnsFromBack(int side)
     {
         switch (side)
@@ -175,6 +220,7 @@ private:
 
     BoxMeshBuilder builder;
     std::vector<std::pair<std::array<Vec3, 4>, Color>> fans;
+    std::vector<std::pair<std::array<Vec3, 3>, Color>> triangles;
 };
 
 // What a side of a block is.
@@ -200,6 +246,7 @@ struct FaceFlags
     bool Walkable = false;
     bool IsOcclusionPortal = false;
     bool EnforceWalkableNeighbor = false;
+    std::vector<std::string> ExcludedNeighbours;
 };
 
 struct Prototype
@@ -225,15 +272,111 @@ void groundSlab(Block& b, Color color)
     b.Box({-1, -1, -1}, {1, SLAB_TOP, 1}, color, CAP_DOWN);
 }
 
+bool isFacade(SideKind kind)
+{
+    return kind == SideKind::Window || kind == SideKind::Blank || kind == SideKind::ShopFront ||
+           kind == SideKind::Entrance;
+}
+
+// A band along a wall's joint (from Low to High along it) and its colour.
+struct Band
+{
+    float Low;
+    float High;
+    Color Colour;
+};
+
+// Where a joint cover lies in the BACK frame: a point (u, t) of the cover, u across the joint (the
+// wall's end at u = EDGE, the face plane at u = 1) and t along it, is Origin + u * Across + t * Along;
+// the cover faces Outward.
+struct CoverPlane
+{
+    Vec3 Origin;
+    Vec3 Across;
+    Vec3 Along;
+    Vec3 Outward;
+
+    Vec3 At(float u, float t) const { return Origin + Across * u + Along * t; }
+};
+
+// The outer face of a wall (z = -EDGE), with t the height.
+constexpr CoverPlane OUTER_FACE{{0, 0, -EDGE}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+
+// Covers the joint between this wall and the next cell's wall along the same side. Walls stop EDGE
+// from the face plane, so the joint is twice (1 - EDGE) wide. Each cell fills it with teeth pointing
+// across the face plane: triangles with their base on the cell's own wall end and one corner on the
+// neighbour's, so no triangle edge lies in the face plane and the face fingerprints stay those of
+// the bare walls. The +x end's teeth start at a band's low end, the -x end's half a tooth later:
+// teeth from both sides of a joint tile it without gap or overlap.
+void jointCovers(Block& b, int side, bool plusEnd, bool minusEnd, const std::vector<Band>& bands,
+                 const CoverPlane& plane = OUTER_FACE)
+{
+    for (const Band& band : bands)
+    {
+        const int teeth = std::max(1, static_cast<int>(std::lround((band.High - band.Low) / TOOTH)));
+        const float pitch = (band.High - band.Low) / static_cast<float>(teeth);
+        for (int k = 0; k <= teeth; k++)
+        {
+            const float t = band.Low + pitch * static_cast<float>(k);
+            if (plusEnd && k < teeth)
+                b.SideTriangle(side, plane.At(EDGE, t), plane.At(EDGE, t + pitch),
+                               plane.At(JOINT_REACH, t + pitch / 2), plane.Outward, band.Colour);
+            if (minusEnd)
+                b.SideTriangle(side, plane.At(-EDGE, std::max(t - pitch / 2, band.Low)),
+                               plane.At(-EDGE, std::min(t + pitch / 2, band.High)), plane.At(-JOINT_REACH, t),
+                               plane.Outward, band.Colour);
+        }
+    }
+}
+
+// Where storeys meet, the joint's bands leave a small square between JOINT_END of the lower storey
+// and of the upper one; the +x end of the lower storey (top colour) and the -x end of the upper one
+// (bottom colour) each cover half of it, split along its diagonal, each triangle with one corner
+// past either face plane.
+void storeyJointCovers(Block& b, int side, bool plusEnd, bool minusEnd, std::optional<Color> top,
+                       std::optional<Color> bottom)
+{
+    const CoverPlane& p = OUTER_FACE;
+    if (plusEnd && top)
+        b.SideTriangle(side, p.At(EDGE, JOINT_END), p.At(JOINT_REACH, JOINT_END), p.At(EDGE, 2 - JOINT_END),
+                       p.Outward, *top);
+    if (minusEnd && bottom)
+        b.SideTriangle(side, p.At(-EDGE, -2 + JOINT_END), p.At(-EDGE, -JOINT_END),
+                       p.At(-JOINT_REACH, -JOINT_END), p.Outward, *bottom);
+}
+
+// A few pieces of furniture, so a room seen through its windows reads as one: a lamp under the
+// ceiling, a desk with a chair, and a shelf or a plant. `variant` moves and changes them from one
+// block type to the next. Everything stays well inside the cell; faces that rest on the floor or
+// against the ceiling are left out, as nobody sees them.
+void furnish(Block& b, float floorTop, int variant)
+{
+    constexpr int NO_BOTTOM = 1 << 1, NO_TOP = 1 << 4;
+    b.Box({-0.3f, PANEL - 0.04f, -0.3f}, {0.3f, PANEL, 0.3f}, LAMP, 0, ~NO_BOTTOM & 63);
+    const float tx = variant % 2 == 0 ? 0.25f : -0.25f, tz = variant % 3 == 0 ? -0.2f : 0.25f;
+    b.Box({tx - 0.3f, floorTop, tz - 0.2f}, {tx + 0.3f, floorTop + 0.45f, tz + 0.2f}, FURNITURE, 0,
+          NO_BOTTOM);
+    const float cx = tx + (variant % 2 == 0 ? -0.45f : 0.45f);
+    b.Box({cx - 0.1f, floorTop, tz - 0.1f}, {cx + 0.1f, floorTop + 0.5f, tz + 0.1f}, CUSHION, 0, NO_BOTTOM);
+    if (variant % 2 == 0)
+        b.Box({-0.7f, floorTop, 0.55f}, {-0.35f, floorTop + 1.1f, 0.7f}, SHELF, 0, NO_BOTTOM);
+    else
+    {
+        b.Box({0.5f, floorTop, -0.7f}, {0.7f, floorTop + 0.25f, -0.5f}, TRUNK, 0, NO_BOTTOM | NO_TOP);
+        b.Box({0.52f, floorTop + 0.25f, -0.68f}, {0.68f, floorTop + 0.6f, -0.52f}, LEAVES, 0, NO_BOTTOM);
+    }
+}
+
 void facadeWall(Block& b, int side, SideKind kind, float bottom)
 {
     const Color wall = kind == SideKind::Blank       ? FACADE_BLANK
                        : kind == SideKind::ShopFront ? SHOPFRONT
                                                      : FACADE;
+    // The wall's pieces stand on the floor and reach the ceiling, which hide their ends.
     const float back = -EDGE, front = -PANEL;
     if (kind == SideKind::Blank)
     {
-        b.SideBox(side, {-EDGE, bottom, back}, {EDGE, PANEL, front}, wall);
+        b.SideBox(side, {-EDGE, bottom, back}, {EDGE, PANEL, front}, wall, true, true);
         return;
     }
     float holeX = 0.45f, holeLow = -0.25f, holeHigh = 0.45f;
@@ -241,19 +384,19 @@ void facadeWall(Block& b, int side, SideKind kind, float bottom)
         holeX = 0.75f, holeLow = bottom + 0.15f, holeHigh = 0.55f;
     if (kind == SideKind::Entrance)
         holeX = 0.35f, holeLow = bottom, holeHigh = 0.4f;
-    b.SideBox(side, {-EDGE, bottom, back}, {-holeX, PANEL, front}, wall);
-    b.SideBox(side, {holeX, bottom, back}, {EDGE, PANEL, front}, wall);
-    b.SideBox(side, {-holeX, holeHigh, back}, {holeX, PANEL, front}, wall);
+    b.SideBox(side, {-EDGE, bottom, back}, {-holeX, PANEL, front}, wall, true, true);
+    b.SideBox(side, {holeX, bottom, back}, {EDGE, PANEL, front}, wall, true, true);
+    b.SideBox(side, {-holeX, holeHigh, back}, {holeX, PANEL, front}, wall, false, true);
     if (holeLow > bottom)
-        b.SideBox(side, {-holeX, bottom, back}, {holeX, holeLow, front}, wall);
+        b.SideBox(side, {-holeX, bottom, back}, {holeX, holeLow, front}, wall, true, false);
     if (kind == SideKind::Entrance)
-        b.SideBox(side, {-holeX, bottom, -0.90f}, {holeX, holeHigh, -0.88f}, DOOR);
+        b.SideBox(side, {-holeX, bottom, -0.90f}, {holeX, holeHigh, -0.88f}, DOOR, true, true);
     else
-        b.SideBox(side, {-holeX, holeLow, -0.91f}, {holeX, holeHigh, -0.90f}, GLASS);
+        b.SideBox(side, {-holeX, holeLow, -0.91f}, {holeX, holeHigh, -0.90f}, GLASS, true, true);
 }
 
 // A room storey: floor and ceiling panels (the closed panel shape), and each side by its kind.
-void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor)
+void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor, int variant)
 {
     float floorTop = -PANEL;
     if (groundFloor)
@@ -288,12 +431,28 @@ void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor)
             facadeWall(b, side, kinds[i], floorTop);
             break;
         }
+        if (isFacade(kinds[i]))
+        {
+            // A wall that runs on into the next cell (the neighbouring side is no façade) has its
+            // joint covered; at a corner the two façades of this cell meet by themselves.
+            const Color wall = kinds[i] == SideKind::Blank       ? FACADE_BLANK
+                               : kinds[i] == SideKind::ShopFront ? SHOPFRONT
+                                                                 : FACADE;
+            std::vector<Band> bands = {{groundFloor ? SLAB_TOP : -JOINT_END, floorTop, FLOOR},
+                                       {floorTop, PANEL, wall},
+                                       {PANEL, JOINT_END, CEILING}};
+            const bool plusEnd = !isFacade(kinds[(i + 1) % 4]), minusEnd = !isFacade(kinds[(i + 3) % 4]);
+            jointCovers(b, side, plusEnd, minusEnd, bands);
+            storeyJointCovers(b, side, plusEnd, minusEnd, CEILING,
+                              groundFloor ? std::nullopt : std::optional<Color>(FLOOR));
+        }
         // A post in each corner between two open sides. Where the building turns inwards the two
         // façades end at such a corner of this cell, and the post closes the gap between them; in
         // open floors the posts are a grid of columns.
         if (kinds[i] == SideKind::Open && kinds[(i + 1) % 4] == SideKind::Open)
             b.SideBox(side, {PANEL, floorTop, -EDGE}, {EDGE, PANEL, -PANEL}, FACADE);
     }
+    furnish(b, floorTop, variant);
 }
 
 // A flat roof: the roof slab (the closed panel shape below), parapets on edge sides, tabs on sides
@@ -301,18 +460,34 @@ void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor)
 void roof(Block& b, const std::array<SideKind, 4>& kinds)
 {
     b.Box({-EDGE, -1, -EDGE}, {EDGE, SLAB_TOP, EDGE}, ROOF);
+    auto parapet = [&](int i)
+    {
+        return kinds[i] == SideKind::Edge || kinds[i] == SideKind::Deck;
+    };
     for (int i = 0; i < 4; i++)
     {
         const int side = sides()[i];
+        if (parapet(i))
+        {
+            // The parapet's joints show from the street, from the roof and from above.
+            const bool plusEnd = !parapet((i + 1) % 4), minusEnd = !parapet((i + 3) % 4);
+            jointCovers(b, side, plusEnd, minusEnd,
+                        {{-JOINT_END, SLAB_TOP, ROOF}, {SLAB_TOP, PARAPET_TOP, PARAPET}});
+            jointCovers(b, side, plusEnd, minusEnd, {{SLAB_TOP, PARAPET_TOP, PARAPET}},
+                        {{0, 0, -PARAPET_INSIDE}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+            jointCovers(b, side, plusEnd, minusEnd, {{-EDGE, -PARAPET_INSIDE, PARAPET}},
+                        {{0, PARAPET_TOP, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}});
+            storeyJointCovers(b, side, plusEnd, minusEnd, std::nullopt, ROOF);
+        }
         if (kinds[i] == SideKind::Roof)
             b.SideBox(side, {-TAB, DECK_LOW, -1}, {TAB, SLAB_TOP, -EDGE}, ROOF);
         else if (kinds[i] == SideKind::Edge)
-            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {EDGE, -0.45f, -0.86f}, PARAPET);
+            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {EDGE, PARAPET_TOP, -PARAPET_INSIDE}, PARAPET);
         else if (kinds[i] == SideKind::Deck)
         {
             b.SideBox(side, {-DECK_HALF, DECK_LOW, -1}, {DECK_HALF, SLAB_TOP, -EDGE}, DECK);
-            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {-DECK_HALF, -0.45f, -0.86f}, PARAPET);
-            b.SideBox(side, {DECK_HALF, SLAB_TOP, -EDGE}, {EDGE, -0.45f, -0.86f}, PARAPET);
+            b.SideBox(side, {-EDGE, SLAB_TOP, -EDGE}, {-DECK_HALF, PARAPET_TOP, -PARAPET_INSIDE}, PARAPET);
+            b.SideBox(side, {DECK_HALF, SLAB_TOP, -EDGE}, {EDGE, PARAPET_TOP, -PARAPET_INSIDE}, PARAPET);
         }
     }
 }
@@ -357,7 +532,7 @@ void tree(Block& b, float x, float z)
 
 FaceFlags walk()
 {
-    return {true, false, false};
+    return {true, false, false, {}};
 }
 
 std::array<FaceFlags, 6> allWalkable()
@@ -381,10 +556,10 @@ std::array<FaceFlags, 6> roomFlags(const std::array<SideKind, 4>& kinds)
             f.Walkable = true;
             break;
         case SideKind::Door:
-            f = {true, true, true};
+            f = {true, true, true, {}};
             break;
         case SideKind::Entrance:
-            f = {true, true, true};
+            f = {true, true, true, {}};
             break;
         case SideKind::Window:
         case SideKind::ShopFront:
@@ -418,8 +593,9 @@ std::vector<Prototype> kit()
     auto addRoom =
         [&](std::string name, std::string mesh, float probability, std::array<SideKind, 4> kinds, bool ground)
     {
+        const int variant = static_cast<int>(p.size());
         add(std::move(name), std::move(mesh), probability, true, roomFlags(kinds),
-            [kinds, ground](Block& b) { room(b, kinds, ground); });
+            [kinds, ground, variant](Block& b) { room(b, kinds, ground, variant); });
     };
     auto addRoof = [&](std::string name, std::string mesh, float probability, std::array<SideKind, 4> kinds,
                        std::function<void(Block&)> extra = {})
@@ -638,6 +814,16 @@ std::vector<Prototype> kit()
             });
     }
 
+    // Walkways that stand on nothing reach from support to support: their decks never meet another
+    // such deck, so no span hangs longer than one block between pillars, arches, landings and roofs.
+    const std::vector<std::string> hanging = {"Walkway", "Walkway Corner", "Walkway Junction", "Walkway End",
+                                              "Bridge"};
+    for (Prototype& prototype : p)
+        if (std::find(hanging.begin(), hanging.end(), prototype.Name) != hanging.end())
+            for (int d : sides())
+                if (prototype.Faces[d].Walkable)
+                    prototype.Faces[d].ExcludedNeighbours = hanging;
+
     p.push_back({"Air", "", 40.0f, false, false, allWalkable(), {}});
     p.back().Faces[1].Walkable = p.back().Faces[4].Walkable = true;
     // Solid rock and the bedrock below it: they let the bottom layer be reached from below, and
@@ -683,7 +869,7 @@ int main(int argc, char** argv)
                 faces[FACE_NAMES[d]] = {{"Walkable", f.Walkable},
                                         {"IsOcclusionPortal", f.IsOcclusionPortal},
                                         {"EnforceWalkableNeighbor", f.EnforceWalkableNeighbor},
-                                        {"ExcludedNeighbours", Json::array()}};
+                                        {"ExcludedNeighbours", f.ExcludedNeighbours}};
             }
             prototypes.push_back({{"Name", prototype.Name},
                                   {"Mesh", prototype.Mesh},

@@ -2,6 +2,8 @@
 // and prints statistics and a text picture of every layer.
 
 #include "CityPictures.h"
+#include "WalkwaySpans.h"
+#include "catalogue/BlockKit.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
@@ -36,60 +38,6 @@ using Clock = std::chrono::steady_clock;
 // the int range and the slots fit in memory (about 300 bytes each).
 constexpr int MAX_BOX_SIDE = 65536;
 constexpr int64_t MAX_BOX_SLOTS = 1 << 24;
-
-// "RELY:up|down|side:enforce|exclude:CONNECTOR", e.g. "-1:up:enforce:0".
-std::optional<BoundaryConstraint> parseConstraint(const std::string& text, std::string& error)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-        parts.push_back(text.substr(start, colon - start));
-    parts.push_back(text.substr(start));
-    if (parts.size() != 4)
-    {
-        error = "expected RELY:up|down|side:enforce|exclude:CONNECTOR";
-        return std::nullopt;
-    }
-    BoundaryConstraint constraint;
-    try
-    {
-        size_t used = 0;
-        constraint.RelativeY = std::stoi(parts[0], &used);
-        if (used != parts[0].size())
-            throw std::invalid_argument(parts[0]);
-        constraint.Connector = std::stoi(parts[3], &used);
-        if (used != parts[3].size() || constraint.Connector < 0)
-            throw std::invalid_argument(parts[3]);
-    }
-    catch (const std::exception&)
-    {
-        error = "the layer and the connector must be integers (the connector not negative)";
-        return std::nullopt;
-    }
-    using Direction = BoundaryConstraint::ConstraintDirection;
-    using Mode = BoundaryConstraint::ConstraintMode;
-    if (parts[1] == "up")
-        constraint.Direction = Direction::Up;
-    else if (parts[1] == "down")
-        constraint.Direction = Direction::Down;
-    else if (parts[1] == "side")
-        constraint.Direction = Direction::Horizontal;
-    else
-    {
-        error = "the faces must be up, down or side, not \"" + parts[1] + "\"";
-        return std::nullopt;
-    }
-    if (parts[2] == "enforce")
-        constraint.Mode = Mode::EnforceConnector;
-    else if (parts[2] == "exclude")
-        constraint.Mode = Mode::ExcludeConnector;
-    else
-    {
-        error = "the mode must be enforce or exclude, not \"" + parts[2] + "\"";
-        return std::nullopt;
-    }
-    return constraint;
-}
 
 // The faces a constraint speaks of, for the check that some block shows its connector there.
 bool someFaceHas(const ModuleData& catalogue, const BoundaryConstraint& constraint)
@@ -205,7 +153,14 @@ int main(int argc, char** argv)
     app.add_flag("--tiling", tiling,
                  "With --box: a box that repeats sideways instead of a piece of the endless map");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
-    app.add_option("--png", picturePath, "Write an aerial and a street-level picture of the region (PNG)");
+    app.add_option("--png", picturePath,
+                   "Write an aerial, a roof and a street-level picture of the region (PNG)");
+    std::string layoutPath;
+    app.add_option(
+        "--layout", layoutPath,
+        "Write the region's blocks as lines of [x, y, z, \"module\"] (JSON lines), for reference pictures");
+    bool spans = false;
+    app.add_flag("--spans", spans, "Count the walkway spans that hang without a support below, by length");
     app.add_option("--glb", glb,
                    "Write the generated region as binary glTF (meshes read relative to the "
                    "catalogue's folder)");
@@ -236,7 +191,7 @@ int main(int argc, char** argv)
     for (const std::string& text : constraintTexts)
     {
         std::string error;
-        auto constraint = parseConstraint(text, error);
+        auto constraint = BlockKit::ParseConstraint(text, error);
         if (!constraint)
         {
             fmt::print(stderr, "wfc-solve: --constraint \"{}\": {}\n", text, error);
@@ -345,9 +300,24 @@ int main(int argc, char** argv)
             fmt::print("Per chunk: median {:.2f} ms, worst {:.2f} ms over {} chunks\n",
                        sorted[sorted.size() / 2], sorted.back(), sorted.size());
         }
+        if (spans)
+        {
+            const auto counted = WalkwaySpans::Count(*map, lo, hi);
+            int total = 0;
+            for (const auto& [length, count] : counted)
+                total += count;
+            fmt::print("Unsupported spans: {}, longest {} slots\n", total, WalkwaySpans::Longest(counted));
+            for (const auto& [length, count] : counted)
+                fmt::print("  length {}: {}\n", length, count);
+        }
+        if (!layoutPath.empty())
+        {
+            CityPictures::WriteLayout(CityPictures::Collect(*map, lo, hi), layoutPath);
+            fmt::print("Layout: {}\n", layoutPath);
+        }
         if (!picturePath.empty())
         {
-            CityPictures::Write(*map, lo, hi, picturePath);
+            CityPictures::Write(*map, lo, hi, picturePath, usedSeed);
             fmt::print("Picture: {}\n", picturePath);
         }
         if (!glb.empty())

@@ -27,10 +27,20 @@ public:
     static constexpr int RIGHT_CONTROL = 0x400000E4;
     static constexpr int RIGHT_SHIFT = 0x400000E5;
     static constexpr int RIGHT_ALT = 0x400000E6;
+    // Game-controller buttons read as keys: controller 0 or 1 (in the order they were plugged
+    // in), button as SDL numbers them (0 A, 1 B, 2 X, 3 Y, 4 back, 6 start, 11 to 14 the d-pad's
+    // up, down, left and right).
+    static constexpr int CONTROLLER_BUTTON = 0x50000000;
+    static constexpr int ControllerButton(int controller, int button)
+    {
+        return CONTROLLER_BUTTON + controller * 32 + button;
+    }
 
     // The code of a key name: a single printable character ("m", "M" and "1" alike), or one of
     // "space", "return", "escape", "tab", "backspace", "left", "right", "up", "down",
-    // "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt". Returns
+    // "left shift", "right shift", "left ctrl", "right ctrl", "left alt", "right alt", or a
+    // controller button: "pad a", "pad b", "pad x", "pad y", "pad back", "pad start", "pad up",
+    // "pad down", "pad left", "pad right" (the second controller: "pad2 a" and so on). Returns
     // NONE for an unknown name.
     static int FromName(std::string_view name);
     // A readable name of a code (the inverse of FromName where one exists, else the number).

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/KeyCode.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -18,6 +19,14 @@ SdlInputSource::~SdlInputSource()
 {
     if (started)
         SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
+
+int SdlInputSource::slot(int instance) const
+{
+    for (size_t i = 0; i < controllers.size(); i++)
+        if (controllers[i] == instance)
+            return std::min(static_cast<int>(i), 1);
+    return 0;
 }
 
 void SdlInputSource::Poll(long, double, InputFrame& state)
@@ -54,12 +63,25 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
             }
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            if (!SDL_GameControllerOpen(event.cdevice.which))
+            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                controllers.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
+            else
                 Log::Warning(std::string("A game controller could not be opened: ") + SDL_GetError());
             break;
         case SDL_CONTROLLERAXISMOTION:
-            state.ControllerAxes[event.caxis.axis] = std::clamp(event.caxis.value / 32767.0f, -1.0f, 1.0f);
+            // The second controller's axes follow the first's: index + 8.
+            state.ControllerAxes[event.caxis.axis + 8 * slot(event.caxis.which)] =
+                std::clamp(event.caxis.value / 32767.0f, -1.0f, 1.0f);
             break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        {
+            int code = KeyCode::ControllerButton(slot(event.cbutton.which), event.cbutton.button);
+            std::erase(state.HeldKeys, code);
+            if (event.type == SDL_CONTROLLERBUTTONDOWN)
+                state.HeldKeys.push_back(code);
+            break;
+        }
         default:
             break;
         }

@@ -2,8 +2,11 @@
 
 #include "engine/input/InputSource.h"
 
+#include <vector>
+
 // Input from SDL2 events: keys (SDL key codes are the engine's), mouse motion and buttons, game
-// controllers (opened as they are plugged in) and the window's close request. Applies the cursor
+// controllers (opened as they are plugged in; buttons read as KeyCode::ControllerButton keys,
+// the second controller's axes as index + 8) and the window's close request. Applies the cursor
 // lock and visibility that game code asks for through Input when a video subsystem runs. Starts
 // SDL's event and controller subsystems and stops them again. Main thread only.
 class SdlInputSource : public InputSource
@@ -17,6 +20,10 @@ public:
     void Poll(long frame, double time, InputFrame& state) override;
 
 private:
+    // 0 for the first controller plugged in, 1 for any later one.
+    int slot(int instance) const;
+
+    std::vector<int> controllers;
     bool started = false;
     bool cursorLocked = false;
     bool cursorVisible = true;

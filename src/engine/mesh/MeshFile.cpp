@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshFile.h"
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/mesh/ObjParser.h"
@@ -320,6 +321,11 @@ struct GltfBuilder
     }
 };
 
+std::string materialName(float opacity)
+{
+    return opacity >= 1.0f ? std::string("opaque") : fmt::format("see-through-{}", opacity);
+}
+
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -371,6 +377,20 @@ std::string_view checkGlbContainer(std::string_view bytes, const std::string& pa
     return bytes.substr(20, jsonLength);
 }
 
+// Buffer files named by a glTF file: only regular files are read, so a name such as /dev/zero or
+// a pipe cannot make the reader wait or fill memory without end.
+bool readBufferFile(std::vector<unsigned char>* out, std::string* error, const std::string& file, void*)
+{
+    std::error_code fault;
+    if (!std::filesystem::is_regular_file(file, fault))
+    {
+        if (error)
+            *error += "buffer file " + file + " is not a regular file\n";
+        return false;
+    }
+    return tinygltf::ReadWholeFile(out, error, file, nullptr);
+}
+
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
                void*)
@@ -393,7 +413,19 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
 {
     if (!std::filesystem::is_regular_file(path))
         fail(path, "file not found");
-    return ObjParser::Parse(readBytes(path), path);
+    const std::string text = readBytes(path);
+    // See-through materials come from the libraries beside the file; a missing one is no fault,
+    // and a name with folders in it is not followed out of the mesh's folder.
+    ObjParser::Opacities opacities;
+    for (const std::string& library : ObjParser::MaterialLibraries(text))
+    {
+        if (std::filesystem::path(library).filename() != std::filesystem::path(library))
+            continue;
+        const std::filesystem::path libraryPath = std::filesystem::path(path).parent_path() / library;
+        if (std::filesystem::is_regular_file(libraryPath))
+            opacities.merge(ObjParser::ParseOpacities(readBytes(libraryPath.string()), libraryPath.string()));
+    }
+    return ObjParser::Parse(text, path, opacities);
 }
 
 TriangleMesh MeshFile::LoadGltf(const std::string& path)
@@ -422,13 +454,25 @@ TriangleMesh MeshFile::ParseGltf(std::string_view bytes, bool binary, const std:
     }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
+    loader.SetFsCallbacks(
+        {tinygltf::FileExists, tinygltf::ExpandFilePath, readBufferFile, tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model model;
     std::string error, warning;
-    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
-                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   static_cast<unsigned int>(bytes.size()), baseDirectory)
-                     : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
-                                                  static_cast<unsigned int>(bytes.size()), baseDirectory);
+    bool ok = false;
+    try
+    {
+        ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  static_cast<unsigned int>(bytes.size()), baseDirectory)
+                    : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                                 static_cast<unsigned int>(bytes.size()), baseDirectory);
+    }
+    catch (const std::exception& thrown)
+    {
+        // The glTF library throws std::out_of_range from its own at() calls for some files (a GLB
+        // whose buffer 0 is empty); whatever it throws is a fault of the file.
+        fail(path, std::string("cannot be parsed: ") + thrown.what());
+    }
     if (!ok)
         fail(path, error.empty() ? std::string("cannot be parsed") : error);
     if (!warning.empty())
@@ -481,15 +525,36 @@ void MeshFile::SaveObj(const TriangleMesh& mesh, const std::string& path)
             text += fmt::format("v {} {} {} {} {} {}\n", v.x, v.y, v.z, c.r, c.g, c.b);
         }
     }
+    // See-through triangles name a material of their opacity; the rest the opaque one.
+    std::string library;
+    std::vector<float> opacities;
+    float current = 1.0f;
     for (std::size_t t = 0; t < mesh.Triangles.size(); t += 3)
+    {
+        float opacity =
+            mesh.Colors.empty()
+                ? 1.0f
+                : std::clamp(mesh.Colors[static_cast<std::size_t>(mesh.Triangles[t])].a, 0.0f, 1.0f);
+        if (opacity != current)
+        {
+            if (std::find(opacities.begin(), opacities.end(), opacity) == opacities.end())
+            {
+                opacities.push_back(opacity);
+                library += fmt::format("newmtl {}\nKd 1 1 1\nd {}\n", materialName(opacity), opacity);
+            }
+            text += fmt::format("usemtl {}\n", materialName(opacity));
+            current = opacity;
+        }
         text += fmt::format("f {} {} {}\n", mesh.Triangles[t] + 1, mesh.Triangles[t + 1] + 1,
                             mesh.Triangles[t + 2] + 1);
-
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail(path, "cannot be opened for writing");
-    file << text;
-    file.close();
-    if (!file)
-        fail(path, "could not be written completely");
+    }
+    const std::filesystem::path libraryPath = std::filesystem::path(path).replace_extension(".mtl");
+    if (!library.empty())
+    {
+        if (std::find(opacities.begin(), opacities.end(), 1.0f) == opacities.end())
+            library = fmt::format("newmtl {}\nKd 1 1 1\nd 1\n", materialName(1.0f)) + library;
+        text = fmt::format("mtllib {}\n", libraryPath.filename().string()) + text;
+        WriteFileAtomically(libraryPath, library);
+    }
+    WriteFileAtomically(path, text);
 }

@@ -15,7 +15,9 @@ public:
     // std::runtime_error naming the file and the fault when it cannot be read or is malformed.
     static TriangleMesh Load(const std::string& path);
     // Reads an OBJ file: positions, per-vertex colours when every vertex has them ("v x y z r g b"),
-    // and every face, split into triangles. Throws std::runtime_error naming the file and fault.
+    // and every face, split into triangles. Faces of a material with a dissolve ("d") below 1 in
+    // the material library give their corners that opacity as colour alpha. Throws
+    // std::runtime_error naming the file and fault.
     static TriangleMesh LoadObj(const std::string& path);
     // Reads a glTF (.gltf with its buffers) or binary glTF (.glb) file: positions, COLOR_0 when
     // present, triangle primitives. Images are not decoded. Throws std::runtime_error naming the
@@ -26,8 +28,11 @@ public:
     // before the glTF library reads anything. Throws std::runtime_error like LoadGltf.
     static TriangleMesh ParseGltf(std::string_view bytes, bool binary, const std::string& path,
                                   const std::string& baseDirectory);
-    // Writes the mesh as OBJ, with colours as "v x y z r g b" when the mesh has them. Throws
+    // Writes the mesh as OBJ, with colours as "v x y z r g b" when the mesh has them. Triangles whose
+    // first corner is see-through (alpha below 1) get a material of that dissolve, written to a
+    // material library beside the file (same name, .mtl). Throws
     // std::invalid_argument for an inconsistent mesh (before writing anything) and
-    // std::runtime_error naming the file when it cannot be written.
+    // std::runtime_error naming the file when it cannot be written (through a temporary file, so
+    // an existing file is then left as it was).
     static void SaveObj(const TriangleMesh& mesh, const std::string& path);
 };

@@ -1,5 +1,6 @@
 #include "engine/mesh/ObjParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -73,17 +74,11 @@ private:
 };
 } // namespace
 
-TriangleMesh ObjParser::Parse(std::string_view text, const std::string& label)
+namespace
 {
-    TriangleMesh mesh;
-    std::vector<Color> colours;
-    struct Corner
-    {
-        long long Index;
-        size_t Line;
-    };
-    std::vector<Corner> corners;
-    std::vector<long long> face;
+// Calls visit(reader, keyword) for each line of the text, comments removed.
+template <class Visit> void forEachLine(std::string_view text, const std::string& label, Visit&& visit)
+{
     size_t lineNumber = 0;
     for (size_t start = 0; start < text.size();)
     {
@@ -96,35 +91,98 @@ TriangleMesh ObjParser::Parse(std::string_view text, const std::string& label)
             line = line.substr(0, hash);
         LineReader reader(line, label, lineNumber);
         std::string_view keyword = reader.Word();
-        if (keyword == "v")
-        {
-            float values[6];
-            int count = 0;
-            for (std::string_view word = reader.Word(); !word.empty(); word = reader.Word())
-            {
-                if (count == 6)
-                    reader.Fail("a vertex has 3 coordinates and optionally 3 colour components");
-                values[count++] = reader.Number(word);
-            }
-            if (count != 3 && count != 6)
-                reader.Fail("a vertex has 3 coordinates and optionally 3 colour components, found " +
-                            std::to_string(count) + " numbers");
-            mesh.Vertices.emplace_back(values[0], values[1], values[2]);
-            if (count == 6)
-                colours.emplace_back(values[3], values[4], values[5]);
-        }
-        else if (keyword == "f")
-        {
-            face.clear();
-            for (std::string_view word = reader.Word(); !word.empty(); word = reader.Word())
-                face.push_back(reader.Index(word, mesh.Vertices.size()));
-            if (face.size() < 3)
-                reader.Fail("a face needs at least 3 corners, found " + std::to_string(face.size()));
-            for (size_t k = 1; k + 1 < face.size(); k++)
-                for (long long index : {face[0], face[k], face[k + 1]})
-                    corners.push_back({index, lineNumber});
-        }
+        visit(reader, keyword, lineNumber);
     }
+}
+} // namespace
+
+std::vector<std::string> ObjParser::MaterialLibraries(std::string_view text)
+{
+    std::vector<std::string> names;
+    forEachLine(text, std::string(),
+                [&](LineReader& reader, std::string_view keyword, size_t)
+                {
+                    if (keyword == "mtllib")
+                        for (std::string_view word = reader.Word(); !word.empty(); word = reader.Word())
+                            names.emplace_back(word);
+                });
+    return names;
+}
+
+ObjParser::Opacities ObjParser::ParseOpacities(std::string_view text, const std::string& label)
+{
+    Opacities opacities;
+    std::string current;
+    forEachLine(text, label,
+                [&](LineReader& reader, std::string_view keyword, size_t)
+                {
+                    if (keyword == "newmtl")
+                    {
+                        current = std::string(reader.Word());
+                        opacities[current] = 1.0f;
+                    }
+                    else if ((keyword == "d" || keyword == "Tr") && !current.empty())
+                    {
+                        float value = reader.Number(reader.Word());
+                        opacities[current] = std::clamp(keyword == "d" ? value : 1.0f - value, 0.0f, 1.0f);
+                    }
+                });
+    return opacities;
+}
+
+TriangleMesh ObjParser::Parse(std::string_view text, const std::string& label, const Opacities& opacities)
+{
+    TriangleMesh mesh;
+    std::vector<Color> colours;
+    struct Corner
+    {
+        long long Index;
+        size_t Line;
+        float Opacity;
+    };
+    float opacity = 1.0f;
+    bool seeThrough = false;
+    std::vector<Corner> corners;
+    std::vector<long long> face;
+    forEachLine(
+        text, label,
+        [&](LineReader& reader, std::string_view keyword, size_t lineNumber)
+        {
+            if (keyword == "usemtl")
+            {
+                auto found = opacities.find(reader.Word());
+                opacity = found == opacities.end() ? 1.0f : found->second;
+            }
+            else if (keyword == "v")
+            {
+                float values[6];
+                int count = 0;
+                for (std::string_view word = reader.Word(); !word.empty(); word = reader.Word())
+                {
+                    if (count == 6)
+                        reader.Fail("a vertex has 3 coordinates and optionally 3 colour components");
+                    values[count++] = reader.Number(word);
+                }
+                if (count != 3 && count != 6)
+                    reader.Fail("a vertex has 3 coordinates and optionally 3 colour components, found " +
+                                std::to_string(count) + " numbers");
+                mesh.Vertices.emplace_back(values[0], values[1], values[2]);
+                if (count == 6)
+                    colours.emplace_back(values[3], values[4], values[5]);
+            }
+            else if (keyword == "f")
+            {
+                face.clear();
+                for (std::string_view word = reader.Word(); !word.empty(); word = reader.Word())
+                    face.push_back(reader.Index(word, mesh.Vertices.size()));
+                if (face.size() < 3)
+                    reader.Fail("a face needs at least 3 corners, found " + std::to_string(face.size()));
+                for (size_t k = 1; k + 1 < face.size(); k++)
+                    for (long long index : {face[0], face[k], face[k + 1]})
+                        corners.push_back({index, lineNumber, opacity});
+                seeThrough = seeThrough || opacity < 1.0f;
+            }
+        });
     for (const Corner& corner : corners)
     {
         if (corner.Index >= static_cast<long long>(mesh.Vertices.size()))
@@ -136,5 +194,12 @@ TriangleMesh ObjParser::Parse(std::string_view text, const std::string& label)
     }
     if (!mesh.Vertices.empty() && colours.size() == mesh.Vertices.size())
         mesh.Colors = std::move(colours);
+    if (seeThrough)
+    {
+        mesh.Colors.resize(mesh.Vertices.size(), Color::White());
+        for (const Corner& corner : corners)
+            if (corner.Opacity < 1.0f)
+                mesh.Colors[static_cast<size_t>(corner.Index)].a = corner.Opacity;
+    }
     return mesh;
 }

@@ -15,8 +15,10 @@ public:
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
+    // As Bullet's, and a static object gets its fixed island marks once; moving ones are listed.
     void addCollisionObject(btCollisionObject* object, int group, int mask) override;
     void removeCollisionObject(btCollisionObject* object) override;
+    // As Bullet's; kinematic bodies (which Bullet also flags static) are listed as moving.
     void addRigidBody(btRigidBody* body, int group, int mask) override;
     void removeRigidBody(btRigidBody* body) override;
     // Bounds of active bodies and moving objects only.
@@ -27,6 +29,7 @@ public:
     const btAlignedObjectArray<btCollisionObject*>& MovingObjects() const { return movingObjects; }
 
 protected:
+    // The velocities of kinematic bodies from their motion, over the listed bodies only.
     void saveKinematicState(btScalar timeStep) override;
 
 private:

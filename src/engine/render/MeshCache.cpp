@@ -164,32 +164,50 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
     std::map<std::array<float, FLOATS_PER_VERTEX>, GLuint> unique;
     indices.reserve(mesh.Triangles.size());
     Vec3 lo = mesh.Vertices[static_cast<size_t>(mesh.Triangles[0])], hi = lo;
-    for (size_t t = 0; t < mesh.Triangles.size(); t += 3)
+    auto seeThrough = [&](size_t t)
     {
-        const Vec3* p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = &mesh.Vertices[static_cast<size_t>(mesh.Triangles[t + static_cast<size_t>(k)])];
-        Vec3 normal = Vec3::Cross(*p[1] - *p[0], *p[2] - *p[0]).Normalized();
-        for (int k = 0; k < 3; ++k)
+        if (mesh.Colors.empty())
+            return false;
+        for (size_t k = 0; k < 3; ++k)
+            if (mesh.Colors[static_cast<size_t>(mesh.Triangles[t + k])].a < 1.0f)
+                return true;
+        return false;
+    };
+    GLsizei opaqueCount = 0;
+    for (bool transparentPart : {false, true})
+    {
+        for (size_t t = 0; t < mesh.Triangles.size(); t += 3)
         {
-            size_t index = static_cast<size_t>(mesh.Triangles[t + static_cast<size_t>(k)]);
-            Vec3 q = *p[k];
-            Color c = mesh.Colors.empty() ? Color::White() : mesh.Colors[index];
-            float u = 0.0f, v = 0.0f;
-            projectUv(normal, q, u, v);
-            std::array<float, FLOATS_PER_VERTEX> vertex{q.x, q.y, q.z, normal.x, normal.y, normal.z,
-                                                        c.r, c.g, c.b, c.a,      u,        v};
-            auto [it, added] = unique.emplace(vertex, static_cast<GLuint>(unique.size()));
-            if (added)
-                data.insert(data.end(), vertex.begin(), vertex.end());
-            indices.push_back(it->second);
-            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
-            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+            if (seeThrough(t) != transparentPart)
+                continue;
+            const Vec3* p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = &mesh.Vertices[static_cast<size_t>(mesh.Triangles[t + static_cast<size_t>(k)])];
+            Vec3 normal = Vec3::Cross(*p[1] - *p[0], *p[2] - *p[0]).Normalized();
+            for (int k = 0; k < 3; ++k)
+            {
+                size_t index = static_cast<size_t>(mesh.Triangles[t + static_cast<size_t>(k)]);
+                Vec3 q = *p[k];
+                Color c = mesh.Colors.empty() ? Color::White() : mesh.Colors[index];
+                float u = 0.0f, v = 0.0f;
+                projectUv(normal, q, u, v);
+                std::array<float, FLOATS_PER_VERTEX> vertex{q.x, q.y, q.z, normal.x, normal.y, normal.z,
+                                                            c.r, c.g, c.b, c.a,      u,        v};
+                auto [it, added] = unique.emplace(vertex, static_cast<GLuint>(unique.size()));
+                if (added)
+                    data.insert(data.end(), vertex.begin(), vertex.end());
+                indices.push_back(it->second);
+                lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+                hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+            }
         }
+        if (!transparentPart)
+            opaqueCount = static_cast<GLsizei>(indices.size());
     }
 
     GpuMesh& gpu = entry.Mesh;
     gpu.IndexCount = static_cast<GLsizei>(indices.size());
+    gpu.OpaqueCount = opaqueCount;
     gpu.Bounds = Box((lo + hi) * 0.5f, hi - lo);
     glGenVertexArrays(1, &gpu.Vao);
     glGenBuffers(1, &gpu.Buffer);

@@ -10,14 +10,17 @@
 class SceneObject;
 
 // A mesh as uploaded: flat-shaded vertices (position, face normal, colour, projected texture
-// coordinates) in one buffer, an index buffer, and its local bounds.
+// coordinates) in one buffer, an index buffer, and its local bounds. Opaque triangles come first in
+// the index buffer, then the see-through ones (a corner colour's alpha below 1), which the renderer
+// blends after all opaque geometry.
 struct GpuMesh
 {
-    GLuint Vao = 0;         // vertex layout, with the index buffer bound
-    GLuint Buffer = 0;      // interleaved vertices
-    GLuint Indices = 0;     // three indices a triangle
-    GLsizei IndexCount = 0; // number of indices
-    Box Bounds;             // in the mesh's own frame
+    GLuint Vao = 0;          // vertex layout, with the index buffer bound
+    GLuint Buffer = 0;       // interleaved vertices
+    GLuint Indices = 0;      // three indices a triangle
+    GLsizei IndexCount = 0;  // number of indices
+    GLsizei OpaqueCount = 0; // indices of the opaque triangles, which come first
+    Box Bounds;              // in the mesh's own frame
 };
 
 // Uploads each TriangleMesh once and hands out its GPU copy to every renderer that shares it.

@@ -17,6 +17,14 @@ struct RenderSettings
     Color SkyZenith{0.25f, 0.45f, 0.8f};
     Color SkyHorizon{0.75f, 0.82f, 0.9f};
     Color SkyGround{0.35f, 0.33f, 0.3f};
+    // The sun's disc in the sky, where SunDirection comes from (its size as the cosine of its
+    // angular radius; 1 hides it).
+    float SunDiscCosine = 0.9994f;
+    // A flat ground at GroundHeight drawn with the sky out to the horizon, lit by the sun and
+    // fogged like everything else; it lies behind every mesh (it only shows where nothing is drawn).
+    bool Ground = false;
+    float GroundHeight = 0.0f;
+    Color GroundColor{0.42f, 0.42f, 0.4f};
     // Linear distance fog from FogStart (none) to FogEnd (only fog); FogEnd <= FogStart disables it.
     float FogStart = 60.0f;
     float FogEnd = 250.0f;
@@ -29,6 +37,13 @@ struct RenderSettings
     // Skip triangles seen from behind: a triangle (a, b, c) faces where Cross(b - a, c - a)
     // points, as in the usual mesh formats. Turn off for meshes wound the other way or open ones.
     bool CullBackFaces = true;
+    // Samples per pixel for anti-aliasing (multisampling, clamped to what the driver offers); 1 or
+    // less draws straight into the target.
+    int Samples = 4;
+    // Where Samples is 1 or less (or the driver offers no multisampling): smooth edges afterwards
+    // with a filter over the finished frame, much cheaper than multisampling on a software
+    // rasteriser and a little softer.
+    bool SmoothEdges = false;
     // Skip renderers whose bounds lie outside the camera's view volume.
     bool FrustumCulling = true;
 };

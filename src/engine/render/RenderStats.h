@@ -9,6 +9,8 @@ struct RenderStats
     int CulledRenderers = 0;        // normal renderers outside the view volume
     int ShadowCasters = 0;          // renderers drawn into the shadow map
     int DrawCalls = 0;              // draw calls of the frame, all passes
+    int Triangles = 0;              // triangles drawn in the camera view (shadow pass not counted)
+    int TransparentBatches = 0;     // batches of the blended pass (glass)
     int DebugLines = 0;             // debug lines drawn
     float FrameMilliseconds = 0.0f; // time the frame loop reported for the previous frame
 };

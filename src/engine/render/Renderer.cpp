@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -24,6 +25,14 @@ Mat4 worldMatrixOf(const SceneObject* object)
         return Mat4::Identity();
     return worldMatrixOf(object->GetParent()) *
            Mat4::TRS(object->LocalPosition(), object->LocalRotation(), object->LocalScale());
+}
+
+// The sunlight's direction, straight down when the settings give none: the shadows, the lighting and
+// the sun's disc in the sky all use this one.
+Vec3 sunDirectionOf(const RenderSettings& settings)
+{
+    Vec3 toward = settings.SunDirection.Normalized();
+    return toward == Vec3{} ? Vec3{0, -1, 0} : toward;
 }
 
 void setColor3(GLint location, Color c)
@@ -61,6 +70,11 @@ Renderer::Renderer()
         glUniform1i(program->Uniform("uShadowMap"), 1);
     }
     shadowMap.Resize(Settings.ShadowMapSize);
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view rasteriser = name ? name : "";
+    software = rasteriser.find("llvmpipe") != std::string_view::npos ||
+               rasteriser.find("softpipe") != std::string_view::npos ||
+               rasteriser.find("SwiftShader") != std::string_view::npos;
 }
 
 Renderer::~Renderer()
@@ -97,6 +111,7 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     items.clear();
     visible.clear();
     casters.clear();
+    seeThrough.clear();
     for (const SceneObject* root : roots)
         if (root && root->ActiveInHierarchy())
             collect(*root, worldMatrixOf(root->GetParent()));
@@ -110,7 +125,11 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
         if (Settings.FrustumCulling && !Plane::TestPlanesBox(frustum, item.Bounds))
             ++stats.CulledRenderers;
         else
+        {
             visible.push_back(i);
+            if (item.Mesh->OpaqueCount < item.Mesh->IndexCount)
+                seeThrough.push_back(i);
+        }
     }
     stats.DrawnRenderers = static_cast<int>(visible.size());
 
@@ -126,6 +145,8 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    bool multisampled = Settings.Samples > 1 && multisample.Bind(width, height, Settings.Samples);
+    bool smoothed = !multisampled && Settings.SmoothEdges && smoothing.Bind(width, height);
     glViewport(0, 0, width, height);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -134,9 +155,14 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     Mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
     drawSky(camera);
     drawMainPass(camera, viewProjection, light);
+    drawSeeThroughPass();
     glDisable(GL_CULL_FACE);
     drawLines(viewProjection);
     glBindVertexArray(0);
+    if (multisampled)
+        multisample.ResolveInto(static_cast<GLuint>(target));
+    else if (smoothed)
+        smoothing.ApplyInto(static_cast<GLuint>(target), emptyVao);
     // Streamed cities drop blocks all the time; their meshes stay shared, but a mesh nobody
     // holds any more should not keep its GPU copy for ever.
     if (++frameCount % RELEASE_INTERVAL == 0)
@@ -180,9 +206,7 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
 
 Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
 {
-    Vec3 toward = Settings.SunDirection.Normalized();
-    if (toward == Vec3{})
-        toward = {0, -1, 0};
+    Vec3 toward = sunDirectionOf(Settings);
     Quat lightRotation = Quat::LookRotation(toward);
     Vec3 right = lightRotation * Vec3{1, 0, 0};
     Vec3 up = lightRotation * Vec3{0, 1, 0};
@@ -253,6 +277,16 @@ void Renderer::drawSky(const CameraHandle& camera)
     setColor3(sky.Uniform("uZenith"), Settings.SkyZenith);
     setColor3(sky.Uniform("uHorizon"), Settings.SkyHorizon);
     setColor3(sky.Uniform("uGround"), Settings.SkyGround);
+    Vec3 toSun = -sunDirectionOf(Settings);
+    glUniform3f(sky.Uniform("uToSun"), toSun.x, toSun.y, toSun.z);
+    setColor3(sky.Uniform("uSunColor"), Settings.SunColor);
+    glUniform1f(sky.Uniform("uSunDiscCosine"), Settings.SunDiscCosine);
+    setColor3(sky.Uniform("uSkyAmbient"), Settings.SkyAmbient);
+    Vec3 eye = camera.Position();
+    glUniform3f(sky.Uniform("uCameraPosition"), eye.x, eye.y, eye.z);
+    glUniform2f(sky.Uniform("uFogRange"), Settings.FogStart, Settings.FogEnd);
+    glUniform2f(sky.Uniform("uGroundPlane"), Settings.Ground ? 1.0f : 0.0f, Settings.GroundHeight);
+    setColor3(sky.Uniform("uGroundColor"), Settings.GroundColor);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.DrawCalls;
@@ -273,7 +307,8 @@ void Renderer::drawShadowPass(const Light& light)
     const ShaderProgram& program = Settings.Instancing ? depthInstanced : depthSingle;
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, light.ViewProjection.M.data());
-    drawBatches(casters, false, program, false);
+    // Glass lets the sun through: only opaque triangles cast shadows.
+    drawBatches(casters, false, program, false, Part::Opaque);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -289,7 +324,7 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
     glUniform1f(program.Uniform("uShadowsOn"), Settings.Shadows ? 1.0f : 0.0f);
     glUniform1f(program.Uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowMap.Side()));
     glUniform1f(program.Uniform("uShadowNormalOffset"), light.Texel * 1.5f);
-    Vec3 toSun = -Settings.SunDirection.Normalized();
+    Vec3 toSun = -sunDirectionOf(Settings);
     glUniform3f(program.Uniform("uToSun"), toSun.x, toSun.y, toSun.z);
     setColor3(program.Uniform("uSunColor"), Settings.SunColor);
     setColor3(program.Uniform("uSkyAmbient"), Settings.SkyAmbient);
@@ -301,10 +336,28 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap.Texture());
     glActiveTexture(GL_TEXTURE0);
-    drawBatches(visible, true, program, true);
+    glUniform1f(program.Uniform("uSeeThrough"), 0.0f);
+    drawBatches(visible, true, program, true, Part::Opaque);
 }
 
-void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit)
+void Renderer::drawSeeThroughPass()
+{
+    if (seeThrough.empty())
+        return;
+    // Glass panes of one colour blend to the same result in any order, so the batches need no
+    // sorting by distance; depth writes stay off so panes behind panes still show.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    const ShaderProgram& program = Settings.Instancing ? litInstanced : litSingle;
+    glUniform1f(program.Uniform("uSeeThrough"), 1.0f);
+    drawBatches(seeThrough, true, program, true, Part::SeeThrough);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
+                           Part part)
 {
     if (order.empty())
         return;
@@ -346,6 +399,20 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                 break;
             ++end;
         }
+        const GLsizei firstOfPart = part == Part::Opaque ? 0 : head.Mesh->OpaqueCount;
+        const GLsizei count =
+            part == Part::Opaque ? head.Mesh->OpaqueCount : head.Mesh->IndexCount - firstOfPart;
+        const void* firstIndex =
+            reinterpret_cast<const void*>(static_cast<size_t>(firstOfPart) * sizeof(GLuint));
+        if (count == 0)
+        {
+            start = end;
+            continue;
+        }
+        if (lit)
+            stats.Triangles += static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
+        if (part == Part::SeeThrough)
+            ++stats.TransparentBatches;
         glBindVertexArray(head.Mesh->Vao);
         if (lit && (first || head.Mat != currentMaterial))
         {
@@ -366,7 +433,7 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                 glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
                                       reinterpret_cast<const void*>(offset));
             }
-            glDrawElementsInstanced(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr,
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex,
                                     static_cast<GLsizei>(end - start));
             ++stats.DrawCalls;
         }
@@ -378,7 +445,7 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
             {
                 glUniformMatrix4fv(modelLocation, 1, GL_FALSE,
                                    items[static_cast<size_t>(order[k])].World.M.data());
-                glDrawElements(GL_TRIANGLES, head.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, firstIndex);
                 ++stats.DrawCalls;
             }
         }
@@ -416,9 +483,13 @@ void Renderer::drawLines(const Mat4& viewProjection)
     glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)), lineData.data(),
                  GL_STREAM_DRAW);
+    // Multisampled, a line one pixel wide spreads over two half-covered pixels; two pixels wide it
+    // keeps its full colour along its middle (drivers clamp the width to what they offer).
+    glLineWidth(multisample.Samples() > 1 ? 2.0f : 1.0f);
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(current.size() * 2));
     ++stats.DrawCalls;
     stats.DebugLines = static_cast<int>(current.size());
+    glLineWidth(1.0f);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
 }

@@ -2,7 +2,9 @@
 
 #include "engine/math/Mat4.h"
 #include "engine/math/Plane.h"
+#include "engine/render/EdgeSmoothing.h"
 #include "engine/render/MeshCache.h"
+#include "engine/render/MultisampleTarget.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/ShaderProgram.h"
@@ -18,10 +20,11 @@ class CameraHandle;
 class Material;
 class SceneObject;
 
-// Draws a scene: sky, sun shadows, lit renderers batched by mesh and material, then the debug
-// lines of the frame. It draws into whatever framebuffer is bound (a surface binds its own) and
-// restores that binding. Belongs to the OpenGL ES 3.0 context current when it is made (one
-// renderer per surface) and must go before that context; main thread only.
+// Draws a scene: sky (with the sun and a ground out to the horizon), sun shadows, lit renderers
+// batched by mesh and material, their see-through triangles blended over that, then the debug
+// lines of the frame, all multisampled and resolved onto the target. It draws into whatever framebuffer is
+// bound (a surface binds its own) and restores that binding. Belongs to the OpenGL ES 3.0 context current
+// when it is made (one renderer per surface) and must go before that context; main thread only.
 class Renderer
 {
 public:
@@ -41,6 +44,9 @@ public:
     // The same for a scene of several roots, drawn together (shadows and batches span them all).
     // Null entries are skipped.
     void Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height);
+    // Whether the context draws in software (llvmpipe, softpipe, SwiftShader), where multisampling
+    // costs several times the frame and SmoothEdges is the cheap choice.
+    bool SoftwareRasteriser() const { return software; }
     // What the last frame drew; the frame loop may fill in FrameMilliseconds.
     RenderStats& Stats() { return stats; }
     // The meshes uploaded so far (each shared mesh counts once).
@@ -73,11 +79,22 @@ private:
     void setFaceCulling() const;
     void drawSky(const CameraHandle& camera);
     void drawShadowPass(const Light& light);
+    // Which triangles of each mesh a pass draws.
+    enum class Part
+    {
+        Opaque,
+        SeeThrough
+    };
+
     void drawMainPass(const CameraHandle& camera, const Mat4& viewProjection, const Light& light);
+    // Blends the see-through triangles of the visible renderers over the finished opaque frame,
+    // without writing depth; the lit program of the main pass is still in use.
+    void drawSeeThroughPass();
     void drawLines(const Mat4& viewProjection);
-    // Draws the items listed in order, one batch per run of equal mesh (and material when
-    // withMaterial is set); program is the instanced or the per-object variant.
-    void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit);
+    // Draws the part of the items listed in order, one batch per run of equal mesh (and material
+    // when withMaterial is set); program is the instanced or the per-object variant.
+    void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
+                     Part part);
     void applyMaterial(const ShaderProgram& program, const Material* material);
 
     ShaderProgram litInstanced;
@@ -89,17 +106,21 @@ private:
     MeshCache meshes;
     TextureCache textures;
     ShadowMap shadowMap;
+    MultisampleTarget multisample;
+    EdgeSmoothing smoothing;
     GLuint emptyVao = 0;
     GLuint instanceBuffer = 0;
     GLuint lineVao = 0;
     GLuint lineBuffer = 0;
     RenderStats stats;
     unsigned frameCount = 0;
+    bool software = false;
 
     // Per-frame lists, cleared and refilled so a steady scene allocates nothing.
     std::vector<DrawItem> items;
     std::vector<int> visible;
     std::vector<int> casters;
+    std::vector<int> seeThrough;
     std::vector<float> instanceData;
     std::vector<float> lineData;
 };

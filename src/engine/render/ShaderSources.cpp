@@ -61,6 +61,8 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+// 1 in the blended pass of see-through triangles, 0 in the opaque pass.
+uniform float uSeeThrough;
 out vec4 fragColor;
 
 float sunVisibility(vec3 n)
@@ -93,7 +95,7 @@ void main()
     float fog = uFogRange.y > uFogRange.x
                     ? clamp((length(toCamera) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0)
                     : 0.0;
-    fragColor = vec4(mix(lit, uFogColor, fog), 1.0);
+    fragColor = vec4(mix(lit, uFogColor, fog), mix(1.0, albedo.a, uSeeThrough));
 }
 )";
 
@@ -144,12 +146,41 @@ in vec3 vDirection;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform float uSunDiscCosine;
+uniform vec3 uSkyAmbient;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
+// x: 1 when the flat ground is drawn, y: its height; rgb of uGroundColor its colour.
+uniform vec2 uGroundPlane;
+uniform vec3 uGroundColor;
 out vec4 fragColor;
 void main()
 {
-    float h = normalize(vDirection).y;
+    vec3 d = normalize(vDirection);
+    float h = d.y;
     vec3 color = h >= 0.0 ? mix(uHorizon, uZenith, sqrt(h)) : mix(uHorizon, uGround, min(-h * 4.0, 1.0));
-    fragColor = vec4(color, 1.0);
+    if (h >= 0.0)
+    {
+        // The sun's disc, with a soft glow around it.
+        float toward = dot(d, uToSun);
+        color += uSunColor * (0.35 * pow(max(toward, 0.0), 48.0));
+        if (toward > uSunDiscCosine)
+            color = mix(color, vec3(1.0, 0.98, 0.92), 0.9);
+    }
+    float above = uCameraPosition.y - uGroundPlane.y;
+    if (uGroundPlane.x > 0.5 && h < 0.0 && above > 0.0)
+    {
+        // The ground seen along this ray, lit from straight above and fogged by its distance.
+        float distance = above / -h;
+        vec3 lit = uGroundColor * (uSkyAmbient + uSunColor * max(uToSun.y, 0.0));
+        float fog = uFogRange.y > uFogRange.x
+                        ? clamp((distance - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0)
+                        : 0.0;
+        color = mix(lit, uHorizon, fog);
+    }
+    fragColor = vec4(min(color, vec3(1.0)), 1.0);
 }
 )";
 
@@ -170,4 +201,50 @@ precision mediump float;
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
+)";
+
+const char* const ShaderSources::SMOOTH_VERTEX = R"(#version 300 es
+void main()
+{
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const ShaderSources::SMOOTH_FRAGMENT = R"(#version 300 es
+precision highp float;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+out vec4 fragColor;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 at(vec2 uv) { return texture(uFrame, uv).rgb; }
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec3 centre = at(uv);
+    float m = luma(centre);
+    float nw = luma(at(uv + vec2(-1.0, -1.0) * uTexel));
+    float ne = luma(at(uv + vec2(1.0, -1.0) * uTexel));
+    float sw = luma(at(uv + vec2(-1.0, 1.0) * uTexel));
+    float se = luma(at(uv + vec2(1.0, 1.0) * uTexel));
+    float lo = min(m, min(min(nw, ne), min(sw, se)));
+    float hi = max(m, max(max(nw, ne), max(sw, se)));
+    // Flat regions and faint edges stay as they are.
+    if (hi - lo < max(0.04, hi * 0.15))
+    {
+        fragColor = vec4(centre, 1.0);
+        return;
+    }
+    // The direction along the edge: across the brightness gradient of the four diagonals.
+    vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03, 1.0 / 128.0);
+    along = clamp(along / (min(abs(along.x), abs(along.y)) + reduce), -6.0, 6.0) * uTexel;
+    vec3 inner = 0.5 * (at(uv - along / 6.0) + at(uv + along / 6.0));
+    vec3 outer = 0.5 * inner + 0.25 * (at(uv - along * 0.5) + at(uv + along * 0.5));
+    float l = luma(outer);
+    // The wider blend may reach past the edge into another surface; then the narrow one is used.
+    fragColor = vec4(l < lo || l > hi ? inner : outer, 1.0);
+}
 )";

@@ -13,6 +13,9 @@ public:
     // Full-screen sky gradient.
     static const char* const SKY_VERTEX;
     static const char* const SKY_FRAGMENT;
+    // Full-screen copy of a frame that smooths its edges (EdgeSmoothing).
+    static const char* const SMOOTH_VERTEX;
+    static const char* const SMOOTH_FRAGMENT;
     // Coloured debug lines.
     static const char* const LINE_VERTEX;
     static const char* const LINE_FRAGMENT;

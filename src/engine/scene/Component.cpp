@@ -10,7 +10,12 @@ Component::Component() : lifeToken(std::make_shared<char>(0)) {}
 // A copy is a new component: it gets its own life token and starts unattached and not started.
 Component::Component(const Component& other) : enabled(other.enabled), lifeToken(std::make_shared<char>(0)) {}
 
-Component::~Component() = default;
+Component::~Component()
+{
+    // Normally gone from the scene's lists when it stopped being live; never leave a dangling entry.
+    if (listedIn)
+        listedIn->Leave(*this);
+}
 
 void Component::SetEnabled(bool value)
 {

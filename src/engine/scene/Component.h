@@ -105,13 +105,15 @@ private:
     std::shared_ptr<char> lifeToken;
 };
 
-// Whether T takes a moment from Component unchanged (the name resolves to Component's own member
-// function). Anything else, an override, a hidden or an inaccessible one, counts as implemented.
-#define EC_INHERITS_MOMENT(T, NAME)                                                                          \
-    requires                                                                                                 \
-    {                                                                                                        \
-        requires std::is_same_v<decltype(&T::NAME), void (Component::*)()>;                                  \
-    }
+// Whether T takes a moment from Component unchanged: the name resolves to Component's own member
+// function. An override, a hidden or an inaccessible one does not satisfy it and counts as
+// implemented.
+template <class T>
+concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+template <class T>
+concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T>
+concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
 
 // Supplies Clone() through Derived's copy constructor: `class Spinner : public ComponentOf<Spinner>`,
 // and tells the scene which moments Derived implements, so that components without a per-frame
@@ -128,11 +130,11 @@ private:
     unsigned implementedMoments() const override
     {
         unsigned moments = Component::momentBit(Moment::Start);
-        if constexpr (!EC_INHERITS_MOMENT(Derived, FixedUpdate))
+        if constexpr (!InheritsFixedUpdate<Derived>)
             moments |= Component::momentBit(Moment::FixedUpdate);
-        if constexpr (!EC_INHERITS_MOMENT(Derived, Update))
+        if constexpr (!InheritsUpdate<Derived>)
             moments |= Component::momentBit(Moment::Update);
-        if constexpr (!EC_INHERITS_MOMENT(Derived, LateUpdate))
+        if constexpr (!InheritsLateUpdate<Derived>)
             moments |= Component::momentBit(Moment::LateUpdate);
         return moments;
     }

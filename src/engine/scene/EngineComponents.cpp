@@ -9,6 +9,7 @@
 #include "engine/scene/Animator.h"
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/ui/ButtonNavigator.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
 #include "engine/ui/UIText.h"
@@ -19,6 +20,7 @@ void RegisterEngineComponents()
     ComponentRegistry::Register<CameraHandle>("Camera");
     ComponentRegistry::Register<UIText>("UIText");
     ComponentRegistry::Register<UIButton>("UIButton");
+    ComponentRegistry::Register<ButtonNavigator>("ButtonNavigator");
     ComponentRegistry::Register<UIJoystick>("UIJoystick");
     ComponentRegistry::Register<PhysicsBody>("PhysicsBody");
     ComponentRegistry::Register<BoxCollider>("BoxCollider");

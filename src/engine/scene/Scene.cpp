@@ -291,6 +291,10 @@ void Scene::destroyAll()
         if (std::shared_ptr<SceneObject> root = roots[i])
             root->DestroyImmediate();
     routines.clear();
+    // Objects that left for another scene must be able to report their moves there.
+    for (const std::weak_ptr<SceneObject>& entry : movedObjects)
+        if (std::shared_ptr<SceneObject> object = entry.lock())
+            object->moveQueued = false;
     movedObjects.clear();
     pendingDestroy.clear();
     graveyard.clear();

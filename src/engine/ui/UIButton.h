@@ -29,6 +29,9 @@ public:
     std::string ComponentType;
     // Name of the declared operation to call.
     std::string Operation;
+    // Whether keyboard or gamepad focus is on this button (a ButtonNavigator sets it); the
+    // renderer marks the focused button.
+    bool Focused = false;
 
     // Calls the operation. Logs an error naming the button when the target, component or
     // operation does not exist; returns whether the operation ran.

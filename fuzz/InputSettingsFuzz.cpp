@@ -1,0 +1,23 @@
+// Input settings (the axis bindings).
+
+#include "FuzzSupport.h"
+#include "engine/input/InputSettings.h"
+#include "engine/scene/SceneError.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Fuzz::Quiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    try
+    {
+        InputSettings::Parse(Fuzz::Bytes(data, size), "input.json");
+    }
+    catch (const SceneError&)
+    {
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/scene/ComponentHandle.h"
+#include "engine/scene/FieldList.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/UIText.h"
+#include "gameplay/SceneChange.h"
+
+// A countdown that loads the scene with index Sceneo (truncated toward zero) when it runs out.
+// Logs the time left every frame and shows it in countDownText when one is set. Main thread only.
+class CountDownTimer : public ComponentOf<CountDownTimer>
+{
+public:
+    // Seconds left; set at start, counted down per frame.
+    float CurrentTime = 0.0f;
+    // Length of the countdown in seconds.
+    float StartingTime = 15.0f;
+    // Index of the scene to load at zero, truncated toward zero.
+    float Sceneo = 0.0f;
+    // Not used.
+    ObjectHandle Enemy;
+    // Where the time left is shown (optional).
+    ComponentHandle<UIText> countDownText;
+
+    void Start() override { CurrentTime = StartingTime; }
+    void Update() override;
+    static void DeclareFields(FieldList<CountDownTimer>& fields);
+
+private:
+    SceneChange change;
+};

@@ -1,0 +1,28 @@
+#include "gameplay/Countdown.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/UIText.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace Countdown
+{
+bool Tick(float& currentTime, UIText* text)
+{
+    currentTime -= Time::DeltaTime();
+    Log::Info(fmt::format("{}", currentTime));
+    if (text)
+        text->Text = Format(currentTime);
+    return currentTime <= 0.0f;
+}
+
+std::string Format(float seconds)
+{
+    // Rounded up, so the display reaches 0:00 exactly when the countdown acts.
+    double whole = std::isfinite(seconds) ? std::ceil(std::max(0.0, static_cast<double>(seconds))) : 0.0;
+    long total = whole > 3.6e6 ? 3600000L : static_cast<long>(whole);
+    return fmt::format("Time left {}:{:02}", total / 60, total % 60);
+}
+} // namespace Countdown

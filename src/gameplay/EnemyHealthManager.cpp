@@ -1,0 +1,15 @@
+#include "gameplay/EnemyHealthManager.h"
+
+#include "engine/scene/SceneObject.h"
+#include "gameplay/Health.h"
+
+void EnemyHealthManager::HurtEnemy(int Damage)
+{
+    CurrentHealth = Health::Subtract(CurrentHealth, Damage);
+}
+
+void EnemyHealthManager::Update()
+{
+    if (CurrentHealth <= 0)
+        Object()->Destroy();
+}

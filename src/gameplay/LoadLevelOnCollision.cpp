@@ -1,0 +1,11 @@
+#include "gameplay/LoadLevelOnCollision.h"
+
+#include "engine/physics/Collision.h"
+#include "engine/scene/SceneObject.h"
+
+void LoadLevelOnCollision::OnCollisionEnter(const Collision& collision)
+{
+    SceneObject* touching = collision.OtherColliderObject();
+    if (touching && touching->Tag == strTag)
+        change.Load(strSceneName);
+}

@@ -1,0 +1,11 @@
+#include "gameplay/triger.h"
+
+#include "engine/physics/Collision.h"
+#include "engine/scene/SceneObject.h"
+
+void triger::OnCollisionEnter(const Collision& collision)
+{
+    SceneObject* touching = collision.OtherColliderObject();
+    if (touching && touching->Tag == strTag)
+        change.LoadTruncated(Sceneo, Object());
+}

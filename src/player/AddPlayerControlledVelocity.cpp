@@ -1,0 +1,16 @@
+#include "player/AddPlayerControlledVelocity.h"
+
+#include "player/MotionSteps.h"
+
+void AddPlayerControlledVelocity::FixedUpdate()
+{
+    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody);
+}
+
+void AddPlayerControlledVelocity::DeclareFields(FieldList<AddPlayerControlledVelocity>& fields)
+{
+    fields.Add("v3Force", &AddPlayerControlledVelocity::v3Force)
+        .Add("keyPositive", &AddPlayerControlledVelocity::keyPositive)
+        .Add("keyNegative", &AddPlayerControlledVelocity::keyNegative)
+        .Add("Joystick", &AddPlayerControlledVelocity::Joystick);
+}

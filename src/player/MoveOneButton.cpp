@@ -1,0 +1,18 @@
+#include "player/MoveOneButton.h"
+
+#include "player/MotionSteps.h"
+
+void MoveOneButton::FixedUpdate()
+{
+    // The joystick's +v3Force and -v3Force cancel out, so only the keys move the body.
+    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody);
+}
+
+void MoveOneButton::DeclareFields(FieldList<MoveOneButton>& fields)
+{
+    fields.Add("v3Force", &MoveOneButton::v3Force)
+        .Add("keyPositive", &MoveOneButton::keyPositive)
+        .Add("keyNegative", &MoveOneButton::keyNegative)
+        .Add("AThing", &MoveOneButton::AThing)
+        .Add("Joystick", &MoveOneButton::Joystick);
+}

@@ -1,0 +1,282 @@
+#include "app/GameComponents.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/scene/Animator.h"
+#include "engine/ui/UIButton.h"
+#include "gameplay/Demo_switch.h"
+#include "gameplay/EnemyHealthManager.h"
+#include "gameplay/PlayerHealthManager.h"
+#include "gameplay/ProjectileLauncher.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace
+{
+const std::string PLAYTHROUGHS = EC_SOURCE_DIR "/tests/app/playthroughs/";
+
+// What a run of one scene under an input script came to.
+struct Outcome
+{
+    std::string EndScene; // the scene that replaced the played one ("" when none did)
+    bool Restarted = false;
+    long Frames = 0;        // frames until the change
+    int EnemiesRemoved = 0; // enemies that were live in some frame and gone later
+};
+
+class LevelPlaythroughTest : public ::testing::Test
+{
+protected:
+    LevelPlaythroughTest() { RegisterGameComponents(); }
+
+    // Plays scene from its start with the script (none: no input) until another scene (or a fresh
+    // copy of it) replaces it, or maxFrames pass. watch sees the played scene after every frame.
+    Outcome Play(const std::string& scene, const std::string& script, long maxFrames,
+                 const std::function<void(Scene&)>& watch = {})
+    {
+        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+        Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
+        Random::InitState(1);
+        if (!script.empty())
+            engine->SetInputSource(std::make_unique<InputScript>(InputScript::Load(PLAYTHROUGHS + script)));
+        engine->StartScene(scene);
+        engine->ActiveScene()->CreateObject("Playthrough Marker");
+        Outcome outcome;
+        std::set<SceneObject*> seenEnemies;
+        std::vector<ObjectHandle> enemies;
+        for (; outcome.Frames < maxFrames; outcome.Frames++)
+        {
+            engine->Frame();
+            Scene& now = *engine->ActiveScene();
+            if (!now.Find("Playthrough Marker"))
+            {
+                outcome.EndScene = now.Name;
+                outcome.Restarted = now.Name == scene;
+                break;
+            }
+            for (EnemyHealthManager* enemy : now.FindObjectsOfType<EnemyHealthManager>())
+                if (seenEnemies.insert(enemy->Object()).second)
+                    enemies.emplace_back(enemy->Object());
+            if (watch)
+                watch(now);
+        }
+        for (const ObjectHandle& enemy : enemies)
+            outcome.EnemiesRemoved += !enemy;
+        return outcome;
+    }
+
+    LogCapture log;
+    std::unique_ptr<Engine> engine;
+};
+
+struct PlayCase
+{
+    const char* Scene;
+    const char* Script;
+    const char* EndScene;
+    long MinFrames; // the end comes no earlier (countdowns)
+    long MaxFrames;
+};
+
+TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
+{
+    const PlayCase cases[] = {
+        {"Level 1", "level-1.json", "Level 2", 200, 400},
+        {"Level 1", "", "Level 1", 2990, 3100},
+        {"Level 1", "level-1-spikes.json", "Level 1", 300, 500},
+        {"Tutorial", "tutorial.json", "Level 1", 200, 400},
+        {"Tutorial", "tutorial-rush.json", "Tutorial", 50, 300},
+        {"Level 2", "level-2.json", "Level 3", 250, 500},
+        {"Zombies", "zombies.json", "Main Menu", 1990, 2100},
+        {"Level 3", "level-3.json", "Level 3 Extra", 50, 200},
+        {"Level 3 Extra", "level-3-extra.json", "Level 4", 990, 1100},
+        {"Level 4", "level-4.json", "Level 5", 150, 400},
+        {"Two Player", "two-player.json", "Main Menu", 100, 300},
+        {"Level 5", "level-5.json", "Map 2 Level 5", 150, 400},
+        {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 150, 400},
+    };
+    for (const PlayCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Scene) + " with " + (*c.Script ? c.Script : "no input"));
+        Outcome outcome = Play(c.Scene, c.Script, c.MaxFrames);
+        EXPECT_EQ(outcome.EndScene, c.EndScene);
+        EXPECT_GE(outcome.Frames, c.MinFrames);
+    }
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+}
+
+TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
+{
+    int health = 0;
+    // The tutorial's bridge came down before the player crossed.
+    std::string trigger;
+    Play("Tutorial", "tutorial.json", 400,
+         [&](Scene& scene)
+         { trigger = scene.Find("Bridge Switch/Gate")->GetComponent<Animator>()->LastTrigger(); });
+    EXPECT_EQ(trigger, "Lower Bridge");
+
+    // Level 1 left alone: the countdown, not the drone, restarts it; its log counts down to zero.
+    log.Clear();
+    health = 0;
+    Outcome timeout =
+        Play("Level 1", "", 3100,
+             [&](Scene& scene)
+             { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
+    EXPECT_TRUE(timeout.Restarted);
+    EXPECT_GT(health, 0);
+    auto times = log.Messages(LogLevel::Info);
+    ASSERT_FALSE(times.empty());
+    EXPECT_LE(std::stof(times.back()), 0.0f);
+    EXPECT_GT(std::stof(times[times.size() - 2]), 0.0f);
+
+    // Zombies: the waves came, projectiles flew and removed them, the player lived.
+    int shots = 0;
+    Outcome zombies = Play("Zombies", "zombies.json", 2100,
+                           [&](Scene& scene)
+                           {
+                               shots = scene.Find("Player")->GetComponent<ProjectileLauncher>()->Shots;
+                               health =
+                                   scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth;
+                           });
+    EXPECT_GT(shots, 50);
+    EXPECT_GT(zombies.EnemiesRemoved, 10);
+    EXPECT_GT(health, 0);
+    // Without firing, the horde wears the player down.
+    Play("Zombies", "", 2000,
+         [&](Scene& scene)
+         { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
+    EXPECT_LT(health, 100);
+
+    // The vault: gems picked up on the way; the countdown, not the door, moved on.
+    size_t gems = 0;
+    Play("Level 3 Extra", "level-3-extra.json", 1100,
+         [&](Scene& scene)
+         {
+             gems = 0;
+             for (int i = 1; i <= 7; i++)
+                 gems += scene.Find("Gem " + std::to_string(i)) != nullptr;
+         });
+    EXPECT_LE(gems, 5u);
+
+    // Level 4: the cracked wall broke into rubble on the way.
+    bool wallGone = false, rubble = false;
+    Play("Level 4", "level-4.json", 400,
+         [&](Scene& scene)
+         {
+             wallGone = scene.Find("Cracked Wall") == nullptr;
+             for (SceneObject* root : scene.GetRootObjects())
+                 rubble = rubble || (root->Name == "Rubble Template" && root->ActiveSelf());
+         });
+    EXPECT_TRUE(wallGone);
+    EXPECT_TRUE(rubble);
+
+    // Two players: blue, pushed by its own keys from the first frame, wins the race.
+    float blue = 0, orange = 0;
+    Play("Two Player", "two-player.json", 300,
+         [&](Scene& scene)
+         {
+             blue = scene.Find("Blue")->WorldPosition().z;
+             orange = scene.Find("Orange")->WorldPosition().z;
+         });
+    EXPECT_GT(blue, orange);
+    EXPECT_GT(orange, 0.0f) << "orange moved on its own keys too";
+
+    // Level 5: three E presses and a Q leave the third weapon in hand.
+    int weapon = -1;
+    bool onlyOne = false;
+    Play("Level 5", "level-5.json", 400,
+         [&](Scene& scene)
+         {
+             weapon = scene.Find("Weapon Rack")->GetComponent<Demo_switch>()->sword_numd;
+             int active = 0;
+             for (int i = 0; i < 10; i++)
+                 active += scene.Find("Weapon Rack/Weapon " + std::to_string(i))->ActiveSelf();
+             onlyOne =
+                 active == 1 && scene.Find("Weapon Rack/Weapon " + std::to_string(weapon))->ActiveSelf();
+         });
+    EXPECT_EQ(weapon, 2);
+    EXPECT_TRUE(onlyOne);
+
+    // The night level: F held the whole way fires at the waves, and shots remove some of them.
+    shots = 0;
+    Outcome night =
+        Play("Map 2 Level 5", "map-2-level-5.json", 400,
+             [&](Scene& scene) { shots = scene.Find("Player")->GetComponent<ProjectileLauncher>()->Shots; });
+    EXPECT_EQ(night.EndScene, "Main Menu");
+    EXPECT_GT(shots, 10);
+    EXPECT_GT(night.EnemiesRemoved, 0);
+}
+
+TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
+{
+    const std::pair<const char*, int> buttons[] = {
+        {"Level 1", 1}, {"Tutorial", 2},   {"Level 2", 3}, {"Zombies", 4},        {"Level 3", 5},
+        {"Level 4", 7}, {"Two Player", 8}, {"Level 5", 9}, {"Map 2 Level 5", 10}, {"Title Screen", 0}};
+    for (auto [label, index] : buttons)
+    {
+        SCOPED_TRACE(label);
+        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+        engine->SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
+            R"({"events": [{"frame": 1, "clickButton": ")" + std::string(label) + R"( Button"}]})", "menu")));
+        engine->StartScene(0);
+        engine->ActiveScene()->CreateObject("Playthrough Marker");
+        engine->Run(3);
+        EXPECT_EQ(engine->ActiveScene()->Index, index);
+        EXPECT_EQ(engine->ActiveScene()->Find("Playthrough Marker"), nullptr);
+    }
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+
+    // The city is scene 11 once the list holds it; until then the press is refused and the menu stays.
+    Play("Main Menu", "", 0);
+    engine->SetInputSource(std::make_unique<InputScript>(
+        InputScript::Parse(R"({"events": [{"frame": 0, "clickButton": "Endless City Button"}]})", "menu")));
+    engine->Run(2);
+    if (engine->Scenes().Count() > 11)
+        EXPECT_EQ(engine->ActiveScene()->Index, 11);
+    else
+    {
+        EXPECT_EQ(engine->ActiveScene()->Index, 0);
+        EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+    }
+
+    Play("Main Menu", "", 0);
+    engine->SetInputSource(std::make_unique<InputScript>(
+        InputScript::Parse(R"({"events": [{"frame": 0, "clickButton": "Quit Button"}]})", "menu")));
+    EXPECT_EQ(engine->Run(10), 1);
+    auto info = log.Messages(LogLevel::Info);
+    EXPECT_NE(std::find(info.begin(), info.end(), "Quit"), info.end());
+}
+
+TEST_F(LevelPlaythroughTest, MenuIsPlayableWithKeyboardAndGamepad)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Script;
+        int Index;
+    };
+    const Case cases[] = {
+        {"arrow keys and return", "menu-keyboard.json", 3},
+        {"tab, shift-tab and space", "menu-tab.json", 4},
+        {"stick and the A button", "menu-gamepad.json", 2},
+        {"d-pad and start", "menu-dpad.json", 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Outcome outcome = Play("Main Menu", c.Script, 100);
+        EXPECT_EQ(engine->ActiveScene()->Index, c.Index);
+        EXPECT_FALSE(outcome.EndScene.empty());
+    }
+    // Up from the first button wraps round to the last one, Quit.
+    Outcome quit = Play("Main Menu", "menu-wrap.json", 100);
+    EXPECT_TRUE(engine->QuitRequested());
+    EXPECT_TRUE(quit.EndScene.empty());
+}
+} // namespace
