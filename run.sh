@@ -14,8 +14,7 @@ install_packages
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEC_WERROR=ON > /dev/null
 fi
-JOBS=$(nproc)
-[ "$JOBS" -gt 6 ] && JOBS=6
+# JOBS comes from scripts/common.sh (EC_JOBS=6 keeps a shared machine usable).
 cmake --build "$BUILD_DIR" --target endless-city --parallel "$JOBS"
 GAME="$BUILD_DIR/src/app/endless-city"
 cd "$ROOT"

@@ -62,5 +62,5 @@ export_test_environment() {
 }
 
 # The test programs that hold threaded tests, and the pattern of those tests' names.
-EC_THREADED_SUITES=(solver_tests)
-EC_THREADED_TESTS='Thread'
+EC_THREADED_SUITES=(solver_tests world_tests app_tests)
+EC_THREADED_TESTS='Thread|StreamingSoak|GenerateMapNearPlayer|CityScene|ShippedScenes'

@@ -123,6 +123,12 @@ void GenerateMapNearPlayer::Start()
         return;
     }
     behaviour->BuildAllSlots();
+    // Game code reacting to the first blocks may have disabled this component meanwhile.
+    if (!IsLive())
+    {
+        state = State::Stopped;
+        return;
+    }
     lockstep = lockstepRuns;
     stopFlag = false;
     threadEnded = false;
@@ -283,11 +289,12 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
     {
         std::lock_guard lock(behaviour->MapLock());
         map->CollapseChunk(address, chunkSize);
-        // Counted under the map lock, so that a building step that empties the queue knows
-        // exactly which chunks it finished.
+        // Counted under the map lock, so that the building step knows exactly which chunks
+        // it finished.
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         generatedChunks.insert(address);
         std::lock_guard listLock(chunkListLock);
+        chunkBuiltMarks.push_back(behaviour->DequeuedCount() + static_cast<long>(map->BuildQueue().size()));
         chunkList.push_back(address);
         chunkSeconds.push_back(seconds);
         chunksGenerated++;
@@ -302,9 +309,13 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
     }
 }
 
-void GenerateMapNearPlayer::OnQueueDrained()
+void GenerateMapNearPlayer::OnSlotsBuilt(long dequeued)
 {
-    chunksBuilt = chunksGenerated.load();
+    std::lock_guard lock(chunkListLock);
+    long built = chunksBuilt.load();
+    while (built < static_cast<long>(chunkBuiltMarks.size()) && chunkBuiltMarks[built] <= dequeued)
+        built++;
+    chunksBuilt = built;
 }
 
 void GenerateMapNearPlayer::generatorThread()

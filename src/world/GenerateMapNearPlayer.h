@@ -81,7 +81,7 @@ public:
     // Lockstep runs: waits until the search handed over at the end of the last frame is done.
     void AwaitHandOver() override;
     void StopWork() override { Stop(); }
-    void OnQueueDrained() override;
+    void OnSlotsBuilt(long dequeued) override;
 
     // One search for the nearest missing chunk and its generation when one is found; returns
     // whether a chunk was generated. Throws what the solver throws. The generator thread's step;
@@ -139,6 +139,9 @@ private:
     mutable std::mutex chunkListLock;
     std::vector<Vec3i> chunkList;
     std::vector<double> chunkSeconds;
+    // For each listed chunk, how many slots the build queue had taken in all once the chunk's
+    // last slot is out of it; rises along the list.
+    std::vector<long> chunkBuiltMarks;
 
     std::thread thread;
     // Guards the stop request and the lockstep hand-over.

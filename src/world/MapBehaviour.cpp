@@ -141,6 +141,7 @@ bool MapBehaviour::Initialize()
     }
     Map = std::move(map);
     builtCount = 0;
+    dequeuedCount = 0;
     lastQueueLength = 0;
     reportedNotReady = false;
     registry = nullptr;
@@ -244,12 +245,13 @@ void MapBehaviour::buildQueued(bool budgeted)
         Slot* slot = queue.front();
         bool built = BuildSlot(*slot);
         queue.pop_front();
+        dequeuedCount++;
         if (built)
             budget--;
     }
     lastQueueLength = queue.size();
-    if (queue.empty() && worker && workerOwner)
-        worker->OnQueueDrained();
+    if (worker && workerOwner)
+        worker->OnSlotsBuilt(dequeuedCount);
     if (SlotRegistry* r = Registry())
         r->ClearOutdatedSlots();
 }

@@ -29,9 +29,9 @@ public:
     // Lockstep runs: waits until the work handed to the other thread at the end of the last
     // frame is done, so the building step always sees the same map state.
     virtual void AwaitHandOver() {}
-    // Called by a building step that emptied the build queue, under the map lock: everything the
-    // worker generated so far stands in the scene.
-    virtual void OnQueueDrained() {}
+    // Called at the end of each building step, under the map lock, with the number of slots taken
+    // from the build queue since the map was made: what was queued before that stands built.
+    virtual void OnSlotsBuilt(long dequeued) { (void)dequeued; }
 };
 
 // The scene component that owns the generated city: the catalogue, an endless map, its boundary
@@ -122,6 +122,8 @@ public:
 
     // Number of objects built since Initialize (statistics).
     long BuiltCount() const { return builtCount; }
+    // Number of slots taken from the build queue since Initialize; under the map lock (statistics).
+    long DequeuedCount() const { return dequeuedCount; }
     // Number of slots waiting to be built as seen by the last building step (statistics).
     size_t LastQueueLength() const { return lastQueueLength; }
 
@@ -147,5 +149,6 @@ private:
     bool stopAfterStep = false;
     bool reportedNotReady = false;
     long builtCount = 0;
+    long dequeuedCount = 0;
     size_t lastQueueLength = 0;
 };

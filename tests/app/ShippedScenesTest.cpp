@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/scene/SceneManager.h"
+#include "world/CatalogueLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,12 @@ namespace
 class ShippedScenesTest : public ::testing::Test
 {
 protected:
-    ShippedScenesTest() { RegisterGameComponents(); }
+    ShippedScenesTest()
+    {
+        RegisterGameComponents();
+        // The city's catalogue is found from any working directory.
+        CatalogueLibrary::SetAssetsRoot(EC_SOURCE_DIR "/assets");
+    }
 
     Engine engine{EngineSettings{0.02f, 0.02f, 5, 0.25f}};
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "solver/Slot.h"
+#include "world/SlotRegistry.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -62,6 +63,23 @@ TEST(ChunkSearchTest, PicksTheNearestMissingChunkStrictlyWithinRangeFirstInScanO
                   c.Expected)
             << c.What;
 }
+
+// Game code inside the building step: disables the generator when the n-th block is registered.
+class DisablingRegistry : public ComponentOf<DisablingRegistry>, public SlotRegistry
+{
+public:
+    void Initialize(MapBehaviour&) override {}
+    void AddSlot(Slot&) override
+    {
+        if (++added == DisableAt)
+            Object()->GetComponent<GenerateMapNearPlayer>()->SetEnabled(false);
+    }
+    void RemoveSlot(Slot&) override {}
+    void ClearOutdatedSlots() override {}
+
+    int DisableAt = 0;
+    int added = 0;
+};
 
 class GenerateMapNearPlayerTest : public CityFixture
 {
@@ -248,5 +266,37 @@ TEST_F(GenerateMapNearPlayerTest, LockstepRunsGiveTheSameCityForTheSameSeed)
     auto second = run();
     EXPECT_GT(first.second.size(), 40u) << "one chunk a frame while any is missing";
     EXPECT_EQ(first, second);
+}
+
+TEST_F(GenerateMapNearPlayerTest, DisablingInsideTheBuildingStepStopsOnceTheStepReleasesTheLock)
+{
+    struct Case
+    {
+        int DisableAt;
+        const char* When;
+    };
+    // The first chunk's blocks are registered at start-up, before the thread exists; later ones in
+    // the building step, while the thread may be waiting for the lock the step holds.
+    for (Case c : {Case{1, "at start-up"}, Case{150, "in a building step"}})
+    {
+        engine.SetScene(std::make_unique<Scene>("Test"));
+        SceneObject* target = engine.ActiveScene()->CreateObject("Target");
+        SceneObject* object = engine.ActiveScene()->CreateObject("Map");
+        object->AddComponent<DisablingRegistry>()->DisableAt = c.DisableAt;
+        object->AddComponent<MapBehaviour>();
+        auto* generating = object->AddComponent<GenerateMapNearPlayer>();
+        generating->Target = target;
+        engine.Frame();
+        for (int frame = 0; frame < 3000 && generating->GetState() == GenerateMapNearPlayer::State::Running;
+             frame++)
+        {
+            engine.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(generating->GetState(), GenerateMapNearPlayer::State::Stopped) << c.When;
+        long chunks = generating->ChunksGenerated();
+        engine.Run(20);
+        EXPECT_EQ(generating->ChunksGenerated(), chunks) << c.When;
+    }
 }
 } // namespace
