@@ -116,6 +116,16 @@ InputScript InputScript::Parse(const nlohmann::json& data, const std::string& fi
                 event.Index = static_cast<int>(pair.x);
                 event.Value = pair.y;
             }
+            else if (key == "touch")
+            {
+                // A position holds the pointer down there; null lifts it.
+                event.Type = Event::Kind::Touch;
+                if (!value.is_null())
+                {
+                    event.Position = readPair(value, at);
+                    event.Value = 1.0f;
+                }
+            }
             else if (key == "quit")
             {
                 if (value != true)
@@ -128,7 +138,7 @@ InputScript InputScript::Parse(const nlohmann::json& data, const std::string& fi
         if (kinds != 1)
             throw SceneError(place +
                              "give exactly one of axis, keyDown, keyUp, press, mouse, pointer, click, "
-                             "clickButton, controller, quit");
+                             "clickButton, controller, touch, quit");
         script.Events.push_back(std::move(event));
     }
     script.done.assign(script.Events.size(), false);
@@ -192,6 +202,11 @@ void InputScript::Poll(long frame, double time, InputFrame& state)
             break;
         case Event::Kind::Controller:
             state.ControllerAxes[e.Index] = e.Value.value_or(0.0f);
+            break;
+        case Event::Kind::Touch:
+            state.PointerHeld = e.Value.has_value();
+            if (state.PointerHeld)
+                state.PointerPosition = e.Position;
             break;
         case Event::Kind::Quit:
             state.Quit = true;

@@ -1,6 +1,7 @@
 #include "engine/input/InputSettings.h"
 
 #include "engine/core/JsonFile.h"
+#include "engine/input/ControllerButton.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/SceneError.h"
 
@@ -26,6 +27,16 @@ std::vector<int> readKeys(const nlohmann::json& value, const std::string& place)
     return keys;
 }
 
+int readButton(const nlohmann::json& value, const std::string& place)
+{
+    int button = value.is_number_integer() ? value.get<int>()
+                 : value.is_string()       ? ControllerButton::FromName(value.get<std::string>())
+                                           : ControllerButton::NONE;
+    if (button < 0)
+        throw SceneError(place + "'" + value.dump() + "' is not a controller button name or index");
+    return button;
+}
+
 float readNumber(const nlohmann::json& value, const std::string& place)
 {
     if (!value.is_number())
@@ -40,6 +51,22 @@ InputSettings InputSettings::Load(const std::filesystem::path& file)
     if (!root.is_object() || !root.contains("axes") || !root["axes"].is_array())
         throw SceneError(file.string() + ": expected an object with an array \"axes\"");
     InputSettings settings;
+    if (root.contains("buttonKeys"))
+    {
+        const auto& list = root["buttonKeys"];
+        if (!list.is_array())
+            throw SceneError(file.string() + ": \"buttonKeys\" must be an array");
+        for (size_t i = 0; i < list.size(); i++)
+        {
+            std::string place = file.string() + ": button key " + std::to_string(i) + ": ";
+            const auto& data = list[i];
+            if (!data.is_object() || !data.contains("button") || !data.contains("key") || data.size() != 2 ||
+                data["key"].is_array())
+                throw SceneError(place + "expected an object with exactly \"button\" and one \"key\"");
+            settings.ButtonKeys.push_back({readButton(data["button"], place + "field 'button': "),
+                                           readKeys(data["key"], place + "field 'key': ")[0]});
+        }
+    }
     const auto& axes = root["axes"];
     for (size_t i = 0; i < axes.size(); i++)
     {
@@ -53,9 +80,10 @@ InputSettings InputSettings::Load(const std::filesystem::path& file)
         bool keys = data.contains("positive") || data.contains("negative");
         bool mouse = data.contains("mouse");
         bool controller = data.contains("controllerAxis");
-        if (keys + mouse + controller != 1)
-            throw SceneError(place + "give exactly one of \"positive\"/\"negative\" keys, \"mouse\" or "
-                                     "\"controllerAxis\"");
+        bool button = data.contains("controllerButton");
+        if (keys + mouse + controller + button != 1)
+            throw SceneError(place + "give exactly one of \"positive\"/\"negative\" keys, \"mouse\", "
+                                     "\"controllerAxis\" or \"controllerButton\"");
         for (auto it = data.begin(); it != data.end(); ++it)
         {
             const std::string& key = it.key();
@@ -80,6 +108,12 @@ InputSettings InputSettings::Load(const std::filesystem::path& file)
                     throw SceneError(at + "expected an axis index (an integer of at least 0)");
                 b.Source = AxisBinding::Kind::Controller;
                 b.Axis = it.value().get<int>();
+            }
+            else if (key == "controllerButton")
+            {
+                b.Source = AxisBinding::Kind::ControllerButton;
+                b.Axis = readButton(it.value(), at);
+                b.DeadZone = 0.0f;
             }
             else if (key == "rise")
                 b.Rise = readNumber(it.value(), at);

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
-// The named axes of the game (assets/input.json, format in docs/scene-format.md).
+// A game-controller button that holds a key while it is held (the gamepad's way to the keys
+// that game code asks for by key code, such as the mode switch).
+struct ButtonKey
+{
+    int Button = 0;
+    int Key = 0;
+};
+
+// The named axes of the game and the controller buttons that stand for keys (assets/input.json,
+// format in docs/scene-format.md).
 class InputSettings
 {
 public:
@@ -17,4 +26,5 @@ public:
     static InputSettings Defaults();
 
     std::vector<AxisBinding> Bindings;
+    std::vector<ButtonKey> ButtonKeys;
 };

@@ -51,14 +51,35 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
                 state.PointerPosition = {static_cast<float>(event.button.x),
                                          static_cast<float>(event.button.y)};
                 state.Clicks.push_back(state.PointerPosition);
+                state.PointerHeld = true;
             }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as the left button too (SDL's default), so this ends a touch as well.
+            if (event.button.button == SDL_BUTTON_LEFT)
+                state.PointerHeld = false;
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (!SDL_GameControllerOpen(event.cdevice.which))
                 Log::Warning(std::string("A game controller could not be opened: ") + SDL_GetError());
             break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController* controller = SDL_GameControllerFromInstanceID(event.cdevice.which))
+                SDL_GameControllerClose(controller);
+            // A controller pulled out mid-press must not leave the player running or turning.
+            state.ControllerAxes.clear();
+            state.ControllerButtons.clear();
+            break;
         case SDL_CONTROLLERAXISMOTION:
             state.ControllerAxes[event.caxis.axis] = std::clamp(event.caxis.value / 32767.0f, -1.0f, 1.0f);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (std::find(state.ControllerButtons.begin(), state.ControllerButtons.end(),
+                          event.cbutton.button) == state.ControllerButtons.end())
+                state.ControllerButtons.push_back(event.cbutton.button);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            std::erase(state.ControllerButtons, static_cast<int>(event.cbutton.button));
             break;
         default:
             break;
