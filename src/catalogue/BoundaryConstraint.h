@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/scene/FieldList.h"
+
 #include <cstdint>
 
 // Which connector must or must not show on the top, bottom or side faces of one layer of slots.
@@ -26,4 +28,14 @@ public:
     ConstraintDirection Direction = ConstraintDirection::Up;
     ConstraintMode Mode = ConstraintMode::EnforceConnector;
     int32_t Connector = 0;
+
+    // Scene data: {"RelativeY": 0, "Direction": 1, "Mode": 0, "Connector": 5} (enumerations as
+    // their values).
+    static void DeclareFields(FieldList<BoundaryConstraint>& fields)
+    {
+        fields.Add("RelativeY", &BoundaryConstraint::RelativeY)
+            .Add("Direction", &BoundaryConstraint::Direction)
+            .Add("Mode", &BoundaryConstraint::Mode)
+            .Add("Connector", &BoundaryConstraint::Connector);
+    }
 };

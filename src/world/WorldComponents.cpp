@@ -1,5 +1,9 @@
 #include "world/WorldComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "world/MapBehaviour.h"
 
-void RegisterWorldComponents() {}
+void RegisterWorldComponents()
+{
+    ComponentRegistry::Register<MapBehaviour>("MapBehaviour");
+}

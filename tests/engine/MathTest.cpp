@@ -1,3 +1,4 @@
+#include "engine/math/Color.h"
 #include "engine/math/Plane.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec3i.h"
@@ -67,5 +68,35 @@ TEST(Plane, SideAndBoxTests)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Plane::TestPlanesBox(planes, c.box), c.passes) << c.box.Center.ToString();
+}
+
+TEST(Color, HsvToRgbCoversTheHueCircle)
+{
+    struct Case
+    {
+        float h, s, v;
+        Color rgb;
+    };
+    const Case cases[] = {
+        {0, 1, 1, {1, 0, 0}},
+        {1.0f / 6, 1, 1, {1, 1, 0}},
+        {1.0f / 3, 1, 1, {0, 1, 0}},
+        {0.5f, 1, 1, {0, 1, 1}},
+        {2.0f / 3, 1, 1, {0, 0, 1}},
+        {5.0f / 6, 1, 1, {1, 0, 1}},
+        {1, 1, 1, {1, 0, 0}},        // the hue wraps
+        {1.25f, 1, 1, {0.5f, 1, 0}}, // a quarter turn past red
+        {-0.25f, 0.5f, 1, {0.75f, 0.5f, 1}},
+        {0.3f, 0, 0.4f, {0.4f, 0.4f, 0.4f}}, // no saturation: grey
+        {0.1f, 2, -1, {0, 0, 0}},            // out-of-range saturation and value are clamped
+    };
+    for (const Case& c : cases)
+    {
+        Color rgb = Color::HSVToRGB(c.h, c.s, c.v);
+        EXPECT_NEAR(rgb.r, c.rgb.r, 1e-5f) << c.h;
+        EXPECT_NEAR(rgb.g, c.rgb.g, 1e-5f) << c.h;
+        EXPECT_NEAR(rgb.b, c.rgb.b, 1e-5f) << c.h;
+        EXPECT_EQ(rgb.a, 1.0f);
+    }
 }
 } // namespace

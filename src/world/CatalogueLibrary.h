@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class ModuleData;
+
+// The catalogues the game has loaded, by file, kept for the rest of the run: a scene that comes
+// back finds its catalogue ready, and a map never outlives the modules it points into. Each
+// template gets what a built block needs: a renderer of its mesh (the mesh and one block
+// material shared by every copy) and a static collider of the same mesh. Main thread only.
+class CatalogueLibrary
+{
+public:
+    // The folder that relative catalogue paths and the catalogues' mesh files are resolved
+    // against ("assets" until set).
+    static void SetAssetsRoot(std::filesystem::path root);
+    static const std::filesystem::path& AssetsRoot();
+    // The catalogue of that file (relative to AssetsRoot unless absolute), loaded with its meshes
+    // on first use and made current. Throws std::runtime_error (CatalogueError for a bad file)
+    // naming the file and the fault; a refused file is tried again on the next call.
+    static std::shared_ptr<ModuleData> Get(const std::string& file);
+    // Adds the renderer and collider to every template of catalogue that has a mesh and lacks
+    // them (catalogues built in code).
+    static void MakeBlocksSolid(ModuleData& catalogue);
+    // Forgets every loaded catalogue (tests).
+    static void Forget();
+};

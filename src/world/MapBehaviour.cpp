@@ -1,0 +1,297 @@
+#include "world/MapBehaviour.h"
+
+#include "catalogue/ModuleData.h"
+#include "catalogue/ModulePrototype.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/math/Quat.h"
+#include "engine/scene/SceneObject.h"
+#include "solver/Slot.h"
+#include "world/CatalogueLibrary.h"
+#include "world/SlotRegistry.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace
+{
+// Floor to a grid coordinate, clamped so that neighbours of the result are still ints.
+int32_t gridFloor(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    double limit = MapBehaviour::GRID_LIMIT;
+    return static_cast<int32_t>(std::floor(std::clamp(value, -limit, limit)));
+}
+
+std::string describe(const BoundaryConstraint& c)
+{
+    static const char* directions[] = {"up", "down", "horizontal"};
+    int direction = static_cast<int>(c.Direction);
+    return "(layer " + std::to_string(c.RelativeY) + ", " +
+           (direction >= 0 && direction < 3 ? directions[direction] : "?") + ", " +
+           (c.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector ? "enforce" : "exclude") +
+           " connector " + std::to_string(c.Connector) + ")";
+}
+} // namespace
+
+MapBehaviour::MapBehaviour(const MapBehaviour& other)
+    : ComponentOf<MapBehaviour>(other), MapHeight(other.MapHeight),
+      BoundaryConstraints(other.BoundaryConstraints),
+      ApplyBoundaryConstraints(other.ApplyBoundaryConstraints), ModuleData(other.ModuleData)
+{
+}
+
+MapBehaviour::~MapBehaviour()
+{
+    // The worker's thread must not outlive the map or the lock; the engine normally stops it
+    // through OnDisable or OnDestroy before this point.
+    stopWorker();
+}
+
+void MapBehaviour::DeclareFields(FieldList<MapBehaviour>& fields)
+{
+    fields.Add("MapHeight", &MapBehaviour::MapHeight)
+        .Add("BoundaryConstraints", &MapBehaviour::BoundaryConstraints)
+        .Add("ApplyBoundaryConstraints", &MapBehaviour::ApplyBoundaryConstraints)
+        .Add("ModuleData", &MapBehaviour::ModuleData);
+}
+
+void MapBehaviour::SetWorker(Component* owner, MapWorker* newWorker)
+{
+    workerOwner = ComponentHandle<Component>(owner);
+    worker = newWorker;
+}
+
+void MapBehaviour::stopWorker()
+{
+    if (worker && workerOwner)
+        worker->StopWork();
+}
+
+bool MapBehaviour::Initialize()
+{
+    if (building)
+    {
+        Log::Error("MapBehaviour.Initialize: refused inside the building step", Object());
+        return false;
+    }
+    stopWorker();
+    std::string place = "MapBehaviour.Initialize: ";
+    try
+    {
+        catalogue = CatalogueLibrary::Get(ModuleData);
+    }
+    catch (const std::exception& error)
+    {
+        Log::Error(place + "cannot load the catalogue '" + ModuleData + "': " + error.what(), Object());
+        Clear();
+        return false;
+    }
+    Clear();
+    if (MapHeight < 1)
+    {
+        Log::Error(place + "MapHeight must be at least 1, not " + std::to_string(MapHeight), Object());
+        return false;
+    }
+    // The map's random choices come from the engine's generator, so a run with a fixed seed
+    // builds the same city.
+    uint64_t seed = (static_cast<uint64_t>(Random::Range(0, 1 << 30)) << 32) ^
+                    static_cast<uint64_t>(Random::Range(0, 1 << 30));
+    std::unique_ptr<InfiniteMap> map;
+    try
+    {
+        map = std::make_unique<InfiniteMap>(MapHeight, seed);
+    }
+    catch (const std::exception& error)
+    {
+        Log::Error(place + "cannot create the map: " + error.what(), Object());
+        return false;
+    }
+    if (ApplyBoundaryConstraints && !BoundaryConstraints.empty())
+    {
+        for (const BoundaryConstraint& c : BoundaryConstraints)
+        {
+            int direction = static_cast<int>(c.Direction), mode = static_cast<int>(c.Mode);
+            if (direction < 0 || direction > 2 || mode < 0 || mode > 1)
+            {
+                Log::Error(place + "the boundary constraint " + describe(c) +
+                               " has a Direction outside 0..2 or a Mode outside 0..1",
+                           Object());
+                return false;
+            }
+        }
+        try
+        {
+            map->ApplyBoundaryConstraints(BoundaryConstraints);
+        }
+        catch (const std::exception& error)
+        {
+            // A map whose default column is only partly constrained would build a city that
+            // breaks the constraints; no map at all is the honest state.
+            std::string list;
+            for (const BoundaryConstraint& c : BoundaryConstraints)
+                list += (list.empty() ? "" : ", ") + describe(c);
+            Log::Error(place + "the boundary constraints " + list + " cannot be applied: " + error.what(),
+                       Object());
+            return false;
+        }
+    }
+    Map = std::move(map);
+    builtCount = 0;
+    lastQueueLength = 0;
+    reportedNotReady = false;
+    registry = nullptr;
+    registryOwner = {};
+    for (const auto& component : Object()->GetAllComponents())
+        if (auto* found = dynamic_cast<SlotRegistry*>(component.get()))
+        {
+            registry = found;
+            registryOwner = ComponentHandle<Component>(component.get());
+            break;
+        }
+    if (registry)
+        registry->Initialize(*this);
+    return true;
+}
+
+void MapBehaviour::Clear()
+{
+    if (building)
+    {
+        Log::Error("MapBehaviour.Clear: refused inside the building step", Object());
+        return;
+    }
+    stopWorker();
+    if (SceneObject* object = Object())
+    {
+        // Collect first: destroying a child changes the list being walked.
+        std::vector<SceneObject*> children;
+        for (const auto& child : object->GetChildren())
+            children.push_back(child.get());
+        for (SceneObject* child : children)
+            child->DestroyImmediate();
+    }
+    registeredSlots.clear();
+    Map.reset();
+}
+
+SlotRegistry* MapBehaviour::Registry() const
+{
+    return registryOwner ? registry : nullptr;
+}
+
+bool MapBehaviour::checkReady(const char* operation)
+{
+    if (Map)
+        return true;
+    if (!reportedNotReady)
+        Log::Error(std::string("MapBehaviour.") + operation +
+                       ": the map is not initialised (Initialize has not run or failed); nothing is built",
+                   Object());
+    reportedNotReady = true;
+    return false;
+}
+
+void MapBehaviour::Update()
+{
+    if (!Map)
+        return;
+    std::unique_lock lock(mapLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    buildQueued(true);
+}
+
+void MapBehaviour::BuildAllSlots()
+{
+    if (!checkReady("BuildAllSlots"))
+        return;
+    std::lock_guard lock(mapLock);
+    buildQueued(false);
+}
+
+void MapBehaviour::buildQueued(bool budgeted)
+{
+    building = true;
+    std::deque<Slot*>& queue = Map->BuildQueue();
+    int budget = BUILD_BUDGET;
+    while ((!budgeted || budget >= 1) && !queue.empty())
+    {
+        Slot* slot = queue.front();
+        bool built = BuildSlot(*slot);
+        queue.pop_front();
+        if (built)
+            budget--;
+    }
+    lastQueueLength = queue.size();
+    if (SlotRegistry* r = Registry())
+        r->ClearOutdatedSlots();
+    building = false;
+}
+
+bool MapBehaviour::BuildSlot(Slot& slot)
+{
+    if (!checkReady("BuildSlot"))
+        return false;
+    SlotRegistry* r = Registry();
+    // The registry is told even when game code destroyed the old object already: it may still
+    // hold the slot's renderers and room.
+    if (registeredSlots.erase(&slot) > 0 && r)
+        r->RemoveSlot(slot);
+    {
+        if (SceneObject* old = slot.Instance.Get())
+            old->Destroy();
+        slot.Instance = {};
+    }
+    if (!slot.Collapsed())
+        return false;
+    const Module& module = *slot.Module;
+    if (!module.Prototype || !module.Prototype->Spawn || !module.Template)
+        return false;
+    SceneObject* copy = SceneObject::Instantiate(
+        *module.Template, GetWorldspacePosition(slot.Position),
+        Quat::Euler(0.0f, 90.0f * static_cast<float>(module.Rotation), 0.0f), Object());
+    if (!copy)
+        return false;
+    copy->Name = module.Template->Name + " " + slot.Position.ToString();
+    if (auto* prototype = copy->GetComponent<ModulePrototype>())
+        copy->RemoveComponent(prototype);
+    slot.Instance = ObjectHandle(copy);
+    builtCount++;
+    if (r)
+    {
+        r->AddSlot(slot);
+        registeredSlots.insert(&slot);
+    }
+    return true;
+}
+
+void MapBehaviour::OnDestroy()
+{
+    stopWorker();
+}
+
+Vec3 MapBehaviour::GetWorldspacePosition(Vec3 origin, Vec3i p)
+{
+    // In double, so the one rounding is to the float result.
+    return Vec3(static_cast<float>(origin.x + 2.0 * p.x), static_cast<float>(origin.y + 1.0 + 2.0 * p.y),
+                static_cast<float>(origin.z + 2.0 * p.z));
+}
+
+Vec3i MapBehaviour::GetMapPosition(Vec3 origin, Vec3 w)
+{
+    constexpr double size = AbstractMap::BLOCK_SIZE;
+    return Vec3i(gridFloor((double(w.x) - origin.x) / size + 0.5), gridFloor((double(w.y) - origin.y) / size),
+                 gridFloor((double(w.z) - origin.z) / size + 0.5));
+}
+
+Vec3 MapBehaviour::GetWorldspacePosition(Vec3i position) const
+{
+    return GetWorldspacePosition(Object() ? Object()->WorldPosition() : Vec3(), position);
+}
+
+Vec3i MapBehaviour::GetMapPosition(Vec3 worldSpacePosition) const
+{
+    return GetMapPosition(Object() ? Object()->WorldPosition() : Vec3(), worldSpacePosition);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "catalogue/BoundaryConstraint.h"
+#include "engine/math/Vec3.h"
+#include "engine/math/Vec3i.h"
+#include "engine/scene/ComponentHandle.h"
+#include "engine/scene/FieldList.h"
+#include "solver/InfiniteMap.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class ModuleData;
+class Slot;
+class SlotRegistry;
+
+// Something that works on the map from another thread (the generator). The map component asks
+// it to stop and waits for it before the map goes. Main thread only.
+class MapWorker
+{
+public:
+    virtual ~MapWorker() = default;
+    // Ends the work and waits until the worker no longer touches the map; never called while
+    // the map lock is held.
+    virtual void StopWork() = 0;
+};
+
+// The scene component that owns the generated city: the catalogue, an endless map, its boundary
+// constraints, the map lock, and the scene objects built for collapsed slots (children of its
+// own object). Converts between grid positions and world positions. Main thread only, except
+// where a member says otherwise.
+class MapBehaviour : public ComponentOf<MapBehaviour>
+{
+public:
+    // The most objects the building step creates in one frame.
+    static constexpr int BUILD_BUDGET = 50;
+    // Grid coordinates are clamped to +-GRID_LIMIT, so that a neighbour of any position is still
+    // an int and a huge or non-finite world position looks up a far cell instead of overflowing.
+    static constexpr int GRID_LIMIT = 1 << 30;
+
+    MapBehaviour() = default;
+    // A copy of the configuration; the copy has no map.
+    MapBehaviour(const MapBehaviour& other);
+    ~MapBehaviour() override;
+
+    // The map; null before Initialize, after Clear and after a failed Initialize.
+    std::unique_ptr<InfiniteMap> Map;
+    // Number of layers of the map (>= 1).
+    int MapHeight = 6;
+    // Constraints applied to the map's default column.
+    std::vector<BoundaryConstraint> BoundaryConstraints;
+    // Whether BoundaryConstraints are applied.
+    bool ApplyBoundaryConstraints = true;
+    // The catalogue file, relative to the assets folder (CatalogueLibrary::AssetsRoot).
+    std::string ModuleData = "catalogue.json";
+
+    // Loads and makes current the catalogue, destroys earlier children, creates the map and
+    // applies the constraints, then initialises the slot registry on this object when there is
+    // one. Returns false, with one error logged naming the object, when the catalogue cannot be
+    // loaded, the map cannot be made or a constraint fails; the map is then null. A running map
+    // worker is stopped first.
+    bool Initialize();
+    // Stops any map worker, destroys every child of this object at once and drops the map.
+    // Refused (error logged) inside the building step.
+    void Clear();
+    // Whether the map exists and its initialisation completed.
+    bool Initialized() const { return Map != nullptr; }
+    // The map, or null.
+    InfiniteMap* GetMap() const { return Map.get(); }
+    // Number of layers of the map, or MapHeight before Initialize.
+    int Height() const { return Map ? Map->Height : MapHeight; }
+
+    // The per-frame building step: takes the map lock without waiting (skips the frame when the
+    // generator holds it), builds queued slots oldest first until BUILD_BUDGET objects were
+    // created (slots that create nothing are removed at no cost), then lets the registry
+    // re-register slots of dissolved rooms. Does nothing before Initialize.
+    void Update() override;
+    // Builds or rebuilds the object of one slot: removes any earlier object (and its
+    // registration), then, when the slot is collapsed and its module spawns, creates a copy of
+    // the module's template named "Name (x, y, z)" under this object at the slot's position,
+    // turned by the module's rotation, and registers it. Returns whether an object was created.
+    // The caller holds the map lock. Before Initialize nothing is built (one error logged).
+    bool BuildSlot(Slot& slot);
+    // Builds every queued slot without a budget; takes the map lock, waiting for it. Before
+    // Initialize nothing is built (one error logged).
+    void BuildAllSlots();
+
+    // World position of the centre of cell p: origin + (2 p.x, 2 p.y + 1, 2 p.z), the origin being
+    // this object's world position. Exact while the result stays within +-2^24.
+    Vec3 GetWorldspacePosition(Vec3i position) const;
+    // The cell holding world position w (a point on a boundary belongs to the cell on the positive
+    // side). GetMapPosition(GetWorldspacePosition(p)) == p wherever the world position is exact.
+    // Non-finite coordinates give 0, huge ones are clamped to +-GRID_LIMIT.
+    Vec3i GetMapPosition(Vec3 worldSpacePosition) const;
+    // As above for an explicit origin (any thread).
+    static Vec3 GetWorldspacePosition(Vec3 origin, Vec3i position);
+    static Vec3i GetMapPosition(Vec3 origin, Vec3 worldSpacePosition);
+
+    // The lock that guards the map (slots, range limit, history, build queue). The generator holds
+    // it per chunk; the main thread while building. Any thread.
+    std::mutex& MapLock() { return mapLock; }
+    // The slot registry on this object found by Initialize, or null.
+    SlotRegistry* Registry() const;
+    // The worker (a component, usually on this object) to stop before the map goes; null for
+    // none. Main thread.
+    void SetWorker(Component* owner, MapWorker* worker);
+
+    // Number of objects built since Initialize (statistics).
+    long BuiltCount() const { return builtCount; }
+    // Number of slots waiting to be built as seen by the last building step (statistics).
+    size_t LastQueueLength() const { return lastQueueLength; }
+
+    void OnDestroy() override;
+    static void DeclareFields(FieldList<MapBehaviour>& fields);
+
+private:
+    bool checkReady(const char* operation);
+    void stopWorker();
+    void buildQueued(bool budgeted);
+
+    std::mutex mapLock;
+    std::shared_ptr<::ModuleData> catalogue;
+    ComponentHandle<Component> registryOwner;
+    SlotRegistry* registry = nullptr;
+    ComponentHandle<Component> workerOwner;
+    MapWorker* worker = nullptr;
+    // Slots whose object the registry knows, so that it hears of every removal, also of an
+    // object game code destroyed.
+    std::unordered_set<const Slot*> registeredSlots;
+    bool building = false;
+    bool reportedNotReady = false;
+    long builtCount = 0;
+    size_t lastQueueLength = 0;
+};
