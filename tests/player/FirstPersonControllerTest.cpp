@@ -1,4 +1,6 @@
 #include "PlayerScene.h"
+#include "engine/mesh/MeshFile.h"
+#include "engine/physics/MeshCollider.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -235,6 +237,36 @@ TEST_F(WalkingTest, JetpackClimbsAtItsOwnSpeedWhateverGravityAndJumpSay)
     EXPECT_NEAR(feet(), 2.0f, 0.05f);
     frames(100);
     EXPECT_NEAR(feet(), 0.0f, 0.03f) << "falls back once released";
+}
+
+TEST_F(WalkingTest, ClimbsTheCityStaircaseToTheLayerAbove)
+{
+    // The block kit's staircase (foot at -z, nine steps of 0.2 up to +z) and its landing one
+    // layer up, as meshes: the capsule meets the steps' edges, and the landing's last riser is
+    // 0.4 high, which the city's player steps with a StepOffset of 0.5.
+    auto place = [&](const char* file, Vec3 centre)
+    {
+        SceneObject* o = scene->CreateObject(file);
+        o->SetLocalPosition(centre);
+        o->AddComponent<MeshCollider>()->Mesh = std::make_shared<TriangleMesh>(
+            MeshFile::Load(EC_SOURCE_DIR "/assets/blocks/" + std::string(file)));
+    };
+    box("Street", {0, 0.1f, -2}, {2, 0.2f, 2});
+    place("stairs.obj", {0, 1, 0});
+    place("stairs-top.obj", {0, 3, 0});
+    box("Deck", {0, 2.1f, 2}, {1.2f, 0.2f, 2});
+    player({0, 0.2f, -2});
+    mover->StepOffset = 0.5f;
+    walking->MovementSpeed = 1.5f;
+    play("[" + axis(0, "Move Y", 1) + "]");
+    for (int i = 0; i < 140; i++)
+    {
+        frames(1);
+        ASSERT_LT(mover->OverlapDepth(), 0.02f) << "frame " << i;
+    }
+    EXPECT_GT(mover->Object()->WorldPosition().z, 1.5f) << "reached the deck beyond the landing";
+    EXPECT_NEAR(feet(), 2.2f, 0.05f);
+    EXPECT_NEAR(mover->Object()->WorldPosition().x, 0.0f, 1e-3f);
 }
 
 TEST_F(WalkingTest, MissingCapsuleOrCameraWarnsOnceNamingTheObjectAndDoesNothing)

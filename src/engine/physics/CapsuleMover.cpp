@@ -73,6 +73,15 @@ Vec3 CapsuleMover::recover(Vec3 position) const
     return position;
 }
 
+float CapsuleMover::OverlapDepth() const
+{
+    PhysicsWorld* physics = World();
+    if (!physics || !StandaloneObject())
+        return 0.0f;
+    physics->Sync();
+    return physics->Penetration(*StandaloneObject(), Object()->WorldPosition() + Center).Length();
+}
+
 void CapsuleMover::place(Vec3 centre)
 {
     Object()->SetWorldPosition(centre - Center);
@@ -108,7 +117,11 @@ bool CapsuleMover::Move(Vec3 displacement)
             Vec3 across = slide(raised, horizontal, false, nullptr, ignore);
             RaycastHit below;
             Vec3 lowered = sweep(across, across - Vec3{0, climbed, 0}, &below, ignore);
-            bool landedWell = !below.HitCollider || below.Normal.y >= walkable;
+            // A capsule coming down on a step's edge touches it with a steep normal although it
+            // stands on it; an edge no higher than StepOffset above the feet counts as a step.
+            float feet = position.y - std::fabs(Height) * 0.5f * std::fabs(o->WorldScale().y);
+            bool landedWell =
+                !below.HitCollider || below.Normal.y >= walkable || below.Point.y <= feet + StepOffset;
             Vec3 gainStepped = across - raised, gainFlat = flat - position;
             float steppedDistance = Vec3{gainStepped.x, 0, gainStepped.z}.Length();
             float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
