@@ -12,6 +12,8 @@
 #include "engine/render/PrimitiveRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneError.h"
+#include "world/CatalogueLibrary.h"
+#include "world/GenerateMapNearPlayer.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -130,6 +132,9 @@ int main(int argc, char** argv)
     };
     if (seed)
         Random::InitState(*seed);
+    // Fixed frame times ask for repeatable runs: the city generator then works in step with the frames.
+    GenerateMapNearPlayer::SetLockstep(fixedDt > 0.0f);
+    CatalogueLibrary::SetAssetsRoot(assets);
     try
     {
         std::filesystem::path root(assets);

@@ -34,13 +34,27 @@ const std::filesystem::path& CatalogueLibrary::AssetsRoot()
     return library().Root;
 }
 
+namespace
+{
+std::filesystem::path resolve(const std::string& file)
+{
+    std::filesystem::path path =
+        std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : library().Root / file;
+    return path.lexically_normal();
+}
+} // namespace
+
+void CatalogueLibrary::Add(const std::string& file, std::shared_ptr<ModuleData> catalogue)
+{
+    MakeBlocksSolid(*catalogue);
+    library().Loaded[resolve(file)] = std::move(catalogue);
+}
+
 std::shared_ptr<ModuleData> CatalogueLibrary::Get(const std::string& file)
 {
     if (file.empty())
         throw std::runtime_error("no catalogue file is given");
-    std::filesystem::path path =
-        std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : library().Root / file;
-    path = path.lexically_normal();
+    std::filesystem::path path = resolve(file);
     auto& loaded = library().Loaded;
     auto found = loaded.find(path);
     if (found == loaded.end())

@@ -21,6 +21,9 @@ public:
     // on first use and made current. Throws std::runtime_error (CatalogueError for a bad file)
     // naming the file and the fault; a refused file is tried again on the next call.
     static std::shared_ptr<ModuleData> Get(const std::string& file);
+    // Keeps a catalogue made in code under a file name, so that maps naming it use it (tests,
+    // tools); its blocks are made solid.
+    static void Add(const std::string& file, std::shared_ptr<ModuleData> catalogue);
     // Adds the renderer and collider to every template of catalogue that has a mesh and lacks
     // them (catalogues built in code).
     static void MakeBlocksSolid(ModuleData& catalogue);

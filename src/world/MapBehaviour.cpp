@@ -77,6 +77,8 @@ bool MapBehaviour::Initialize()
         return false;
     }
     stopWorker();
+    // A failed initialisation is reported here, once; later calls find no map silently.
+    reportedNotReady = true;
     std::string place = "MapBehaviour.Initialize: ";
     try
     {
@@ -197,23 +199,44 @@ void MapBehaviour::Update()
 {
     if (!Map)
         return;
-    std::unique_lock lock(mapLock, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    buildQueued(true);
+    if (worker && workerOwner)
+        worker->AwaitHandOver();
+    {
+        std::unique_lock lock(mapLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        buildQueued(true);
+    }
+    afterStep();
 }
 
 void MapBehaviour::BuildAllSlots()
 {
     if (!checkReady("BuildAllSlots"))
         return;
-    std::lock_guard lock(mapLock);
-    buildQueued(false);
+    {
+        std::lock_guard lock(mapLock);
+        buildQueued(false);
+    }
+    afterStep();
+}
+
+void MapBehaviour::afterStep()
+{
+    if (!stopAfterStep)
+        return;
+    stopAfterStep = false;
+    stopWorker();
 }
 
 void MapBehaviour::buildQueued(bool budgeted)
 {
-    building = true;
+    struct BuildingFlag
+    {
+        bool& Flag;
+        explicit BuildingFlag(bool& flag) : Flag(flag) { Flag = true; }
+        ~BuildingFlag() { Flag = false; }
+    } flag(building);
     std::deque<Slot*>& queue = Map->BuildQueue();
     int budget = BUILD_BUDGET;
     while ((!budgeted || budget >= 1) && !queue.empty())
@@ -227,7 +250,6 @@ void MapBehaviour::buildQueued(bool budgeted)
     lastQueueLength = queue.size();
     if (SlotRegistry* r = Registry())
         r->ClearOutdatedSlots();
-    building = false;
 }
 
 bool MapBehaviour::BuildSlot(Slot& slot)

@@ -26,6 +26,9 @@ public:
     // Ends the work and waits until the worker no longer touches the map; never called while
     // the map lock is held.
     virtual void StopWork() = 0;
+    // Lockstep runs: waits until the work handed to the other thread at the end of the last
+    // frame is done, so the building step always sees the same map state.
+    virtual void AwaitHandOver() {}
 };
 
 // The scene component that owns the generated city: the catalogue, an endless map, its boundary
@@ -108,6 +111,12 @@ public:
     // none. Main thread.
     void SetWorker(Component* owner, MapWorker* worker);
 
+    // Whether the building step (or BuildAllSlots) is running and holds the map lock.
+    bool IsBuilding() const { return building; }
+    // Stops the worker right after the current building step (a worker cannot be waited for
+    // while the step holds the lock it may be waiting for).
+    void StopWorkerAfterStep() { stopAfterStep = true; }
+
     // Number of objects built since Initialize (statistics).
     long BuiltCount() const { return builtCount; }
     // Number of slots waiting to be built as seen by the last building step (statistics).
@@ -120,6 +129,7 @@ private:
     bool checkReady(const char* operation);
     void stopWorker();
     void buildQueued(bool budgeted);
+    void afterStep();
 
     std::mutex mapLock;
     std::shared_ptr<::ModuleData> catalogue;
@@ -131,6 +141,7 @@ private:
     // object game code destroyed.
     std::unordered_set<const Slot*> registeredSlots;
     bool building = false;
+    bool stopAfterStep = false;
     bool reportedNotReady = false;
     long builtCount = 0;
     size_t lastQueueLength = 0;

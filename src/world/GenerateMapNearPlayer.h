@@ -1,0 +1,154 @@
+#pragma once
+
+#include "engine/math/Vec3.h"
+#include "engine/math/Vec3i.h"
+#include "engine/scene/ComponentHandle.h"
+#include "engine/scene/FieldList.h"
+#include "engine/scene/SceneObject.h"
+#include "world/MapBehaviour.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+class InfiniteMap;
+
+// Grows the city around a moving target: on a generator thread it repeatedly generates the
+// chunk (ChunkSize x height x ChunkSize slots) whose centre is nearest to the target within
+// Range, then pauses 50 ms; the map component on the same object builds what it collapsed. In
+// lockstep runs (fixed frame times) the thread does one search per frame, handed over at the end
+// of the frame and collected before the next building step, so a seed and an input script give
+// the same city every time. Main thread only, except where a member says otherwise.
+class GenerateMapNearPlayer : public ComponentOf<GenerateMapNearPlayer>, public MapWorker
+{
+public:
+    // The pause between two searches of the free-running thread.
+    static constexpr int PAUSE_MILLISECONDS = 50;
+    // Largest accepted Range: a search visits about (2 Range / chunk edge)^2 chunk addresses.
+    static constexpr float MAX_RANGE = 2000.0f;
+    // Largest accepted ChunkSize.
+    static constexpr int MAX_CHUNK_SIZE = 256;
+
+    // What the generator is doing, for the overlay.
+    enum class State
+    {
+        NotStarted, // start-up has not run
+        Prepared,   // the map is ready, no thread (Prepare without Start)
+        Running,    // the thread works or pauses
+        Stopped,    // stopped by disabling or destroying the component
+        Failed,     // start-up or a chunk failed; nothing more is generated
+    };
+
+    GenerateMapNearPlayer() = default;
+    // A copy of the configuration, not started.
+    GenerateMapNearPlayer(const GenerateMapNearPlayer& other);
+    ~GenerateMapNearPlayer() override;
+
+    // The object the city grows around.
+    ObjectHandle Target;
+    // Chunk edge in slots along x and z (1 .. MAX_CHUNK_SIZE).
+    int ChunkSize = 4;
+    // Search radius in world units from the target to chunk centres, measured horizontally
+    // (finite, > 0, at most MAX_RANGE); chunks exactly Range away are not generated.
+    float Range = 30.0f;
+
+    // The first half of start-up: validates the settings and initialises the map component, with
+    // no chunk and no thread. Returns false, with one error logged, on a bad setting or a failed
+    // initialisation. Runs once; Start runs it too.
+    bool Prepare();
+    // Start-up: validates the settings, initialises the map component, generates the first chunk
+    // and builds it, then starts the generator thread. A bad setting or a failed initialisation
+    // is logged as one error naming the object; nothing is generated then.
+    void Start() override;
+    // Copies the target's and the map's world positions for the generator (free-running runs).
+    void Update() override;
+    // Lockstep runs: copies the positions and hands the next search to the generator thread.
+    void LateUpdate() override;
+    // Stops the generator thread (waiting for the chunk in progress); enabling again restarts
+    // nothing.
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Requests the generator thread to stop and waits until it ended: a chunk in progress is
+    // finished, a pause is cut short. Never waits while the map lock is held by the building
+    // step (the wait happens right after that step). Safe to call repeatedly.
+    void Stop();
+    // Lockstep runs: waits until the search handed over at the end of the last frame is done.
+    void AwaitHandOver() override;
+    void StopWork() override { Stop(); }
+
+    // One search for the nearest missing chunk and its generation when one is found; returns
+    // whether a chunk was generated. Throws what the solver throws. The generator thread's step;
+    // on the main thread only while no generator thread runs (start-up, tests, tools).
+    bool Generate();
+    // Generates one chunk under the map lock (waiting for it) and marks it generated once the
+    // collapse returned. Same threads as Generate.
+    void CreateChunk(Vec3i address);
+    // The nearest chunk not in generated whose centre lies strictly within range of target
+    // (horizontally, relative to mapOrigin); the first in scan order (x, then z, ascending) among
+    // equally near ones. None when every chunk in range is generated or the target is not finite.
+    static std::optional<Vec3i>
+    FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize, float range,
+                            const std::unordered_set<Vec3i, Vec3iHash>& generated);
+
+    // Free-running (false, the default) or lockstep (true) generation for components that start
+    // from now on. Main thread, before scenes start.
+    static void SetLockstep(bool value);
+    static bool Lockstep();
+
+    // State, chunk count and the last failure; any thread.
+    State GetState() const { return state.load(); }
+    static const char* StateName(State state);
+    long ChunksGenerated() const { return chunksGenerated.load(); }
+    // The addresses generated so far; while the thread runs, a copy taken under a lock of its own.
+    std::vector<Vec3i> GeneratedChunks() const;
+    // Seconds each chunk took to generate, in order (statistics); any thread.
+    std::vector<double> ChunkSeconds() const;
+    // The map component found at start-up, or null.
+    MapBehaviour* Map() const { return mapBehaviour.Get(); }
+
+    static void DeclareFields(FieldList<GenerateMapNearPlayer>& fields);
+
+private:
+    void generatorThread();
+    void stop(bool mayDefer);
+    bool validate();
+    void copyPositions();
+    bool stopRequested();
+
+    ComponentHandle<MapBehaviour> mapBehaviour;
+    InfiniteMap* map = nullptr;
+    // The map component for the generator thread, which must not read the handle.
+    MapBehaviour* threadMap = nullptr;
+    // Guards targetPosition and mapPosition as one pair; never held with the map lock.
+    std::mutex positionLock;
+    Vec3 targetPosition;
+    Vec3 mapPosition;
+    // The main thread during start-up, then the generator thread alone; the copy below serves
+    // other readers.
+    std::unordered_set<Vec3i, Vec3iHash> generatedChunks;
+    mutable std::mutex chunkListLock;
+    std::vector<Vec3i> chunkList;
+    std::vector<double> chunkSeconds;
+
+    std::thread thread;
+    // Guards the stop request and the lockstep hand-over.
+    std::mutex controlLock;
+    std::condition_variable wake;
+    bool stopFlag = false;
+    bool stepGranted = false;
+    bool stepRunning = false;
+    bool threadEnded = false;
+    bool lockstep = false;
+    std::atomic<State> state{State::NotStarted};
+    std::atomic<long> chunksGenerated{0};
+    // Copies for the generator thread, fixed at start-up.
+    int chunkSize = 4;
+    float range = 30.0f;
+    std::string objectPath;
+};

@@ -1,0 +1,260 @@
+#include "world/MapBehaviour.h"
+
+#include "TestCatalogue.h"
+#include "catalogue/ModulePrototype.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "solver/Slot.h"
+#include "world/CatalogueLibrary.h"
+#include "world/SlotRegistry.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+// Writes down what the map component tells its registry.
+class RecordingRegistry : public ComponentOf<RecordingRegistry>, public SlotRegistry
+{
+public:
+    void Initialize(MapBehaviour&) override { Calls.push_back("Initialize"); }
+    void AddSlot(Slot& slot) override
+    {
+        EXPECT_TRUE(slot.Instance.Get()) << "a slot is registered once its object exists";
+        Calls.push_back("Add " + slot.Position.ToString());
+    }
+    void RemoveSlot(Slot& slot) override { Calls.push_back("Remove " + slot.Position.ToString()); }
+    void ClearOutdatedSlots() override { OutdatedCalls++; }
+
+    std::vector<std::string> Calls;
+    int OutdatedCalls = 0;
+};
+
+// "Air" spawns nothing; "Wall" comes in four turns. Every face fits every face.
+std::shared_ptr<ModuleData> airAndWalls()
+{
+    TestCatalogue::Prototype air{"Air"};
+    air.Rotations = {0};
+    TestCatalogue::Prototype wall{"Wall"};
+    for (auto* p : {&air, &wall})
+        for (auto& face : p->Faces)
+            face.Connector = 1;
+    std::shared_ptr<ModuleData> catalogue = TestCatalogue::Make({air, wall});
+    catalogue->Modules[0].Prototype->Spawn = false;
+    return catalogue;
+}
+
+class MapBehaviourTest : public ::testing::Test
+{
+protected:
+    MapBehaviourTest()
+    {
+        catalogue = airAndWalls();
+        CatalogueLibrary::Add("test/air-and-walls.json", catalogue);
+        engine.SetScene(std::make_unique<Scene>("Test"));
+        object = engine.ActiveScene()->CreateObject("Map");
+        object->SetLocalPosition({10, 0, 0});
+        registry = object->AddComponent<RecordingRegistry>();
+        map = object->AddComponent<MapBehaviour>();
+        map->ModuleData = "test/air-and-walls.json";
+        map->MapHeight = 2;
+    }
+    ~MapBehaviourTest() override { CatalogueLibrary::Forget(); }
+
+    const Module& module(const std::string& name) const
+    {
+        for (const Module& m : catalogue->Modules)
+            if (m.Name == name)
+                return m;
+        throw std::out_of_range(name);
+    }
+    Slot& collapse(Vec3i position, const std::string& moduleName)
+    {
+        Slot& slot = *map->GetMap()->GetSlot(position);
+        slot.Collapse(module(moduleName));
+        return slot;
+    }
+    std::vector<std::string> childNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& child : object->GetChildren())
+            if (!child->IsDestroyPending())
+                names.push_back(child->Name);
+        return names;
+    }
+
+    Engine engine{EngineSettings{0.02f, 0.02f, 5, 0.25f}};
+    std::shared_ptr<ModuleData> catalogue;
+    SceneObject* object = nullptr;
+    RecordingRegistry* registry = nullptr;
+    MapBehaviour* map = nullptr;
+};
+
+TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
+{
+    ASSERT_TRUE(map->Initialize());
+    EXPECT_EQ(registry->Calls, std::vector<std::string>{"Initialize"});
+    struct Case
+    {
+        Vec3i Position;
+        std::string Module;
+        const char* Name;
+        Vec3 World;
+        float Yaw;
+    };
+    const Case cases[] = {
+        {{2, 0, -1}, "Wall R0", "Wall (2, 0, -1)", {14, 1, -2}, 0},
+        {{0, 1, 0}, "Wall R1", "Wall (0, 1, 0)", {10, 3, 0}, 90},
+        {{-3, 0, 4}, "Wall R2", "Wall (-3, 0, 4)", {4, 1, 8}, 180},
+        {{5, 1, -7}, "Wall R3", "Wall (5, 1, -7)", {20, 3, -14}, 270},
+    };
+    for (const Case& c : cases)
+    {
+        Slot& slot = collapse(c.Position, c.Module);
+        ASSERT_TRUE(map->BuildSlot(slot)) << c.Name;
+        SceneObject* built = slot.Instance.Get();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->Name, c.Name);
+        EXPECT_EQ(built->GetParent(), object);
+        EXPECT_EQ(built->WorldPosition(), c.World) << c.Name;
+        Quat expected = Quat::Euler(0, c.Yaw, 0);
+        EXPECT_NEAR(std::fabs(Quat::Dot(built->WorldRotation(), expected)), 1.0f, 1e-5f) << c.Name;
+        EXPECT_EQ(built->GetComponent<ModulePrototype>(), nullptr) << "built blocks carry no prototype";
+        EXPECT_EQ(registry->Calls.back(), "Add " + c.Position.ToString());
+    }
+    // Air spawns nothing: no object, no registration.
+    size_t calls = registry->Calls.size();
+    EXPECT_FALSE(map->BuildSlot(collapse({9, 0, 9}, "Air R0")));
+    EXPECT_EQ(registry->Calls.size(), calls);
+    EXPECT_EQ(childNames().size(), 4u);
+}
+
+TEST_F(MapBehaviourTest, TheBuildingStepCreatesAtMostFiftyObjectsAFrameOldestFirst)
+{
+    ASSERT_TRUE(map->Initialize());
+    map->GetMap()->BuildQueue().clear();
+    for (int i = 0; i < 60; i++)
+        collapse({i, 0, 0}, "Air R0");
+    for (int i = 0; i < 60; i++)
+        collapse({i, 1, 0}, "Wall R0");
+    ASSERT_EQ(map->GetMap()->BuildQueue().size(), 120u);
+    engine.Frame();
+    // The 60 slots that spawn nothing cost nothing; 50 walls are built, the 10 newest wait.
+    std::vector<std::string> names = childNames();
+    ASSERT_EQ(names.size(), 50u);
+    EXPECT_EQ(names.front(), "Wall (0, 1, 0)");
+    EXPECT_EQ(names.back(), "Wall (49, 1, 0)");
+    EXPECT_EQ(map->GetMap()->BuildQueue().size(), 10u);
+    EXPECT_EQ(registry->OutdatedCalls, 1);
+    engine.Frame();
+    EXPECT_EQ(childNames().size(), 60u);
+    EXPECT_TRUE(map->GetMap()->BuildQueue().empty());
+}
+
+TEST_F(MapBehaviourTest, RebuildingASlotLeavesOneObjectRegisteredOnce)
+{
+    ASSERT_TRUE(map->Initialize());
+    Slot& slot = collapse({1, 0, 1}, "Wall R1");
+    map->GetMap()->BuildQueue().clear();
+    ASSERT_TRUE(map->BuildSlot(slot));
+    ASSERT_TRUE(map->BuildSlot(slot));
+    // Game code destroys the object; the registry still hears of the removal when it is rebuilt.
+    slot.Instance.Get()->DestroyImmediate();
+    ASSERT_TRUE(map->BuildSlot(slot));
+    engine.Frame();
+    EXPECT_EQ(childNames(), std::vector<std::string>{"Wall (1, 0, 1)"});
+    EXPECT_EQ(registry->Calls,
+              (std::vector<std::string>{"Initialize", "Add (1, 0, 1)", "Remove (1, 0, 1)", "Add (1, 0, 1)",
+                                        "Remove (1, 0, 1)", "Add (1, 0, 1)"}));
+    // A slot whose collapse was undone loses its object and registration when built again.
+    map->GetMap()->Undo(1);
+    ASSERT_FALSE(slot.Collapsed());
+    EXPECT_FALSE(map->BuildSlot(slot));
+    engine.Frame();
+    EXPECT_TRUE(childNames().empty());
+    EXPECT_EQ(registry->Calls.back(), "Remove (1, 0, 1)");
+}
+
+TEST_F(MapBehaviourTest, BeforeInitializeNothingIsBuiltAndOneErrorIsLogged)
+{
+    LogCapture log;
+    EXPECT_FALSE(map->Initialized());
+    engine.Frame();
+    EXPECT_EQ(registry->OutdatedCalls, 0);
+    EXPECT_TRUE(log.Messages(LogLevel::Error).empty()) << "the building step waits silently";
+    map->BuildAllSlots();
+    map->BuildAllSlots();
+    EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+    EXPECT_TRUE(childNames().empty());
+}
+
+TEST_F(MapBehaviourTest, FailedBoundaryConstraintsLeaveNoMapAndLogOneError)
+{
+    // No module shows connector 9 underneath.
+    map->BoundaryConstraints = {{0, BoundaryConstraint::ConstraintDirection::Down,
+                                 BoundaryConstraint::ConstraintMode::EnforceConnector, 9}};
+    {
+        LogCapture log;
+        EXPECT_FALSE(map->Initialize());
+        EXPECT_FALSE(map->Initialized());
+        engine.Frame();
+        map->BuildAllSlots();
+        EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+        EXPECT_TRUE(registry->Calls.empty()) << "the registry is not set up for a failed map";
+    }
+    // The same list switched off, or an empty list, is not applied.
+    map->ApplyBoundaryConstraints = false;
+    EXPECT_TRUE(map->Initialize());
+    map->ApplyBoundaryConstraints = true;
+    map->BoundaryConstraints.clear();
+    EXPECT_TRUE(map->Initialize());
+    // A direction outside the three is refused before it reaches the map.
+    map->BoundaryConstraints = {{0, static_cast<BoundaryConstraint::ConstraintDirection>(7),
+                                 BoundaryConstraint::ConstraintMode::EnforceConnector, 1}};
+    LogCapture log;
+    EXPECT_FALSE(map->Initialize());
+    EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+}
+
+TEST_F(MapBehaviourTest, SkipsTheBuildingStepWhileTheLockIsTaken)
+{
+    ASSERT_TRUE(map->Initialize());
+    map->GetMap()->BuildQueue().clear();
+    collapse({0, 0, 0}, "Wall R0");
+    std::mutex& lock = map->MapLock();
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder(
+        [&]
+        {
+            std::lock_guard guard(lock);
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    while (!held)
+        std::this_thread::yield();
+    engine.Frame();
+    EXPECT_TRUE(childNames().empty());
+    EXPECT_EQ(registry->OutdatedCalls, 0);
+    release = true;
+    holder.join();
+    engine.Frame();
+    EXPECT_EQ(childNames(), std::vector<std::string>{"Wall (0, 0, 0)"});
+}
+
+TEST_F(MapBehaviourTest, InitializeAndClearReplaceEarlierChildren)
+{
+    ASSERT_TRUE(map->Initialize());
+    map->BuildAllSlots();
+    ASSERT_TRUE(map->BuildSlot(collapse({0, 0, 0}, "Wall R0")));
+    object->CreateChild("Something else");
+    ASSERT_TRUE(map->Initialize());
+    EXPECT_TRUE(object->GetChildren().empty());
+    EXPECT_TRUE(map->GetMap()->BuildQueue().empty());
+    ASSERT_TRUE(map->BuildSlot(collapse({0, 0, 0}, "Wall R0")));
+    map->Clear();
+    EXPECT_FALSE(map->Initialized());
+    EXPECT_TRUE(object->GetChildren().empty());
+}
+} // namespace
