@@ -105,9 +105,16 @@ bool CapsuleMover::Move(Vec3 displacement)
     Vec3 horizontal{displacement.x, 0.0f, displacement.z};
     if (horizontal.Length() > TINY)
     {
-        Vec3 flat = slide(position, horizontal, false, nullptr, touched);
+        bool blocked = false;
+        Vec3 flat = slide(position, horizontal, false, nullptr, blocked);
+        touched = blocked;
         Vec3 chosen = flat;
-        if (StepOffset > 0.0f)
+        Vec3 gainFlat = flat - position;
+        float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
+        // A step is taken only when it gets further than the plain move; one that met nothing, or
+        // only grazed a wall, already went (almost) all the way, and the sweeps of a step would
+        // be wasted.
+        if (StepOffset > 0.0f && blocked && flatDistance + 1e-4f < horizontal.Length())
         {
             // Climb first, move across, then come down on whatever lies below: a step no higher
             // than StepOffset is walked onto instead of blocking.
@@ -122,9 +129,8 @@ bool CapsuleMover::Move(Vec3 displacement)
             float feet = position.y - std::fabs(Height) * 0.5f * std::fabs(o->WorldScale().y);
             bool landedWell =
                 !below.HitCollider || below.Normal.y >= walkable || below.Point.y <= feet + StepOffset;
-            Vec3 gainStepped = across - raised, gainFlat = flat - position;
+            Vec3 gainStepped = across - raised;
             float steppedDistance = Vec3{gainStepped.x, 0, gainStepped.z}.Length();
-            float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
             if (landedWell && steppedDistance > flatDistance + 1e-4f)
             {
                 chosen = lowered;
