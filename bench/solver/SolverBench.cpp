@@ -1,6 +1,7 @@
 // Solver benchmarks: whole bounded maps, endless-map chunks in a spiral, and the cost of one
 // support-count update in the removal loop.
 
+#include "CatalogueFixtures.h"
 #include "TestCatalogue.h"
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
@@ -31,16 +32,7 @@ std::vector<BoundaryConstraint> constraintsFor(CatalogueKind kind)
 {
     if (kind == RANDOM_256)
         return {};
-    return {
-        {.RelativeY = 0,
-         .Direction = BoundaryConstraint::ConstraintDirection::Down,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 5},
-        {.RelativeY = -1,
-         .Direction = BoundaryConstraint::ConstraintDirection::Up,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 0},
-    };
+    return TestCatalogue::CityConstraints();
 }
 
 std::unique_ptr<ModuleData> loadCatalogue(CatalogueKind kind)

@@ -13,18 +13,7 @@
 
 namespace
 {
-// The city's constraints (docs/block-kit.md): the ground underside (5) below the bottom layer, open
-// sky (0) above the top layer.
-const std::vector<BoundaryConstraint> CITY = {
-    {.RelativeY = 0,
-     .Direction = BoundaryConstraint::ConstraintDirection::Down,
-     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-     .Connector = 5},
-    {.RelativeY = -1,
-     .Direction = BoundaryConstraint::ConstraintDirection::Up,
-     .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-     .Connector = 0},
-};
+const std::vector<BoundaryConstraint> CITY = TestCatalogue::CityConstraints();
 
 TEST(ShippedCatalogue, ThousandChunksOfTheCityAreLegal)
 {

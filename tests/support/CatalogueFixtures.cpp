@@ -143,4 +143,17 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
     std::ofstream(file, std::ios::binary) << text;
     return file;
 }
+std::vector<BoundaryConstraint> CityConstraints()
+{
+    return {
+        {.RelativeY = 0,
+         .Direction = BoundaryConstraint::ConstraintDirection::Down,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 5},
+        {.RelativeY = -1,
+         .Direction = BoundaryConstraint::ConstraintDirection::Up,
+         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
+         .Connector = 0},
+    };
+}
 } // namespace TestCatalogue

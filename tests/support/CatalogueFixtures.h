@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/BoundaryConstraint.h"
 #include "catalogue/ModuleData.h"
 
 #include <filesystem>
@@ -18,6 +19,10 @@ std::unique_ptr<ModuleData> Uniform(int count, const std::function<float(int)>& 
 // The small hand-made catalogue that tests/fixtures/catalogue/small.json holds, built in code with
 // neighbour sets from the face rule. Not made current.
 std::unique_ptr<ModuleData> Small();
+
+// The shipped city's constraints (docs/block-kit.md): the ground underside (5) below the bottom
+// layer, open sky (0) above the top layer.
+std::vector<BoundaryConstraint> CityConstraints();
 
 // Path of a file under tests/fixtures/catalogue.
 std::filesystem::path Fixture(const std::string& name);

@@ -1,5 +1,6 @@
 #include "SmallCity.h"
 
+#include "CatalogueFixtures.h"
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Random.h"
@@ -16,16 +17,7 @@ SmallCity::SmallCity(Scene& scene, int radius, unsigned seed)
 {
     auto* map = scene.CreateObject("City")->AddComponent<MapBehaviour>();
     map->ModuleData = EC_SOURCE_DIR "/assets/catalogue.json";
-    map->BoundaryConstraints = {
-        {.RelativeY = 0,
-         .Direction = BoundaryConstraint::ConstraintDirection::Down,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 5},
-        {.RelativeY = -1,
-         .Direction = BoundaryConstraint::ConstraintDirection::Up,
-         .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
-         .Connector = 0},
-    };
+    map->BoundaryConstraints = TestCatalogue::CityConstraints();
     Random::InitState(seed);
     if (!map->Initialize())
         return;
