@@ -21,13 +21,14 @@ namespace
 {
 struct CityPlayer
 {
-    explicit CityPlayer(int radius)
+    // dense: the street cell with the most blocks around it that are not open street, else the
+    // one with the fewest.
+    explicit CityPlayer(int radius, bool dense = true)
     {
         Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
         engine.SetScene(std::make_unique<Scene>("Bench"));
         Scene& scene = *engine.ActiveScene();
         city = std::make_unique<SmallCity>(scene, radius, 7);
-        // The street cell with the most blocks around it that are not open street.
         Vec3i best(0, 0, 0);
         int bestWalls = -1;
         for (int x = city->Low.x + 1; x < city->High.x; x++)
@@ -39,6 +40,8 @@ struct CityPlayer
                 for (int dx = -1; dx <= 1; dx++)
                     for (int dz = -1; dz <= 1; dz++)
                         walls += !city->Street({x + dx, 0, z + dz});
+                if (!dense)
+                    walls = 9 - walls;
                 if (walls > bestWalls)
                     best = {x, 0, z}, bestWalls = walls;
             }
@@ -51,11 +54,14 @@ struct CityPlayer
             nearby += Vec3::Distance(child->WorldPosition(), body->WorldPosition()) < 4.0f;
     }
 
-    // Walks in circles at a run, bumping into the walls around.
-    void walkInCircles()
+    // Walks in circles, at a run bumping into the walls around, or slowly and tightly within the
+    // cell.
+    void walkInCircles(bool run)
     {
-        auto data = nlohmann::json::parse(R"({"events": [{"frame": 0, "axis": "Move Y", "value": 1},
-            {"frame": 0, "axis": "Run", "value": 1}, {"frame": 0, "axis": "Look X", "value": 0.25}]})");
+        auto data = nlohmann::json::parse(run ? R"({"events": [{"frame": 0, "axis": "Move Y", "value": 1},
+            {"frame": 0, "axis": "Run", "value": 1}, {"frame": 0, "axis": "Look X", "value": 0.25}]})"
+                                              : R"({"events": [{"frame": 0, "axis": "Move Y", "value": 0.3},
+            {"frame": 0, "axis": "Look X", "value": 1}]})");
         engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data, "bench")));
     }
 
@@ -76,17 +82,19 @@ void report(benchmark::State& state, std::vector<double>& micros, int nearby, si
 }
 
 // One walking update (ground test, two capsule moves, turning, tilting, gravity, jump and
-// jetpack checks) per iteration; the rest of the frame runs untimed.
-void BM_WalkingControllerInADenseStreet(benchmark::State& state)
+// jetpack checks) per iteration; the rest of the frame runs untimed. Argument 1: running into
+// the walls of the densest street corner; 0: strolling in a small circle on the most open street.
+void BM_WalkingControllerInTheCity(benchmark::State& state)
 {
     LogCapture quiet;
-    CityPlayer p(2);
+    bool dense = state.range(0) == 1;
+    CityPlayer p(2, dense);
     auto disabled = std::make_unique<FirstPersonController>();
     disabled->SetEnabled(false);
     auto* walking = static_cast<FirstPersonController*>(p.body->AddComponent(std::move(disabled)));
     walking->MovementSpeed = 3;
     walking->LookSensitivity = 120;
-    p.walkInCircles();
+    p.walkInCircles(dense);
     std::vector<double> micros;
     for (auto _ : state)
     {
@@ -99,7 +107,9 @@ void BM_WalkingControllerInADenseStreet(benchmark::State& state)
     }
     report(state, micros, p.nearby, p.city->Map->Object()->GetChildren().size());
 }
-BENCHMARK(BM_WalkingControllerInADenseStreet)
+BENCHMARK(BM_WalkingControllerInTheCity)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

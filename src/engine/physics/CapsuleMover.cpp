@@ -13,6 +13,8 @@ namespace
 constexpr int SLIDE_ITERATIONS = 4;
 constexpr int RECOVERY_ITERATIONS = 4;
 constexpr float TINY = 1e-6f;
+// What is left of a slide below this (a tenth of a millimetre) is not worth another sweep.
+constexpr float SLIDE_REST = 1e-4f;
 } // namespace
 
 std::unique_ptr<btCollisionShape> CapsuleMover::CreateShape(Vec3 scale) const
@@ -42,7 +44,7 @@ Vec3 CapsuleMover::sweep(Vec3 from, Vec3 to, RaycastHit* hit, bool& touched) con
 Vec3 CapsuleMover::slide(Vec3 from, Vec3 delta, bool stopAtFirstHit, RaycastHit* lastHit, bool& touched) const
 {
     Vec3 position = from;
-    for (int i = 0; i < SLIDE_ITERATIONS && delta.Length() > TINY; i++)
+    for (int i = 0; i < SLIDE_ITERATIONS && delta.Length() > (i == 0 ? TINY : SLIDE_REST); i++)
     {
         RaycastHit hit;
         Vec3 reached = sweep(position, position + delta, &hit, touched);
