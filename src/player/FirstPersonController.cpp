@@ -115,6 +115,16 @@ void FirstPersonController::Update()
     }
 }
 
+void FirstPersonController::OnDestroy()
+{
+    // Only a controller that took the cursor gives it back.
+    if (HasStarted())
+    {
+        Input::SetCursorLocked(false);
+        Input::SetCursorVisible(true);
+    }
+}
+
 void FirstPersonController::Enable()
 {
     verticalSpeed = 0.0f;

@@ -41,6 +41,8 @@ public:
     void Start() override;
     // One walking step: move, turn, tilt, gravity, jump, jetpack, mode switch.
     void Update() override;
+    // Gives the cursor back (shown, free) when the player goes, e.g. with its scene.
+    void OnDestroy() override;
     // Clears the vertical speed (for scene events; the controllers never call it).
     void Enable();
 

@@ -311,6 +311,24 @@ TEST_F(WalkingTest, MissingCapsuleOrCameraWarnsOnceNamingTheObjectAndDoesNothing
     }
 }
 
+TEST_F(WalkingTest, TheCursorIsHiddenAndConfinedWhileThePlayerIsAround)
+{
+    floor();
+    SceneObject* body = player();
+    Input::SetCursorVisible(true);
+    Input::SetCursorLocked(false);
+    frames(1);
+    EXPECT_FALSE(Input::CursorVisible());
+    EXPECT_TRUE(Input::CursorLocked());
+    play(R"([{"frame": 0, "press": "m"}])"); // a refused take-off: no map here
+    frames(2);
+    EXPECT_TRUE(Input::CursorLocked()) << "still walking";
+    body->Destroy();
+    frames(1);
+    EXPECT_TRUE(Input::CursorVisible()) << "back for the menu that follows";
+    EXPECT_FALSE(Input::CursorLocked());
+}
+
 TEST_F(WalkingTest, MWithoutAFlightControllerOnlyTiltsTheCamera)
 {
     floor();
