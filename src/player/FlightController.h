@@ -29,7 +29,8 @@ public:
     // The key that switches between walking and flying (M).
     static constexpr int OnOffKey = 109;
 
-    // Take-off.
+    // Take-off; refused (one warning, walking stays) without an initialised map or a walking
+    // controller.
     void OnEnable() override;
     // One flight step: glide, maybe land, change speed, turn.
     void Update() override;

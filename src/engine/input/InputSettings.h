@@ -25,6 +25,8 @@ public:
     // usual keys and mouse motion (used when no settings file is given).
     static InputSettings Defaults();
 
+    // Every axis binding, in file order.
     std::vector<AxisBinding> Bindings;
+    // Controller buttons that hold keys.
     std::vector<ButtonKey> ButtonKeys;
 };

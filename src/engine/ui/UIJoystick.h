@@ -32,7 +32,9 @@ public:
     // Whether a held pointer has grabbed the stick.
     bool Grabbed() const { return grabbed; }
 
+    // Joins the joysticks that follow the pointer.
     void OnEnable() override;
+    // Leaves them; a grabbed stick lets go (deflection 0).
     void OnDisable() override;
 
     // Frame loop only, after the frame's input is applied: every live joystick follows the
