@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
-  libsdl2-dev libbullet-dev libtinyobjloader-dev libtinygltf-dev libstb-dev libimgui-dev
+  libsdl2-dev libbullet-dev libtinygltf-dev libstb-dev libimgui-dev
   libegl-dev libgles-dev libgl1-mesa-dri
 )
 
@@ -29,10 +29,35 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# configure_and_build [TARGET ...]: the default build (warnings are errors: the build that the tests
+# use is the strict one); builds only the given targets, or everything.
 configure_and_build() {
-  # Warnings are errors here: the build that the tests use is the strict one.
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEC_WERROR=ON "$@"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEC_WERROR=ON
   fi
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  local targets=()
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }
+
+# configure_sanitizer_build DIR asan|tsan: a build with the sanitizer, asserts on and optimised
+# enough to keep the tests quick; no benchmarks. Sanitizers raise false warnings in the standard
+# library, so warnings are not errors here (the default build holds that line).
+configure_sanitizer_build() {
+  local dir="$1" kind="$2"
+  local option=-DEC_ASAN=ON
+  [ "$kind" = tsan ] && option=-DEC_TSAN=ON
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" "$option" -DEC_BUILD_BENCH=OFF
+  fi
+}
+
+# The environment of every test run: drawing headless through EGL on Mesa.
+export_test_environment() {
+  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless MESA_GLES_VERSION_OVERRIDE=3.0
+}
+
+# The test programs that hold threaded tests, and the pattern of those tests' names.
+EC_THREADED_SUITES=(solver_tests)
+EC_THREADED_TESTS='Thread'

@@ -2,11 +2,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/mesh/MeshHolder.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/RenderHandle.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,38 +141,89 @@ void PhysicsStepInACity(benchmark::State& state)
     }
 }
 BENCHMARK(PhysicsStepInACity)->Arg(10000)->Unit(benchmark::kMicrosecond);
-// One frame's building of the city: 50 copies of a template with a mesh collider of 200
-// triangles, placed and made known to the physics.
-void InstantiateMeshBlocks(benchmark::State& state)
+// A city of blocks under one map object, as the streaming builder makes it: each block a copy of
+// a template with a mesh (a grid of 200 triangles), a renderer and a mesh collider, 2 m apart.
+// One sphere body rests on the city as a stand-in for the player.
+class City
 {
-    Engine engine(EngineSettings{0.02f, 0.02f, 5, 0.25f});
-    engine.SetScene(std::make_unique<Scene>("Bench"));
-    Scene& scene = *engine.ActiveScene();
-    auto templ = SceneObject::Create("Block");
-    auto mesh = std::make_shared<TriangleMesh>();
-    for (int i = 0; i <= 10; i++)
-        for (int k = 0; k <= 10; k++)
-            mesh->Vertices.push_back({static_cast<float>(i) * 0.2f - 1, 0, static_cast<float>(k) * 0.2f - 1});
-    for (int i = 0; i < 10; i++)
-        for (int k = 0; k < 10; k++)
-        {
-            int v = i * 11 + k;
-            mesh->Triangles.insert(mesh->Triangles.end(), {v, v + 12, v + 11, v, v + 1, v + 12});
-        }
-    templ->AddComponent<MeshCollider>()->Mesh = mesh;
-    SceneObject* map = scene.CreateObject("Map");
-    int built = 0;
+public:
+    explicit City(int64_t blocks) : engine(EngineSettings{0.02f, 0.02f, 5, 0.25f})
+    {
+        engine.SetScene(std::make_unique<Scene>("Bench"));
+        Scene& scene = *engine.ActiveScene();
+        auto mesh = std::make_shared<TriangleMesh>();
+        for (int i = 0; i <= 10; i++)
+            for (int k = 0; k <= 10; k++)
+                mesh->Vertices.push_back(
+                    {static_cast<float>(i) * 0.2f - 1, 0, static_cast<float>(k) * 0.2f - 1});
+        for (int i = 0; i < 10; i++)
+            for (int k = 0; k < 10; k++)
+            {
+                int v = i * 11 + k;
+                mesh->Triangles.insert(mesh->Triangles.end(), {v, v + 12, v + 11, v, v + 1, v + 12});
+            }
+        block = SceneObject::Create("Block");
+        block->AddComponent<MeshHolder>()->Mesh = mesh;
+        block->AddComponent<RenderHandle>();
+        block->AddComponent<MeshCollider>()->Mesh = mesh;
+        map = scene.CreateObject("Map");
+        for (int64_t i = 0; i < blocks; i++)
+            Build();
+        SceneObject* player = scene.CreateObject("Player");
+        player->SetLocalPosition({1, 0.5f, 1});
+        player->AddComponent<SphereCollider>()->Radius = 0.5f;
+        player->AddComponent<PhysicsBody>();
+        for (int i = 0; i < 60; i++)
+            engine.Frame();
+    }
+
+    // Places the next block of the grid.
+    SceneObject* Build()
+    {
+        Vec3 at{static_cast<float>(built % SIDE) * 2, 0, static_cast<float>(built / SIDE) * 2};
+        built++;
+        return SceneObject::Instantiate(*block, at, Quat::Identity(), map);
+    }
+
+    Engine engine;
+    std::shared_ptr<SceneObject> block;
+    SceneObject* map = nullptr;
+    int64_t built = 0;
+    static constexpr int64_t SIDE = 400;
+};
+
+// A frame of a built city where nothing happens: it should cost the same at any size.
+void IdleCityFrame(benchmark::State& state)
+{
+    City city(state.range(0));
+    for (auto _ : state)
+        city.engine.Frame();
+    state.counters["blocks"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(IdleCityFrame)->Arg(5000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A frame that builds 50 blocks into the city (instantiation, the physics taking them in, the
+// frame's passes). The blocks are taken out again outside the timing so the city keeps its size.
+void BuildingCityFrame(benchmark::State& state)
+{
+    City city(state.range(0));
+    std::vector<SceneObject*> made;
     for (auto _ : state)
     {
-        for (int i = 0; i < state.range(0); i++, built++)
-            SceneObject::Instantiate(
-                *templ, {static_cast<float>(built % 100) * 2, 0, static_cast<float>(built / 100) * 2},
-                Quat::Identity(), map);
-        scene.Physics().Sync();
+        for (int i = 0; i < 50; i++)
+            made.push_back(city.Build());
+        city.engine.Frame();
+        state.PauseTiming();
+        for (SceneObject* o : made)
+            o->DestroyImmediate();
+        made.clear();
+        city.built -= 50;
+        city.engine.Frame();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["blocks"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(InstantiateMeshBlocks)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BuildingCityFrame)->Arg(5000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -62,7 +62,7 @@ struct CityPlayer
             {"frame": 0, "axis": "Run", "value": 1}, {"frame": 0, "axis": "Look X", "value": 0.25}]})"
                                               : R"({"events": [{"frame": 0, "axis": "Move Y", "value": 0.3},
             {"frame": 0, "axis": "Look X", "value": 1}]})");
-        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data, "bench")));
+        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data.dump(), "bench")));
     }
 
     Engine engine{EngineSettings{0.02f, 0.02f, 5, 0.25f}};

@@ -1,7 +1,11 @@
-// Solver benchmarks: whole bounded maps, endless-map chunks in a spiral, and the cost of one
-// support-count update in the removal loop.
+// Solver benchmarks: whole bounded maps and the cost per slot as they grow, endless-map chunks in
+// a spiral (with memory per chunk), synthetic flat socket tile sets, and the cost of one
+// support-count update in the removal loop. Allocations are counted by the replaced global
+// operator new of this program (AllocationCounter).
 
+#include "AllocationCounter.h"
 #include "CatalogueFixtures.h"
+#include "SocketTiles.h"
 #include "TestCatalogue.h"
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
@@ -47,6 +51,42 @@ const char* nameOf(CatalogueKind kind)
     return kind == RANDOM_256 ? "random256" : "shipped";
 }
 
+// Collapses, allocations and time of the code between two points of a benchmark loop.
+struct Tally
+{
+    int64_t collapses = 0;
+    int64_t allocations = 0;
+    int64_t backtracks = 0;
+
+    void Report(benchmark::State& state) const
+    {
+        state.counters["collapses/s"] =
+            benchmark::Counter(static_cast<double>(collapses), benchmark::Counter::kIsRate);
+        state.counters["allocs/collapse"] =
+            collapses ? static_cast<double>(allocations) / static_cast<double>(collapses) : 0.0;
+        state.counters["backtracks"] =
+            benchmark::Counter(static_cast<double>(backtracks) / static_cast<double>(state.iterations()));
+    }
+};
+
+// A whole bounded map of the given size, made and constrained outside the timing; the
+// allocations counted are those of the collapse run only.
+void collapseBoundedMap(benchmark::State& state, Vec3i size,
+                        const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed)
+{
+    state.PauseTiming();
+    TilingMap map(size, seed++);
+    map.ApplyBoundaryConstraints(constraints);
+    const int64_t collapsesBefore = map.Stats().Collapses;
+    state.ResumeTiming();
+    const int64_t allocationsBefore = AllocationCounter::Allocations();
+    map.Collapse({0, 0, 0}, map.Size);
+    tally.allocations += AllocationCounter::Allocations() - allocationsBefore;
+    tally.collapses += map.Stats().Collapses - collapsesBefore;
+    tally.backtracks += map.BacktrackCount();
+    state.PauseTiming(); // the map's destruction is not the solver's work
+}
+
 void BM_TilingMapWhole(benchmark::State& state)
 {
     const auto kind = static_cast<CatalogueKind>(state.range(0));
@@ -54,20 +94,41 @@ void BM_TilingMapWhole(benchmark::State& state)
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = loadCatalogue(kind);
     const auto constraints = constraintsFor(kind);
-    int64_t slots = 0, backtracks = 0;
+    Tally tally;
     uint64_t seed = 1;
     for (auto _ : state)
     {
-        TilingMap map({16, 6, 16}, seed++);
-        map.ApplyBoundaryConstraints(constraints);
-        map.Collapse({0, 0, 0}, map.Size);
-        slots += 16 * 6 * 16;
-        backtracks += map.BacktrackCount();
+        collapseBoundedMap(state, {16, 6, 16}, constraints, tally, seed);
+        state.ResumeTiming();
     }
-    state.counters["slots/s"] = benchmark::Counter(static_cast<double>(slots), benchmark::Counter::kIsRate);
-    state.counters["backtracks"] = benchmark::Counter(static_cast<double>(backtracks) / state.iterations());
+    tally.Report(state);
 }
 
+// The cost per slot as a bounded map grows from 8 x 6 x 8 to 64 x 6 x 64: flat when choosing the
+// next slot does not grow with the map.
+void BM_CostPerSlot(benchmark::State& state)
+{
+    const auto kind = static_cast<CatalogueKind>(state.range(0));
+    const int side = static_cast<int>(state.range(1));
+    state.SetLabel(nameOf(kind));
+    Log::SetPrintLevel(LogLevel::Warning);
+    auto catalogue = loadCatalogue(kind);
+    const auto constraints = constraintsFor(kind);
+    Tally tally;
+    uint64_t seed = 1;
+    for (auto _ : state)
+    {
+        collapseBoundedMap(state, {side, 6, side}, constraints, tally, seed);
+        state.ResumeTiming();
+    }
+    tally.Report(state);
+    state.counters["ns/slot"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * 6 * side,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Chunks of 4 x 6 x 4 in the streaming generator's spiral. The allocations are counted over the
+// second half of the chunks (the history is full by then); the bytes per chunk are what the
+// program holds more after all the chunks than before the map, divided by the chunks.
 void BM_InfiniteMapChunks(benchmark::State& state)
 {
     const auto kind = static_cast<CatalogueKind>(state.range(0));
@@ -75,31 +136,61 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = loadCatalogue(kind);
     const auto constraints = constraintsFor(kind);
-    constexpr int CHUNKS = 100, SIZE = 4, HEIGHT = 6;
+    constexpr int CHUNKS = 400, SIZE = 4, HEIGHT = 6;
     std::vector<double> chunkMs;
-    int64_t backtracks = 0, slots = 0;
+    Tally tally;
+    double bytesPerChunk = 0.0, slotsPerChunk = 0.0;
     uint64_t seed = 1;
     for (auto _ : state)
     {
+        const int64_t bytesBefore = AllocationCounter::LiveBytes();
         InfiniteMap map(HEIGHT, seed++);
         map.ApplyBoundaryConstraints(constraints);
         ChunkSpiral spiral;
+        int64_t allocationsBefore = 0, collapsesBefore = 0;
         for (int i = 0; i < CHUNKS; i++, spiral.Next())
         {
+            if (i == CHUNKS / 2)
+            {
+                allocationsBefore = AllocationCounter::Allocations();
+                collapsesBefore = map.Stats().Collapses;
+            }
             const auto started = std::chrono::steady_clock::now();
             map.CollapseChunk(spiral.Current(), SIZE);
             chunkMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                     .count());
         }
-        backtracks += map.BacktrackCount();
-        slots += CHUNKS * SIZE * HEIGHT * SIZE;
+        tally.allocations += AllocationCounter::Allocations() - allocationsBefore;
+        tally.collapses += map.Stats().Collapses - collapsesBefore;
+        tally.backtracks += map.BacktrackCount();
+        bytesPerChunk = static_cast<double>(AllocationCounter::LiveBytes() - bytesBefore) / CHUNKS;
+        slotsPerChunk = static_cast<double>(map.SlotCount()) / CHUNKS;
     }
     std::sort(chunkMs.begin(), chunkMs.end());
     state.counters["chunk_ms_median"] = chunkMs[chunkMs.size() / 2];
     state.counters["chunk_ms_worst"] = chunkMs.back();
-    state.counters["slots/s"] = benchmark::Counter(static_cast<double>(slots), benchmark::Counter::kIsRate);
-    state.counters["backtracks"] = benchmark::Counter(static_cast<double>(backtracks) / state.iterations());
+    state.counters["bytes/chunk"] = bytesPerChunk;
+    state.counters["slots/chunk"] = slotsPerChunk;
+    tally.Report(state);
+}
+
+// Flat maps of synthetic socket tile sets: args are modules, socket kinds and the map's side.
+void BM_SocketTiles(benchmark::State& state)
+{
+    const int modules = static_cast<int>(state.range(0));
+    const int kinds = static_cast<int>(state.range(1));
+    const int side = static_cast<int>(state.range(2));
+    Log::SetPrintLevel(LogLevel::Warning);
+    auto catalogue = SocketTiles::Make(modules, kinds, 7);
+    Tally tally;
+    uint64_t seed = 1;
+    for (auto _ : state)
+    {
+        collapseBoundedMap(state, {side, 1, side}, {}, tally, seed);
+        state.ResumeTiming();
+    }
+    tally.Report(state);
 }
 
 // Removing half the candidates of a slot and putting them back: every neighbour-array entry of a
@@ -112,7 +203,7 @@ void BM_SupportCountUpdate(benchmark::State& state)
     auto catalogue = loadCatalogue(kind);
     TilingMap map({3, 3, 3}, 1);
     Slot* slot = map.GetSlot({1, 1, 1});
-    ModuleSet half;
+    ModuleSet half = ModuleSet::Of(catalogue->Modules);
     int64_t updatesPerRound = 0;
     for (const Module& module : catalogue->Modules)
         if (module.Index % 2 == 0)
@@ -121,21 +212,75 @@ void BM_SupportCountUpdate(benchmark::State& state)
             for (int d = 0; d < 6; d++)
                 updatesPerRound += 2 * static_cast<int64_t>(module.PossibleNeighborsArray[d].size());
         }
+    ModuleSet removed = half;
+    const int64_t allocationsBefore = AllocationCounter::Allocations();
     for (auto _ : state)
     {
-        ModuleSet removed = half;
+        removed.Assign(half);
         slot->RemoveModules(removed, false);
         map.RemovalQueue().Clear();
         slot->AddModules(removed);
         benchmark::DoNotOptimize(slot);
     }
     state.counters["ns_per_count_update"] =
-        benchmark::Counter(static_cast<double>(updatesPerRound) * state.iterations(),
+        benchmark::Counter(static_cast<double>(updatesPerRound) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["updates_per_round"] = static_cast<double>(updatesPerRound);
+    state.counters["allocs/round"] =
+        static_cast<double>(AllocationCounter::Allocations() - allocationsBefore) /
+        static_cast<double>(state.iterations());
+}
+
+// A bare decrement loop over the same layout (neighbour index lists of half the modules, six
+// count rows), the floor for the update above.
+void BM_BareDecrementLoop(benchmark::State& state)
+{
+    const auto kind = static_cast<CatalogueKind>(state.range(0));
+    state.SetLabel(nameOf(kind));
+    auto catalogue = loadCatalogue(kind);
+    const size_t n = catalogue->Modules.size();
+    std::vector<int16_t> rows(6 * n, 1000);
+    int64_t updatesPerRound = 0;
+    for (auto _ : state)
+    {
+        updatesPerRound = 0;
+        for (int d = 0; d < 6; d++)
+        {
+            int16_t* row = rows.data() + d * n;
+            for (const Module& module : catalogue->Modules)
+                if (module.Index % 2 == 0)
+                {
+                    for (uint16_t k : module.PossibleNeighborIndices[d])
+                        row[k]--;
+                    updatesPerRound += static_cast<int64_t>(module.PossibleNeighborIndices[d].size());
+                }
+            for (const Module& module : catalogue->Modules)
+                if (module.Index % 2 == 0)
+                    for (uint16_t k : module.PossibleNeighborIndices[d])
+                        row[k]++;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["ns_per_count_update"] = benchmark::Counter(
+        2.0 * static_cast<double>(updatesPerRound) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 BENCHMARK(BM_TilingMapWhole)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InfiniteMapChunks)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CostPerSlot)
+    ->ArgsProduct({{RANDOM_256, SHIPPED}, {8, 16, 32, 48, 64}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+BENCHMARK(BM_InfiniteMapChunks)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SocketTiles)
+    ->Args({256, 4, 64})
+    ->Args({400, 6, 64})
+    ->Args({200, 8, 64})
+    ->Args({256, 4, 128})
+    ->Args({256, 4, 256})
+    ->Args({200, 8, 256})
+    ->Args({30, 3, 64})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);

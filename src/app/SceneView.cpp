@@ -42,9 +42,13 @@ SceneView::~SceneView()
 
 void SceneView::ScreenshotEvery(int k, const std::filesystem::path& directory)
 {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+        throw std::runtime_error(directory.string() +
+                                 ": cannot make the screenshot folder: " + error.message());
     every = k;
     everyDirectory = directory;
-    std::filesystem::create_directories(directory);
 }
 
 void SceneView::ScreenshotAtEnd(const std::filesystem::path& path)
@@ -86,8 +90,18 @@ void SceneView::Draw(Scene& scene)
     frame++;
     drewAny = true;
     if (every > 0 && frame % every == 0)
-        Image::ReadFramebuffer(width, height)
-            .WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
+    {
+        try
+        {
+            Image::ReadFramebuffer(width, height)
+                .WritePng((everyDirectory / fmt::format("frame-{:06}.png", frame)).string());
+        }
+        catch (const std::exception& error)
+        {
+            failure = error.what();
+            every = 0;
+        }
+    }
     surface->EndFrame();
 }
 

@@ -27,15 +27,19 @@ public:
 
     // Whether this view draws into a window.
     bool Windowed() const { return window != nullptr; }
-    // Writes every k-th frame to directory/frame-NNNNNN.png (k >= 1).
+    // Writes every k-th frame to directory/frame-NNNNNN.png (k >= 1), making the directory now.
+    // Throws std::runtime_error naming the directory when it cannot be made.
     void ScreenshotEvery(int k, const std::filesystem::path& directory);
     // Writes the last drawn frame to path when the view is destroyed (or on Finish).
     void ScreenshotAtEnd(const std::filesystem::path& path);
     // Whether the overlay with frame time and counts is drawn.
     void ShowOverlay(bool value);
 
-    // Draws one frame of scene (the engine's draw hook).
+    // Draws one frame of scene (the engine's draw hook). A screenshot that cannot be written ends
+    // the screenshots and is kept as the failure.
     void Draw(Scene& scene);
+    // Why a screenshot could not be written (empty while all went well).
+    const std::string& Failure() const { return failure; }
     // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
     // when it cannot be written.
     void Finish();
@@ -50,4 +54,5 @@ private:
     std::filesystem::path endPath;
     long frame = 0;
     bool drewAny = false;
+    std::string failure;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/SeedValidator.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSettings.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
         ->check(CLI::ExistingFile);
     app.add_option("--fixed-dt", fixedDt, "Give every frame this duration in seconds (reproducible runs)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--seed", seed, "Seed for the engine's random generator");
+    app.add_option("--seed", seed, "Seed for the engine's random generator")
+        ->check(SeedValidator(UINT32_MAX));
     app.add_option("--log-level", logLevel, "Lowest level printed: info, warning, error or off")
         ->capture_default_str();
     app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
@@ -117,8 +119,16 @@ int main(int argc, char** argv)
         return 2;
     }
     view->ShowOverlay(overlay);
-    if (every > 0)
-        view->ScreenshotEvery(every, screenshotEvery[1]);
+    try
+    {
+        if (every > 0)
+            view->ScreenshotEvery(every, screenshotEvery[1]);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "endless-city: --screenshot-every: %s\n", error.what());
+        return 2;
+    }
     if (!screenshot.empty())
         view->ScreenshotAtEnd(screenshot);
 
@@ -126,9 +136,12 @@ int main(int argc, char** argv)
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);
-    engine.DrawHook = [&view](Scene& scene)
+    engine.DrawHook = [&view, &engine](Scene& scene)
     {
         view->Draw(scene);
+        // A run that was asked for screenshots and cannot write them has failed.
+        if (!view->Failure().empty())
+            engine.Quit();
     };
     if (seed)
         Random::InitState(*seed);
@@ -163,6 +176,11 @@ int main(int argc, char** argv)
     if (frames < 0 && inputScript.empty())
         Log::Warning("Running until the game quits: no --frames and no input script were given.");
     long ran = engine.Run(frames);
+    if (!view->Failure().empty())
+    {
+        Log::Error(view->Failure());
+        return 1;
+    }
     try
     {
         view->Finish();

@@ -1,15 +1,16 @@
 #include "catalogue/BlockKit.h"
 
+#include "catalogue/CatalogueDocument.h"
 #include "catalogue/ModulePrototype.h"
+#include "engine/core/JsonFieldReader.h"
+#include "engine/core/JsonFile.h"
 #include "engine/mesh/MeshFile.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 using Json = nlohmann::ordered_json;
 
@@ -25,64 +26,52 @@ int faceIndex(const std::string& name)
     return -1;
 }
 
-// Reads typed fields and names the place of any fault.
+// Reads typed fields of one record and names the place of any fault.
 class Reader
 {
 public:
-    Reader(std::string label, std::string place) : label(std::move(label)), place(std::move(place)) {}
+    Reader(const std::string& label, std::string place)
+        : fields(label, RaiseCatalogueError), place(std::move(place))
+    {
+    }
 
     [[noreturn]] void Fail(const std::string& field, const std::string& fault) const
     {
-        throw CatalogueError(label + ": " + place + (place.empty() ? "" : ": ") + "field \"" + field +
-                             "\": " + fault);
+        fields.Fail(place, field, fault);
     }
 
     const Json& Get(const Json& object, const std::string& field) const
     {
-        if (!object.is_object() || !object.contains(field))
-            throw CatalogueError(label + ": " + place + (place.empty() ? "" : ": ") + "missing field \"" +
-                                 field + "\"");
-        return object.at(field);
+        if (!object.is_object())
+            fields.Fail(place, "", "expected an object, " + JsonFieldReader::Found(object));
+        return fields.Require(object, field, place, "");
     }
 
     bool Bool(const Json& object, const std::string& field) const
     {
-        const Json& v = Get(object, field);
-        if (!v.is_boolean())
-            Fail(field, "expected true or false, found " + v.dump());
-        return v.get<bool>();
+        return fields.Bool(Get(object, field), place, field);
     }
 
     std::string String(const Json& object, const std::string& field) const
     {
-        const Json& v = Get(object, field);
-        if (!v.is_string())
-            Fail(field, "expected a string, found " + v.dump());
-        return v.get<std::string>();
+        return fields.String(Get(object, field), place, field);
     }
 
     int Int(const Json& object, const std::string& field) const
     {
-        const Json& v = Get(object, field);
-        if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
-            Fail(field, "expected a 32-bit integer, found " + v.dump());
-        return v.get<int>();
+        return fields.Int(Get(object, field), place, field, INT32_MIN, INT32_MAX,
+                          "expected a 32-bit integer");
+    }
+
+    float Probability(const Json& object, const std::string& field) const
+    {
+        return CatalogueDocument::ReadProbability(fields, Get(object, field), place, field);
     }
 
 private:
-    std::string label;
+    JsonFieldReader fields;
     std::string place;
 };
-
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CatalogueError(path.string() + ": cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 const char* BlockKit::FaceName(int direction)
@@ -98,16 +87,17 @@ BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem
     Json document;
     try
     {
-        document = Json::parse(readText(path));
+        document = ParseJsonText<Json>(ReadTextFile(path, label), label);
     }
-    catch (const Json::parse_error& error)
+    catch (const JsonError& error)
     {
-        throw CatalogueError(label + ": not valid JSON: " + error.what());
+        throw CatalogueError(error.what());
     }
     Reader top(label, "");
     if (top.Int(document, "FormatVersion") != 1)
-        top.Fail("FormatVersion",
-                 "unsupported version " + document["FormatVersion"].dump() + " (this build reads 1)");
+        top.Fail("FormatVersion", "unsupported version " +
+                                      std::to_string(top.Int(document, "FormatVersion")) +
+                                      " (this build reads 1)");
     const Json& prototypes = top.Get(document, "Prototypes");
     if (!prototypes.is_array() || prototypes.empty())
         top.Fail("Prototypes", "expected a non-empty array of prototypes");
@@ -125,12 +115,7 @@ BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem
         Reader r(label, "prototype \"" + name + "\"");
         SceneObject* object = kit.Collection->CreateChild(name);
         auto* prototype = object->AddComponent<ModulePrototype>();
-        const Json& probability = r.Get(entry, "Probability");
-        if (!probability.is_number() || !(probability.get<double>() > 0) ||
-            !std::isfinite(static_cast<float>(probability.get<double>())) ||
-            static_cast<float>(probability.get<double>()) <= 0)
-            r.Fail("Probability", "must be a positive finite number, found " + probability.dump());
-        prototype->Probability = static_cast<float>(probability.get<double>());
+        prototype->Probability = r.Probability(entry, "Probability");
         prototype->Spawn = r.Bool(entry, "Spawn");
         prototype->IsInterior = r.Bool(entry, "IsInterior");
         const std::string mesh = r.String(entry, "Mesh");
@@ -176,7 +161,7 @@ BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem
             {
                 const std::string field = "ExcludedNeighbours[" + std::to_string(k) + "]";
                 if (!list[k].is_string())
-                    f.Fail(field, "expected a prototype name, found " + list[k].dump());
+                    f.Fail(field, "expected a prototype name, " + JsonFieldReader::Found(list[k]));
                 ModulePrototype* other = kit.Find(list[k].get<std::string>());
                 if (!other)
                     f.Fail(field, "unknown prototype \"" + list[k].get<std::string>() + "\"");

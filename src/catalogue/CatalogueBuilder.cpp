@@ -49,6 +49,9 @@ void CatalogueBuilder::CreateModules(ModuleData& data, const RotationChooser& ro
             variants.emplace_back(prototype->Object(), rotation);
         }
     }
+    if (variants.size() > static_cast<size_t>(ModuleData::MAX_MODULES))
+        throw CatalogueError("collection \"" + data.Prototypes->Name +
+                             "\": " + ModuleData::TooManyModules(variants.size()));
     // Reserved up front: modules point at each other once the neighbour lists are built.
     data.Modules.reserve(variants.size());
     for (auto [object, rotation] : variants)

@@ -1,11 +1,13 @@
 #include "catalogue/CatalogueDocument.h"
 
-#include "catalogue/CatalogueFieldReader.h"
+#include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/JsonFieldReader.h"
 
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -40,10 +42,10 @@ std::string modulePlace(int position, const std::string* name)
 {
     if (!name)
         return "module at position " + std::to_string(position);
-    return "module " + CatalogueFieldReader::Quote(*name) + " (index " + std::to_string(position) + ")";
+    return "module " + JsonFieldReader::Quote(*name) + " (index " + std::to_string(position) + ")";
 }
 
-CatalogueDocument::Face readFace(CatalogueFieldReader& reader, const Json& json, int direction,
+CatalogueDocument::Face readFace(JsonFieldReader& reader, const Json& json, int direction,
                                  const std::string& place)
 {
     std::string prefix = "Faces." + std::string(CatalogueDocument::FACE_NAMES[direction]) + ".";
@@ -85,7 +87,7 @@ CatalogueDocument::Face readFace(CatalogueFieldReader& reader, const Json& json,
     return face;
 }
 
-CatalogueDocument::Prototype readPrototype(CatalogueFieldReader& reader, const Json& json, int position)
+CatalogueDocument::Prototype readPrototype(JsonFieldReader& reader, const Json& json, int position)
 {
     std::string place = "prototype at position " + std::to_string(position);
     reader.Object(json, place, "");
@@ -93,13 +95,14 @@ CatalogueDocument::Prototype readPrototype(CatalogueFieldReader& reader, const J
     prototype.Name = reader.String(reader.Require(json, "Name", place, ""), place, "Name");
     if (prototype.Name.empty())
         reader.Fail(place, "Name", "must not be empty");
-    place = "prototype " + CatalogueFieldReader::Quote(prototype.Name);
+    place = "prototype " + JsonFieldReader::Quote(prototype.Name);
     reader.NoteUnknown(json, PROTOTYPE_FIELDS, "prototype", place, "");
     auto field = [&](std::string_view key) -> const Json&
     {
         return reader.Require(json, key, place, "");
     };
-    prototype.Probability = reader.Probability(field("Probability"), place, "Probability");
+    prototype.Probability =
+        CatalogueDocument::ReadProbability(reader, field("Probability"), place, "Probability");
     prototype.Spawn = reader.Bool(field("Spawn"), place, "Spawn");
     prototype.IsInterior = reader.Bool(field("IsInterior"), place, "IsInterior");
     prototype.Mesh = reader.String(field("Mesh"), place, "Mesh");
@@ -118,8 +121,7 @@ CatalogueDocument::Prototype readPrototype(CatalogueFieldReader& reader, const J
 
 namespace
 {
-CatalogueDocument::Module readModule(CatalogueFieldReader& reader, const Json& json, int position,
-                                     int moduleCount)
+CatalogueDocument::Module readModule(JsonFieldReader& reader, const Json& json, int position, int moduleCount)
 {
     std::string place = modulePlace(position, nullptr);
     reader.Object(json, place, "");
@@ -136,9 +138,9 @@ CatalogueDocument::Module readModule(CatalogueFieldReader& reader, const Json& j
     std::string expectedName = CatalogueDocument::ModuleName(module.Prototype, module.Rotation);
     if (module.Name != expectedName)
         reader.Fail(place, "Name",
-                    "expected " + CatalogueFieldReader::Quote(expectedName) +
+                    "expected " + JsonFieldReader::Quote(expectedName) +
                         " (the prototype's name, \" R\" and the rotation), found " +
-                        CatalogueFieldReader::Quote(module.Name));
+                        JsonFieldReader::Quote(module.Name));
     module.Index = reader.Int(field("Index"), place, "Index", INT_MIN, INT_MAX, "expected a 32-bit integer");
     if (module.Index != position)
         reader.Fail(place, "Index",
@@ -181,9 +183,9 @@ CatalogueDocument::Module readModule(CatalogueFieldReader& reader, const Json& j
 
 CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::string& label)
 {
-    CatalogueFieldReader reader(label);
+    JsonFieldReader reader(label, RaiseCatalogueError);
     if (!json.is_object())
-        reader.Fail("", "", "expected a JSON object at the top level, " + CatalogueFieldReader::Found(json));
+        reader.Fail("", "", "expected a JSON object at the top level, " + JsonFieldReader::Found(json));
     reader.NoteUnknown(json, TOP_FIELDS, "top level", "", "");
     int version = reader.Int(reader.Require(json, "FormatVersion", "", ""), "", "FormatVersion", INT_MIN,
                              INT_MAX, "expected a 32-bit integer");
@@ -201,7 +203,7 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
         auto [it, inserted] = prototypePositions.emplace(prototype.Name, static_cast<int>(i));
         if (!inserted)
             reader.Fail("prototype at position " + std::to_string(i), "Name",
-                        "duplicate prototype name " + CatalogueFieldReader::Quote(prototype.Name) +
+                        "duplicate prototype name " + JsonFieldReader::Quote(prototype.Name) +
                             ", first at position " + std::to_string(it->second));
         document.Prototypes.push_back(std::move(prototype));
     }
@@ -211,17 +213,17 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
             const auto& excluded = prototype.Faces[d].ExcludedNeighbours;
             for (size_t i = 0; i < excluded.size(); i++)
                 if (!prototypePositions.contains(excluded[i]))
-                    reader.Fail("prototype " + CatalogueFieldReader::Quote(prototype.Name),
+                    reader.Fail("prototype " + JsonFieldReader::Quote(prototype.Name),
                                 "Faces." + std::string(FACE_NAMES[d]) + ".ExcludedNeighbours[" +
                                     std::to_string(i) + "]",
-                                "unknown prototype " + CatalogueFieldReader::Quote(excluded[i]));
+                                "unknown prototype " + JsonFieldReader::Quote(excluded[i]));
         }
 
     const Json& modules = reader.Array(reader.Require(json, "Modules", "", ""), "", "Modules");
     if (modules.empty())
         reader.Fail("", "Modules", "the module list is empty; a catalogue needs at least one module");
-    if (modules.size() > static_cast<size_t>(INT_MAX / 2))
-        reader.Fail("", "Modules", "too many modules (" + std::to_string(modules.size()) + ")");
+    if (modules.size() > static_cast<size_t>(ModuleData::MAX_MODULES))
+        reader.Fail("", "Modules", ModuleData::TooManyModules(modules.size()));
     int moduleCount = static_cast<int>(modules.size());
     std::unordered_map<std::string, int> modulePositions;
     for (int i = 0; i < moduleCount; i++)
@@ -229,8 +231,7 @@ CatalogueDocument CatalogueDocument::FromJson(const Json& json, const std::strin
         Module module = readModule(reader, modules[i], i, moduleCount);
         std::string place = modulePlace(i, &module.Name);
         if (!prototypePositions.contains(module.Prototype))
-            reader.Fail(place, "Prototype",
-                        "unknown prototype " + CatalogueFieldReader::Quote(module.Prototype));
+            reader.Fail(place, "Prototype", "unknown prototype " + JsonFieldReader::Quote(module.Prototype));
         auto [it, inserted] = modulePositions.emplace(module.Name, i);
         if (!inserted)
             reader.Fail(place, "Name",
@@ -360,4 +361,24 @@ std::string CatalogueDocument::ToText(const Json& json)
 std::string CatalogueDocument::ModuleName(std::string_view prototype, int rotation)
 {
     return std::string(prototype) + " R" + std::to_string(rotation);
+}
+
+void RaiseCatalogueError(const std::string& message)
+{
+    throw CatalogueError(message);
+}
+
+float CatalogueDocument::ReadProbability(const JsonFieldReader& reader, const Json& value,
+                                         const std::string& place, const std::string& field)
+{
+    // A zero weight would make the entropy of every set holding the module not a number, and one
+    // beyond the float range an infinite p ln p.
+    if (!value.is_number())
+        reader.Fail(place, field, "expected a number, " + JsonFieldReader::Found(value));
+    double v = value.get<double>();
+    float p = static_cast<float>(v);
+    if (!(std::isfinite(v) && v > 0.0 && std::isfinite(p) && p > 0.0f && std::isfinite(p * std::log(p))))
+        reader.Fail(place, field,
+                    "must be a positive finite number (as a 32-bit float), " + JsonFieldReader::Found(value));
+    return p;
 }

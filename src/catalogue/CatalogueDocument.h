@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class JsonFieldReader;
+
 // The catalogue file's content as plain records, between the JSON text and the scene objects and
 // modules it describes. FromJson checks everything a catalogue file must satisfy, so both loading
 // and saving pass through the same checks. Any thread; no shared state.
@@ -69,6 +71,10 @@ public:
     static std::string ToText(const nlohmann::ordered_json& json);
     // The name a module of prototype `prototype` turned `rotation` quarter turns carries.
     static std::string ModuleName(std::string_view prototype, int rotation);
+    // A selection weight: positive and finite as a 32-bit float, with a finite p ln p. Throws
+    // through the reader.
+    static float ReadProbability(const JsonFieldReader& reader, const nlohmann::ordered_json& value,
+                                 const std::string& place, const std::string& field);
     // Number of 64-bit words of a neighbour set in a catalogue of moduleCount modules.
     static int WordsFor(int moduleCount) { return (moduleCount + 63) / 64; }
 };

@@ -39,15 +39,23 @@ void ModuleData::LoadMeshes(const std::filesystem::path& assetsRoot)
 
 void ModuleData::AfterLoad()
 {
-    // Support counts are 16-bit and neighbour lists hold 16-bit indices.
-    assert(Modules.size() <= 32767 && "a catalogue holds at most 32767 modules");
+    if (Modules.size() > static_cast<size_t>(MAX_MODULES))
+        throw CatalogueError(TooManyModules(Modules.size()));
     current = std::span<const Module>(Modules);
     for (Module& module : Modules)
         for (int d = 0; d < 6; d++)
         {
+            // Bound to this catalogue, the sets stay meaningful whichever catalogue is current.
+            module.PossibleNeighbors[d].Bind(Modules);
             module.PossibleNeighborsArray[d] = module.PossibleNeighbors[d].ToVector();
             module.PossibleNeighborIndices[d].clear();
             for (const Module* neighbour : module.PossibleNeighborsArray[d])
                 module.PossibleNeighborIndices[d].push_back(static_cast<uint16_t>(neighbour->Index));
         }
+}
+
+std::string ModuleData::TooManyModules(size_t count)
+{
+    return std::to_string(count) + " modules, but a catalogue holds at most " + std::to_string(MAX_MODULES) +
+           " (support counts and neighbour indices are 16-bit)";
 }

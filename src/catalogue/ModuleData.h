@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class SceneObject;
@@ -18,11 +19,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws CatalogueError with the message; the raise function of the catalogue's JSON field readers.
+[[noreturn]] void RaiseCatalogueError(const std::string& message);
+
 // The module catalogue: every module, and the collection object holding the prototypes' template
 // objects. Loaded and made current on the main thread before any map exists; read-only after.
 class ModuleData
 {
 public:
+    // Support counts are 16-bit and neighbour lists hold 16-bit indices.
+    static constexpr int MAX_MODULES = 32767;
+
     ModuleData() = default;
     ModuleData(const ModuleData&) = delete;
     ModuleData& operator=(const ModuleData&) = delete;
@@ -36,8 +43,11 @@ public:
     // The current catalogue's modules (empty when none is current). Any thread may read it.
     static std::span<const Module> Current();
     // The after-load step: makes this catalogue current and rebuilds every module's neighbour
-    // lists from its neighbour sets.
+    // lists from its neighbour sets. Throws CatalogueError, making nothing current, for more than
+    // MAX_MODULES modules.
     void AfterLoad();
+    // The error text for a catalogue of count modules when that is more than MAX_MODULES.
+    static std::string TooManyModules(size_t count);
     // Whether this catalogue is the current one.
     bool IsCurrent() const;
     // Stored catalogues need no preparation before saving.

@@ -2,6 +2,8 @@
 
 #include "catalogue/CatalogueDocument.h"
 #include "catalogue/ModuleData.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/JsonFile.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/scene/SceneObject.h"
 
@@ -18,67 +20,6 @@ using Json = nlohmann::ordered_json;
 
 namespace
 {
-std::string readFile(const std::filesystem::path& path, const std::string& label)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CatalogueError(label + ": cannot open the file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw CatalogueError(label + ": cannot read the file: " + std::strerror(errno));
-    return text.str();
-}
-
-// The JSON library copies and destroys nested values recursively, so an absurdly deep file (a
-// megabyte of "[") would overflow the stack while being parsed. A catalogue nests six levels deep;
-// anything beyond MAX_DEPTH is refused before parsing.
-constexpr int MAX_DEPTH = 64;
-
-void checkNesting(const std::string& text, const std::string& label)
-{
-    int depth = 0;
-    int line = 1;
-    size_t lineStart = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); i++)
-    {
-        char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                i++;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > MAX_DEPTH)
-                throw CatalogueError(label +
-                                     ": not valid as a catalogue: arrays and objects nested deeper than " +
-                                     std::to_string(MAX_DEPTH) + " levels at line " + std::to_string(line) +
-                                     ", column " + std::to_string(i - lineStart + 1));
-        }
-        else if (c == ']' || c == '}')
-            depth--;
-        if (c == '\n')
-        {
-            line++;
-            lineStart = i + 1;
-        }
-    }
-}
-
-// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest names line and column.
-std::string withoutExceptionTag(const char* what)
-{
-    std::string text = what;
-    size_t end = text.find("] ");
-    return text.rfind("[json.exception.", 0) == 0 && end != std::string::npos ? text.substr(end + 2) : text;
-}
-
 void applyFace(FaceDetails& target, const CatalogueDocument::Face& face)
 {
     target.Connector = face.Connector;
@@ -229,16 +170,14 @@ CatalogueDocument describe(const ModuleData& data, const std::string& label)
 std::unique_ptr<ModuleData> ModuleData::Load(const std::filesystem::path& path)
 {
     std::string label = path.string();
-    std::string text = readFile(path, label);
-    checkNesting(text, label);
     Json json;
     try
     {
-        json = Json::parse(text);
+        json = ParseJsonText<Json>(ReadTextFile(path, label), label);
     }
-    catch (const Json::parse_error& error)
+    catch (const JsonError& error)
     {
-        throw CatalogueError(label + ": not valid JSON: " + withoutExceptionTag(error.what()));
+        throw CatalogueError(error.what());
     }
     CatalogueDocument document = CatalogueDocument::FromJson(json, label);
     std::unique_ptr<ModuleData> data = build(document);
@@ -260,31 +199,16 @@ void ModuleData::Save(const std::filesystem::path& path) const
     }
     catch (const Json::exception& error)
     {
-        throw CatalogueError(notSaved + ": " + withoutExceptionTag(error.what()));
+        throw CatalogueError(notSaved + ": " + JsonMessage(error));
     }
 
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
+    try
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw CatalogueError(label + ": cannot write the file: " + std::strerror(errno));
-        out << text;
-        out.close();
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw CatalogueError(label + ": cannot write the file");
-        }
+        WriteFileAtomically(path, text);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
+    catch (const std::runtime_error& error)
     {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw CatalogueError(label + ": cannot write the file: " + error.message());
+        throw CatalogueError(error.what());
     }
 }

@@ -3,6 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -40,6 +41,8 @@ ModuleSet::ModuleSet(std::span<const Module* const> source) : ModuleSet(false)
 
 ModuleSet::ModuleSet(const ModuleSet& source) : ModuleSet(source.wordCount, false)
 {
+    boundModules = source.boundModules;
+    boundCount = source.boundCount;
     std::memcpy(words(), source.words(), sizeof(uint64_t) * wordCount);
     entropy = source.Entropy();
     entropyOutdated = false;
@@ -48,8 +51,9 @@ ModuleSet::ModuleSet(const ModuleSet& source) : ModuleSet(source.wordCount, fals
 // A moved-from set becomes an empty one-word set: with its heap words gone, keeping a larger
 // word count would make every later access run past the inline words.
 ModuleSet::ModuleSet(ModuleSet&& source) noexcept
-    : wordCount(source.wordCount), inlineWords(source.inlineWords), heapWords(std::move(source.heapWords)),
-      entropy(source.entropy), entropyOutdated(source.entropyOutdated)
+    : wordCount(source.wordCount), boundModules(source.boundModules), boundCount(source.boundCount),
+      inlineWords(source.inlineWords), heapWords(std::move(source.heapWords)), entropy(source.entropy),
+      entropyOutdated(source.entropyOutdated)
 {
     source.wordCount = 1;
     source.inlineWords = {};
@@ -65,6 +69,8 @@ ModuleSet& ModuleSet::operator=(const ModuleSet& source)
         wordCount = source.wordCount;
         heapWords = wordCount > INLINE_WORDS ? std::make_unique<uint64_t[]>(wordCount) : nullptr;
     }
+    boundModules = source.boundModules;
+    boundCount = source.boundCount;
     std::memcpy(words(), source.words(), sizeof(uint64_t) * wordCount);
     entropy = source.Entropy();
     entropyOutdated = false;
@@ -76,6 +82,8 @@ ModuleSet& ModuleSet::operator=(ModuleSet&& source) noexcept
     if (this == &source)
         return *this;
     wordCount = source.wordCount;
+    boundModules = source.boundModules;
+    boundCount = source.boundCount;
     inlineWords = source.inlineWords;
     heapWords = std::move(source.heapWords);
     entropy = source.entropy;
@@ -89,6 +97,35 @@ ModuleSet& ModuleSet::operator=(ModuleSet&& source) noexcept
 ModuleSet ModuleSet::Sized(int moduleCount, bool initializeFull)
 {
     return ModuleSet(wordsFor(moduleCount), initializeFull);
+}
+
+ModuleSet ModuleSet::Of(std::span<const Module> catalogue, bool initializeFull)
+{
+    assert(!catalogue.empty() && "a set is bound to a catalogue with modules");
+    ModuleSet set(wordsFor(static_cast<int>(catalogue.size())), initializeFull);
+    set.boundModules = catalogue.data();
+    set.boundCount = static_cast<int>(catalogue.size());
+    return set;
+}
+
+void ModuleSet::Bind(std::span<const Module> catalogue)
+{
+    assert(wordsFor(static_cast<int>(catalogue.size())) <= wordCount &&
+           "the set is too short for the catalogue");
+    boundModules = catalogue.data();
+    boundCount = static_cast<int>(catalogue.size());
+}
+
+std::span<const Module> ModuleSet::Catalogue() const
+{
+    if (boundModules)
+        return {boundModules, static_cast<size_t>(boundCount)};
+    return ModuleData::Current();
+}
+
+int ModuleSet::moduleLimit() const
+{
+    return boundModules ? boundCount : currentCount();
 }
 
 ModuleSet ModuleSet::FromWords(std::span<const int64_t> stored)
@@ -115,7 +152,7 @@ void ModuleSet::checkOther(const ModuleSet& other) const
 
 uint64_t ModuleSet::lastItemUsageMask() const
 {
-    int r = currentCount() % 64;
+    int r = moduleLimit() % 64;
     return r == 0 ? ~uint64_t{0} : (uint64_t{1} << r) - 1;
 }
 
@@ -258,6 +295,13 @@ void ModuleSet::Remove(const ModuleSet& other)
         }
 }
 
+void ModuleSet::Assign(const ModuleSet& other)
+{
+    assert(other.wordCount == wordCount && "sets of one catalogue");
+    std::memcpy(words(), other.words(), sizeof(uint64_t) * wordCount);
+    entropyOutdated = true;
+}
+
 void ModuleSet::CopyTo(std::span<const Module*> array, int arrayIndex) const
 {
     size_t position = static_cast<size_t>(arrayIndex);
@@ -290,26 +334,26 @@ std::vector<int64_t> ModuleSet::ToWords() const
 
 ModuleSet::Iterator ModuleSet::begin() const
 {
-    int limit = std::min(currentCount(), wordCount * bitsPerItem);
-    return Iterator(words(), wordCount, limit);
+    int limit = std::min(moduleLimit(), wordCount * bitsPerItem);
+    return Iterator(words(), wordCount, limit, boundModules ? boundModules : ModuleData::Current().data());
 }
 
 ModuleSet::Iterator ModuleSet::end() const
 {
     Iterator it;
-    it.index = std::min(currentCount(), wordCount * bitsPerItem);
+    it.index = std::min(moduleLimit(), wordCount * bitsPerItem);
     return it;
 }
 
-ModuleSet::Iterator::Iterator(const uint64_t* words, int wordCount, int limit)
-    : words(words), wordCount(wordCount), limit(limit)
+ModuleSet::Iterator::Iterator(const uint64_t* words, int wordCount, int limit, const Module* modules)
+    : words(words), modules(modules), wordCount(wordCount), limit(limit)
 {
     seek(0);
 }
 
 const Module& ModuleSet::Iterator::operator*() const
 {
-    return ModuleData::Current()[index];
+    return modules[index];
 }
 
 void ModuleSet::Iterator::advance()

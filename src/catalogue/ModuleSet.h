@@ -10,10 +10,12 @@
 
 class Module;
 
-// A bit set over the module indices of the current catalogue, with a cached Shannon entropy of
-// its members' selection weights. Tail bits at or beyond the catalogue size are never members.
-// Sets of up to 256 modules keep their words inline, so copying one allocates nothing. One
-// thread at a time; the catalogue's neighbour sets are read-only and may be read by any thread.
+// A bit set over the module indices of a catalogue, with a cached Shannon entropy of its members'
+// selection weights. Tail bits at or beyond the catalogue size are never members. A set made with
+// Of() is bound to the catalogue it was made for and never looks at the current one; a set made
+// by the other constructors follows ModuleData::Current(). Sets of up to 256 modules keep their
+// words inline, so copying one allocates nothing. One thread at a time; the catalogue's neighbour
+// sets are read-only and may be read by any thread.
 class ModuleSet
 {
 public:
@@ -49,11 +51,12 @@ public:
 
     private:
         friend class ModuleSet;
-        Iterator(const uint64_t* words, int wordCount, int limit);
+        Iterator(const uint64_t* words, int wordCount, int limit, const Module* modules);
         void advance();
         void seek(int from);
 
         const uint64_t* words = nullptr;
+        const Module* modules = nullptr;
         int wordCount = 0;
         int limit = 0;
         int index = 0;
@@ -76,6 +79,13 @@ public:
     static ModuleSet FromEnumerable(std::span<const Module* const> source) { return ModuleSet(source); }
     // An empty (or full) set for a catalogue of moduleCount modules, current or not yet.
     static ModuleSet Sized(int moduleCount, bool initializeFull = false);
+    // An empty (or full) set bound to catalogue (not empty), which must outlive the set and its
+    // copies. Any thread.
+    static ModuleSet Of(std::span<const Module> catalogue, bool initializeFull = false);
+    // Binds the set to catalogue from now on; the word count must fit it (asserted).
+    void Bind(std::span<const Module> catalogue);
+    // The catalogue the set is bound to, or the current one for an unbound set.
+    std::span<const Module> Catalogue() const;
     // A set holding exactly the given stored words (their count fixes the set's length).
     static ModuleSet FromWords(std::span<const int64_t> words);
 
@@ -114,6 +124,9 @@ public:
     void Add(const ModuleSet& other);
     // Removes every member of other (throws like Intersect).
     void Remove(const ModuleSet& other);
+    // Makes the members those of other (same word count, asserted) without computing any
+    // entropy: the cache is marked outdated. For the solver's work sets.
+    void Assign(const ModuleSet& other);
 
     // Writes the members in order into array from arrayIndex on; throws std::out_of_range after
     // writing what fits when the array is too short.
@@ -143,7 +156,12 @@ private:
     uint64_t lastItemUsageMask() const;
     float calculateEntropy() const;
 
+    int moduleLimit() const;
+
     int wordCount = 0;
+    // The bound catalogue (null: the current one).
+    const Module* boundModules = nullptr;
+    int boundCount = 0;
     std::array<uint64_t, INLINE_WORDS> inlineWords{};
     std::unique_ptr<uint64_t[]> heapWords;
     mutable float entropy = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/mesh/MeshFile.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/scene/SceneObject.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -178,10 +178,14 @@ void GltfExport::Write(const std::filesystem::path& path) const
     json.resize((json.size() + 3) / 4 * 4, ' ');
     bin.resize((bin.size() + 3) / 4 * 4, 0);
 
+    const uint64_t total = GlbSize(json.size(), meshes.empty() ? std::nullopt : std::optional(bin.size()));
+    if (total > UINT32_MAX)
+        throw std::runtime_error(path.string() + ": not written: the export would take " +
+                                 std::to_string(total) +
+                                 " bytes, but a binary glTF file holds at most 4 GB (4294967295 bytes)");
     std::vector<uint8_t> file;
     appendU32(file, GLB_MAGIC);
     appendU32(file, 2);
-    const size_t total = 12 + 8 + json.size() + (meshes.empty() ? 0 : 8 + bin.size());
     appendU32(file, static_cast<uint32_t>(total));
     appendU32(file, static_cast<uint32_t>(json.size()));
     appendU32(file, CHUNK_JSON);
@@ -193,11 +197,13 @@ void GltfExport::Write(const std::filesystem::path& path) const
         append(file, bin.data(), bin.size());
     }
 
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error(path.string() + ": cannot be written: " + std::strerror(errno));
+    WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+}
+
+uint64_t GltfExport::GlbSize(uint64_t jsonBytes, std::optional<uint64_t> binBytes)
+{
+    // The header, the JSON chunk's header and its text, then the binary chunk's header and data.
+    return 12 + 8 + jsonBytes + (binBytes ? 8 + *binBytes : 0);
 }
 
 GltfExport::Stats GltfExport::WriteRegion(const std::filesystem::path& path, AbstractMap& map, Vec3i lo,

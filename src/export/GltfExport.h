@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,12 @@ public:
     // Places mesh `mesh` (an index from AddMesh) at slot `position`, turned `rotation` quarter turns
     // (0..3). Throws std::out_of_range for an unknown mesh or a rotation outside 0..3.
     void AddInstance(int mesh, Vec3i position, int rotation, const std::string& name);
-    // Writes the file. Throws std::runtime_error naming the file when it cannot be written.
+    // Writes the file through a temporary file beside it. Throws std::runtime_error naming the file
+    // when it cannot be written or would be larger than a binary glTF file can say (4 GB); an
+    // existing file is then left as it was.
     void Write(const std::filesystem::path& path) const;
+    // Bytes of a binary glTF file with jsonBytes of (padded) JSON and, when given, a binary chunk.
+    static uint64_t GlbSize(uint64_t jsonBytes, std::optional<uint64_t> binBytes);
 
     // Exports the collapsed slots of map inside the box from `lo` to `hi` (inclusive) whose
     // prototype is spawned and has a mesh: the template's loaded mesh, else the mesh file its

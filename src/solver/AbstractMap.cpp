@@ -1,11 +1,11 @@
 #include "solver/AbstractMap.h"
 
 #include "catalogue/Module.h"
-#include "catalogue/ModuleData.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
 #include "solver/CollapseFailedException.h"
+#include "solver/CollapseStoppedException.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 
@@ -19,40 +19,55 @@ namespace
 // A run that empties the whole history this often without finishing has no solution we can reach.
 constexpr int MAX_FRESH_STARTS = 1000;
 
-std::span<const Module> requireCatalogue()
+std::span<const Module> requireCatalogue(std::span<const Module> modules)
 {
-    std::span<const Module> modules = ModuleData::Current();
     if (modules.empty())
         throw std::logic_error("Module data was not available, please create module data first.");
     return modules;
 }
 } // namespace
 
-RandomSource& AbstractMap::Random()
+AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> modules)
+    : seed(seed), catalogue(requireCatalogue(modules)), moduleCount(static_cast<int>(modules.size())),
+      random(seed ? *seed : RandomSource::FreshSeed()), removalQueue(modules),
+      fullSet(ModuleSet::Of(modules, true)), scratchRow(modules.size()),
+      survivorScratch(ModuleSet::Of(modules)), collapseScratch(ModuleSet::Of(modules)),
+      choiceScratch(ModuleSet::Of(modules)), addScratch(ModuleSet::Of(modules)),
+      dequeued(ModuleSet::Of(modules))
 {
-    static RandomSource source(RandomSource::FreshSeed());
-    return source;
-}
-
-AbstractMap::AbstractMap(std::optional<uint64_t> seed)
-    : seed(seed), moduleCount(requireCatalogue().size()), removalQueue([] { return ModuleSet(); }),
-      scratchRow(moduleCount)
-{
-    Random() = RandomSource(seed ? *seed : RandomSource::FreshSeed());
-    // The oldest collapse leaves the history for good: its slot keeps its module and drops the
-    // candidate set and counts it can no longer need.
-    history.OnOverflow = [](std::unique_ptr<HistoryItem>& item)
+    // The oldest collapse leaves the history for good: its slot keeps its module and hands back
+    // the candidate set and counts it can no longer need.
+    history.OnOverflow = [](HistoryItem& item)
     {
-        item->Slot->Forget();
+        item.Slot->Forget();
     };
-    initialModuleHealth = createInitialModuleHealth(ModuleData::Current());
+    initialModuleHealth = createInitialModuleHealth(catalogue);
+
+    for (int d = 0; d < 6; d++)
+    {
+        neighborStart[d].reserve(catalogue.size() + 1);
+        for (const Module& module : catalogue)
+        {
+            neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
+            neighborIndices[d].insert(neighborIndices[d].end(), module.PossibleNeighborIndices[d].begin(),
+                                      module.PossibleNeighborIndices[d].end());
+        }
+        neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
+    }
+    for (const Module& module : catalogue)
+    {
+        weights.push_back(module.Prototype->Probability);
+        plogps.push_back(module.PLogP);
+        totalWeight += weights.back();
+        totalPLogP += plogps.back();
+    }
 }
 
 AbstractMap::~AbstractMap() = default;
 
 std::unique_ptr<int16_t[]> AbstractMap::CopyInititalModuleHealth() const
 {
-    auto copy = std::make_unique_for_overwrite<int16_t[]>(6 * moduleCount);
+    auto copy = std::make_unique_for_overwrite<int16_t[]>(6 * static_cast<size_t>(moduleCount));
     std::copy_n(initialModuleHealth.get(), 6 * moduleCount, copy.get());
     return copy;
 }
@@ -81,37 +96,70 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
     return counts;
 }
 
+std::unique_ptr<SlotState> AbstractMap::acquireState()
+{
+    if (freeStates.empty())
+    {
+        statesMade++;
+        return std::make_unique<SlotState>(catalogue);
+    }
+    std::unique_ptr<SlotState> state = std::move(freeStates.back());
+    freeStates.pop_back();
+    state->Neighbors = {};
+    state->HeapIndex = -1;
+    state->PendingIndex = -1;
+    state->HistoryStamp = 0;
+    state->HistoryEntry = -1;
+    return state;
+}
+
+void AbstractMap::releaseState(std::unique_ptr<SlotState> state)
+{
+    assert(state->HeapIndex < 0 && "a slot in the work area is open, not forgotten");
+    freeStates.push_back(std::move(state));
+}
+
+void AbstractMap::pushHistory(Slot* slot)
+{
+    history.Emplace().Reset(slot, nextSerial++);
+    statistics.Collapses++;
+}
+
 void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/)
 {
     removalQueue.Clear();
-    clearWorkArea();
+    workArea.Clear();
     workAreaExists = true;
     for (Vec3i target : targets)
     {
         Slot* slot = GetSlot(target);
         if (slot && !slot->Collapsed())
-            addToWorkArea(slot);
+            workArea.Add(slot);
     }
 
-    int freshStarts = 0;
-    while (!workArea.empty())
+    struct RunScope
     {
-        Slot* best = nullptr;
-        float minimum = std::numeric_limits<float>::infinity();
-        for (Slot* slot : workArea)
+        AbstractMap& map;
+        explicit RunScope(AbstractMap& map) : map(map)
         {
-            float entropy = slot->Modules().Entropy();
-            if (entropy < minimum)
-            {
-                minimum = entropy;
-                best = slot;
-            }
+            map.running = true;
+            map.runStartDepth = map.runLowestDepth = map.history.TotalCount();
+            map.takenBack.clear();
         }
-        if (!best)
-            throw SolverError(fmt::format(
-                "Collapse cannot go on: none of the {} open slots can be chosen (the "
-                "slot at {} has {} candidates and no finite entropy).",
-                workArea.size(), workArea.front()->Position.ToString(), workArea.front()->Modules().Count()));
+        ~RunScope() { map.running = false; }
+    } scope(*this);
+
+    int freshStarts = 0;
+    while (!workArea.Empty())
+    {
+        if (StopRequested())
+            stopRun();
+        Slot* best = workArea.Top();
+        if (best->Entropy() == std::numeric_limits<float>::infinity())
+            throw SolverError(
+                fmt::format("Collapse cannot go on: none of the {} open slots can be chosen (the "
+                            "slot at {} has {} candidates and no finite entropy).",
+                            workArea.Size(), best->Position.ToString(), best->Modules().Count()));
         try
         {
             best->CollapseRandom();
@@ -134,7 +182,9 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     else
         backtrackAmount += 4;
     Log::Info(fmt::format("{} Backtracking {} steps...", history.Count(), backtrackAmount));
-    backtrackCount++;
+    statistics.Backtracks++;
+    if (OnBacktrack)
+        OnBacktrack(history.Count(), backtrackAmount);
     if (!history.Any())
         throw SolverError(
             fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
@@ -147,26 +197,71 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
                         failure.Slot->Position.ToString(), MAX_FRESH_STARTS));
 }
 
+// The consistent point of a stop is the map as it was before the run: this run's collapses are
+// taken back, and the collapses of earlier runs that backtracking took back are made again, in
+// their old order and with their old modules, which gives the same removals as before.
+void AbstractMap::stopRun()
+{
+    removalQueue.Clear();
+    const int oldestHeld = history.TotalCount() - history.Count();
+    if (oldestHeld > runLowestDepth)
+    {
+        // The run outgrew the history: what it did first can no longer be taken back.
+        workArea.Clear();
+        throw CollapseStoppedException(false, 0);
+    }
+    Undo(history.TotalCount() - runLowestDepth);
+    int redone = 0;
+    bool undone = true;
+    for (auto it = takenBack.rbegin(); it != takenBack.rend(); ++it)
+    {
+        try
+        {
+            it->first->Collapse(*it->second);
+            redone++;
+        }
+        catch (const CollapseFailedException&)
+        {
+            // Slots created since the earlier run can make an old collapse fail now; leave that
+            // slot and the ones after it open rather than break the map.
+            removalQueue.Clear();
+            Undo(1);
+            undone = false;
+            break;
+        }
+    }
+    workArea.Clear();
+    throw CollapseStoppedException(undone, redone);
+}
+
 void AbstractMap::Collapse(Vec3i start, Vec3i size, bool /*showProgress*/)
 {
-    std::vector<Vec3i> targets;
-    targets.reserve(static_cast<size_t>(std::max(0, size.x)) * std::max(0, size.y) * std::max(0, size.z));
+    boxTargets.clear();
     for (int x = 0; x < size.x; x++)
         for (int y = 0; y < size.y; y++)
             for (int z = 0; z < size.z; z++)
-                targets.push_back(start + Vec3i(x, y, z));
-    Collapse(targets, false);
+                boxTargets.push_back(start + Vec3i(x, y, z));
+    Collapse(boxTargets, false);
 }
 
 void AbstractMap::Undo(int steps)
 {
     while (steps > 0 && history.Any())
     {
-        std::unique_ptr<HistoryItem> item = history.Pop();
-        for (const auto& [position, removed] : item->RemovedModules())
-            GetSlot(position)->AddModules(removed);
-        item->Slot->Module = nullptr;
-        NotifySlotCollapseUndone(item->Slot);
+        const int depth = history.TotalCount();
+        HistoryItem& item = history.Pop();
+        if (running && depth == runLowestDepth)
+        {
+            takenBack.emplace_back(item.Slot, item.Slot->Module);
+            runLowestDepth--;
+        }
+        const std::span<const HistoryItem::Removal> removals = item.RemovedModules();
+        for (const HistoryItem::Removal& removal : removals)
+            removal.Slot->AddModules(removal.Modules);
+        item.Slot->Module = nullptr;
+        NotifySlotCollapseUndone(item.Slot);
+        statistics.UndoneCollapses++;
+        statistics.RestoredRemovals += static_cast<int64_t>(removals.size());
         steps--;
     }
     if (!history.Any())
@@ -177,7 +272,7 @@ void AbstractMap::EnforceWalkway(Vec3i start, int direction)
 {
     Slot* slot = GetSlot(start);
     assert(slot && "walkways are enforced on cells of the map");
-    ModuleSet notWalkable = ModuleSet();
+    ModuleSet notWalkable = ModuleSet::Of(catalogue);
     for (const Module& module : slot->Modules())
         if (!module.GetFace(direction).Walkable)
             notWalkable.Add(module);
@@ -194,50 +289,26 @@ void AbstractMap::EnforceWalkway(Vec3i start, Vec3i destination)
 void AbstractMap::NotifySlotCollapsed(Slot* slot)
 {
     if (workAreaExists)
-        removeFromWorkArea(slot);
+        workArea.Remove(slot);
     buildQueue.push_back(slot);
 }
 
 void AbstractMap::NotifySlotCollapseUndone(Slot* slot)
 {
     if (workAreaExists)
-        addToWorkArea(slot);
+        workArea.Add(slot);
 }
 
 void AbstractMap::FinishRemovalQueue()
 {
     while (removalQueue.Any())
     {
-        auto [position, removals] = removalQueue.Dequeue();
-        Slot* slot = GetSlot(position);
+        Slot* slot = removalQueue.Dequeue(dequeued);
+        if (slot->Forgotten())
+            continue;
         if (!slot->Collapsed())
-            slot->RemoveModules(removals, false);
+            slot->RemoveModules(dequeued, false);
+        else if (dequeued.Contains(slot->Module->Index))
+            throw CollapseFailedException(slot);
     }
-}
-
-void AbstractMap::addToWorkArea(Slot* slot)
-{
-    if (slot->workAreaIndex >= 0)
-        return;
-    slot->workAreaIndex = static_cast<int>(workArea.size());
-    workArea.push_back(slot);
-}
-
-void AbstractMap::removeFromWorkArea(Slot* slot)
-{
-    int index = slot->workAreaIndex;
-    if (index < 0)
-        return;
-    Slot* last = workArea.back();
-    workArea[index] = last;
-    last->workAreaIndex = index;
-    workArea.pop_back();
-    slot->workAreaIndex = -1;
-}
-
-void AbstractMap::clearWorkArea()
-{
-    for (Slot* slot : workArea)
-        slot->workAreaIndex = -1;
-    workArea.clear();
 }

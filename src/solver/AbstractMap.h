@@ -4,13 +4,17 @@
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
 #include "solver/HistoryItem.h"
-#include "solver/QueueDictionary.h"
+#include "solver/PendingRemovals.h"
 #include "solver/RandomSource.h"
 #include "solver/RingBuffer.h"
 #include "solver/SlotSequence.h"
+#include "solver/SlotState.h"
+#include "solver/WorkArea.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,7 +25,15 @@ class Slot;
 
 // What the two map shapes share: the initial support counts, the removal queue, the bounded
 // history with undo, the collapse loop with backtracking, and the build queue for the main
-// thread. The map takes no lock: every use happens under the map lock of its owner.
+// thread.
+//
+// Threads: the map takes no lock. Every call needs its owner's map lock, with three exceptions:
+// RequestStop, ClearStopRequest and StopRequested may be called from any thread at any time (the
+// stop request is atomic), and the catalogue the map was built with is read-only. Reads that look
+// harmless write too: GetSlot (and Slot::GetNeighbor) on the endless map creates slots, and
+// ModuleSet::Entropy fills its cache, so readers such as the main thread's building step hold
+// the lock like the generator does. Each map owns its random source; nothing in a map is shared
+// with another map or with the process.
 class AbstractMap
 {
 public:
@@ -30,32 +42,44 @@ public:
     // Collapses that can be undone.
     static constexpr int HISTORY_SIZE = 3000;
 
-    using HistoryBuffer = RingBuffer<std::unique_ptr<HistoryItem>>;
-    using RemovalQueueType = QueueDictionary<Vec3i, ModuleSet, Vec3iHash>;
+    using HistoryBuffer = RingBuffer<HistoryItem>;
+
+    // What a map has done since construction (cheap counters, for tests and benchmarks).
+    struct Statistics
+    {
+        // Successful and failed Slot::Collapse calls.
+        int64_t Collapses = 0;
+        // Failures answered by backtracking.
+        int64_t Backtracks = 0;
+        // Collapses taken back by backtracking, and the removal entries they restored.
+        int64_t UndoneCollapses = 0;
+        int64_t RestoredRemovals = 0;
+    };
 
     virtual ~AbstractMap();
     AbstractMap(const AbstractMap&) = delete;
     AbstractMap& operator=(const AbstractMap&) = delete;
 
-    // The random source shared by all maps, replaced whenever a map is constructed. Generator
-    // thread only once maps are built.
-    static RandomSource& Random();
-
+    // This map's random source (the weighted choices draw from it).
+    RandomSource& Random() { return random; }
+    // The catalogue the map was built with; it must outlive the map.
+    std::span<const Module> Catalogue() const { return catalogue; }
     // The collapses that can still be undone, newest on top.
     HistoryBuffer& History() { return history; }
-    // Pending removals: position -> modules to remove there, in order of first arrival.
-    RemovalQueueType& RemovalQueue() { return removalQueue; }
-    // Collapsed slots waiting to be built by the main thread (a slot may appear more than once).
+    // Pending removals: slot -> modules to remove there, in order of first arrival.
+    PendingRemovals& RemovalQueue() { return removalQueue; }
+    // Collapsed slots waiting to be built by the main thread (a slot may appear more than once,
+    // and may have been undone since it was queued).
     std::deque<Slot*>& BuildQueue() { return buildQueue; }
     // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts.
     std::span<const int16_t> InitialModuleHealth() const
     {
-        return {initialModuleHealth.get(), 6 * moduleCount};
+        return {initialModuleHealth.get(), 6 * static_cast<size_t>(moduleCount)};
     }
-    // A fresh copy of the initial support counts for a new slot.
+    // A fresh copy of the initial support counts.
     std::unique_ptr<int16_t[]> CopyInititalModuleHealth() const;
     // Number of modules of the catalogue the map was built for.
-    int ModuleCount() const { return static_cast<int>(moduleCount); }
+    int ModuleCount() const { return moduleCount; }
 
     // The slot at position, or null where the map has no cell (a map may create it here).
     virtual Slot* GetSlot(Vec3i position) = 0;
@@ -66,7 +90,8 @@ public:
     virtual void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) = 0;
 
     // Collapses every open slot among targets, backtracking as needed. Throws SolverError when
-    // the run cannot finish (no slot can be chosen, or a failure with nothing left to undo).
+    // the run cannot finish (no slot can be chosen, or a failure with nothing left to undo), and
+    // CollapseStoppedException when a stop was requested (checked before every collapse).
     void Collapse(std::span<const Vec3i> targets, bool showProgress = false);
     // The same for the box of size cells from start (x outermost, z innermost).
     void Collapse(Vec3i start, Vec3i size, bool showProgress = false);
@@ -80,20 +105,38 @@ public:
     void NotifySlotCollapsed(Slot* slot);
     // Called by a slot whose collapse was undone.
     void NotifySlotCollapseUndone(Slot* slot);
-    // Works off every pending removal; CollapseFailedException leaves the rest queued.
+    // Works off every pending removal; CollapseFailedException leaves the rest queued. A
+    // collapsed slot that is told to drop its own module (it lost every supporter on some side,
+    // as a slot that is its own neighbour can) fails like an open slot left without candidates.
     void FinishRemovalQueue();
 
-    // Failures answered by backtracking since construction (statistics).
-    int64_t BacktrackCount() const { return backtrackCount; }
+    // Asks every collapse run, the current one included, to stop before its next collapse; the
+    // run then takes back what it did and throws CollapseStoppedException. Stays in force until
+    // ClearStopRequest. Any thread, no lock needed.
+    void RequestStop() { stopRequested.store(true, std::memory_order_relaxed); }
+    // Lets runs go on again. Any thread.
+    void ClearStopRequest() { stopRequested.store(false, std::memory_order_relaxed); }
+    // Whether a stop is requested. Any thread.
+    bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed); }
+
+    // Called on every failure answered by backtracking, with the history depth and the number of
+    // collapses about to be undone; may be unset. Runs on the solver's thread inside the run.
+    std::function<void(int depth, int amount)> OnBacktrack;
+    // Failures answered by backtracking since construction.
+    int64_t BacktrackCount() const { return statistics.Backtracks; }
+    // The counters since construction.
+    const Statistics& Stats() const { return statistics; }
     // Open slots the current (or last) collapse run still has to collapse.
-    size_t WorkAreaSize() const { return workArea.size(); }
+    size_t WorkAreaSize() const { return workArea.Size(); }
+    // Solver states in use by slots that can still change (forgotten slots hand theirs back).
+    size_t LiveStates() const { return statesMade - freeStates.size(); }
 
 protected:
-    // Builds the shared state for the current catalogue. Throws std::logic_error "Module data was
-    // not available, please create module data first." without a catalogue and std::runtime_error
+    // Builds the shared state for catalogue. Throws std::logic_error "Module data was not
+    // available, please create module data first." for an empty catalogue and std::runtime_error
     // "Unreachable module." (after logging which) when a module cannot be supported. A given
     // seed makes the run reproducible; otherwise a fresh one is used.
-    explicit AbstractMap(std::optional<uint64_t> seed);
+    AbstractMap(std::optional<uint64_t> seed, std::span<const Module> catalogue);
 
     std::optional<uint64_t> seed;
 
@@ -102,22 +145,55 @@ private:
 
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
-    void addToWorkArea(Slot* slot);
-    void removeFromWorkArea(Slot* slot);
-    void clearWorkArea();
+    void stopRun();
+    void pushHistory(Slot* slot);
+    std::unique_ptr<SlotState> acquireState();
+    void releaseState(std::unique_ptr<SlotState> state);
 
-    size_t moduleCount;
+    std::span<const Module> catalogue;
+    int moduleCount;
+    RandomSource random;
+    std::atomic<bool> stopRequested{false};
     HistoryBuffer history{HISTORY_SIZE};
-    RemovalQueueType removalQueue;
+    uint64_t nextSerial = 1;
+    PendingRemovals removalQueue;
     std::deque<Slot*> buildQueue;
     std::unique_ptr<int16_t[]> initialModuleHealth;
-    // Open slots of the current run; each slot knows its own place here.
-    std::vector<Slot*> workArea;
+    WorkArea workArea;
     bool workAreaExists = false;
     int backtrackBarrier = 0;
     int backtrackAmount = 0;
-    int64_t backtrackCount = 0;
-    // Work buffers of Slot::RemoveModules, sized once: the solver allocates nothing per removal.
+    Statistics statistics;
+
+    // The catalogue laid out for the solver's loops: per direction, the neighbour indices of
+    // every module back to back (module k's from neighborStart[d][k] to neighborStart[d][k + 1]),
+    // and each module's weight w and w ln w.
+    std::array<std::vector<uint32_t>, 6> neighborStart;
+    std::array<std::vector<uint16_t>, 6> neighborIndices;
+    std::vector<double> weights;
+    std::vector<double> plogps;
+    double totalWeight = 0.0;
+    double totalPLogP = 0.0;
+    ModuleSet fullSet;
+
+    // Work buffers of the slots' operations, sized once: the solver allocates nothing per
+    // collapse once warm.
     std::vector<int16_t> scratchRow;
-    ModuleSet scratchRemaining;
+    ModuleSet survivorScratch;
+    ModuleSet collapseScratch;
+    ModuleSet choiceScratch;
+    ModuleSet addScratch;
+    ModuleSet dequeued;
+    std::vector<Vec3i> boxTargets;
+    // States handed back by forgotten slots, for the next new slots.
+    std::vector<std::unique_ptr<SlotState>> freeStates;
+    size_t statesMade = 0;
+
+    // The current run, for a stop: the history depth it started at, the lowest depth
+    // backtracking took it to, and the collapses of earlier runs it took back (slot and module,
+    // newest first).
+    bool running = false;
+    int runStartDepth = 0;
+    int runLowestDepth = 0;
+    std::vector<std::pair<Slot*, const Module*>> takenBack;
 };

@@ -1,9 +1,13 @@
 #include "solver/HistoryItem.h"
 
-ModuleSet& HistoryItem::RemovedAt(Vec3i position)
+int HistoryItem::Append(::Slot* slot, std::span<const Module> catalogue)
 {
-    auto [found, inserted] = positions.try_emplace(position, removed.size());
-    if (inserted)
-        removed.emplace_back(position, ModuleSet());
-    return removed[found->second].second;
+    if (used == removals.size())
+        removals.push_back({slot, ModuleSet::Of(catalogue)});
+    else
+    {
+        removals[used].Slot = slot;
+        removals[used].Modules.Clear();
+    }
+    return static_cast<int>(used++);
 }

@@ -1,31 +1,46 @@
 #pragma once
 
 #include "catalogue/ModuleSet.h"
-#include "engine/math/Vec3i.h"
 
-#include <unordered_map>
-#include <utility>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 class Slot;
 
-// The record of one collapse: for each position touched, the modules removed there, in the order
-// the positions were first recorded.
+// The record of one collapse: for each slot touched, the modules removed there, in the order the
+// slots were first recorded. Records live in the history's ring and are reused: resetting one
+// keeps the storage of its entries, so recording allocates nothing once the history is warm.
 class HistoryItem
 {
 public:
-    // An empty record of the collapse of `slot`.
-    explicit HistoryItem(::Slot* slot) : Slot(slot) {}
+    // One slot touched by the collapse and the modules removed there.
+    struct Removal
+    {
+        ::Slot* Slot;
+        ModuleSet Modules;
+    };
 
     // The slot that was collapsed.
-    ::Slot* const Slot;
+    ::Slot* Slot = nullptr;
+    // A number no other record of the map had; tells a slot whether it is listed here yet.
+    uint64_t Serial = 0;
 
-    // The removal set for position, created empty (and placed last) on first use.
-    ModuleSet& RemovedAt(Vec3i position);
-    // Every recorded position with its removals, in order of first recording.
-    const std::vector<std::pair<Vec3i, ModuleSet>>& RemovedModules() const { return removed; }
+    // Makes this an empty record of the collapse of slot.
+    void Reset(::Slot* slot, uint64_t serial)
+    {
+        Slot = slot;
+        Serial = serial;
+        used = 0;
+    }
+    // Appends an empty removal set for slot (bound to catalogue) and returns its entry number.
+    int Append(::Slot* slot, std::span<const Module> catalogue);
+    // The removal set of entry number `entry`.
+    ModuleSet& At(int entry) { return removals[static_cast<size_t>(entry)].Modules; }
+    // Every recorded slot with its removals, in order of first recording.
+    std::span<const Removal> RemovedModules() const { return {removals.data(), used}; }
 
 private:
-    std::vector<std::pair<Vec3i, ModuleSet>> removed;
-    std::unordered_map<Vec3i, size_t> positions;
+    std::vector<Removal> removals;
+    size_t used = 0;
 };

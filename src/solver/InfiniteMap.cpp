@@ -8,49 +8,110 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <stdexcept>
+#include <unordered_set>
 
-InfiniteMap::InfiniteMap(int height, std::optional<uint64_t> seed)
-    : AbstractMap(seed), Height(height), defaultColumn(Vec3i(1, height, 1), seed)
+InfiniteMap::InfiniteMap(int height, std::optional<uint64_t> seed, std::span<const Module> catalogue)
+    : AbstractMap(seed, catalogue), Height(height), defaultColumn(Vec3i(1, height, 1), seed, catalogue)
 {
+}
+
+uint64_t InfiniteMap::blockKey(Vec3i p)
+{
+    // Arithmetic shifts round towards minus infinity, so negative coordinates find their block.
+    const auto bx = static_cast<uint32_t>(p.x >> 4);
+    const auto bz = static_cast<uint32_t>(p.z >> 4);
+    static_assert(BLOCK_COLUMNS == 16, "the shifts and masks assume 16 columns");
+    return (uint64_t{bx} << 32) | bz;
+}
+
+size_t InfiniteMap::indexInBlock(Vec3i p) const
+{
+    return (static_cast<size_t>(p.x & 15) * static_cast<size_t>(Height) + static_cast<size_t>(p.y)) * 16 +
+           static_cast<size_t>(p.z & 15);
+}
+
+Slot* InfiniteMap::existing(Vec3i p) const
+{
+    if (p.y >= Height || p.y < 0)
+        return nullptr;
+    auto found = blocks.find(blockKey(p));
+    if (found == blocks.end())
+        return nullptr;
+    std::optional<Slot>& slot = found->second.slots[indexInBlock(p)];
+    return slot ? &*slot : nullptr;
 }
 
 Slot* InfiniteMap::GetSlot(Vec3i p)
 {
     if (p.y >= Height || p.y < 0)
         return nullptr;
-    auto found = slots.find(p);
-    if (found != slots.end())
-        return found->second.get();
+    auto [found, inserted] = blocks.try_emplace(blockKey(p));
+    Block& block = found->second;
+    if (inserted)
+    {
+        const size_t size = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height);
+        block.slots = std::make_unique<std::optional<Slot>[]>(size);
+        block.missed = std::make_unique<bool[]>(size);
+    }
+    const size_t index = indexInBlock(p);
+    std::optional<Slot>& slot = block.slots[index];
+    if (slot)
+        return &*slot;
     if (IsOutsideOfRangeLimit(p))
     {
-        missed.insert(p);
+        block.missed[index] = true;
         return nullptr;
     }
-    auto slot = std::make_unique<Slot>(p, this, *defaultColumn.GetSlot(p));
-    if (missed.erase(p))
+    slot.emplace(p, this, *defaultColumn.GetSlot(p));
+    slotCount++;
+    if (block.missed[index])
     {
+        block.missed[index] = false;
         // Removals next to this position were not counted here while it had no slot.
         for (int d = 0; d < 6; d++)
-        {
-            auto neighbour = slots.find(p + Orientations::Direction()[d]);
-            if (neighbour != slots.end())
-                slot->recountSupport(d, *neighbour->second);
-        }
+            if (Slot* neighbour = existing(p + Orientations::Direction()[d]))
+                slot->recountSupport(d, *neighbour);
     }
-    return slots.emplace(p, std::move(slot)).first->second.get();
+    return &*slot;
 }
 
 SlotSequence InfiniteMap::GetAllSlots()
 {
-    return SlotSequence([this, it = slots.begin()]() mutable -> Slot*
-                        { return it != slots.end() ? (it++)->second.get() : nullptr; });
+    const size_t size = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height);
+    return SlotSequence(
+        [this, size, block = blocks.begin(), index = size_t{0}]() mutable -> Slot*
+        {
+            for (; block != blocks.end(); ++block, index = 0)
+                for (; index < size; index++)
+                    if (std::optional<Slot>& slot = block->second.slots[index])
+                    {
+                        index++;
+                        return &*slot;
+                    }
+            return nullptr;
+        });
+}
+
+size_t InfiniteMap::MemoryBytes() const
+{
+    const size_t perBlock = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height) *
+                            (sizeof(std::optional<Slot>) + sizeof(bool));
+    // A hash node holds the key, the block's two pointers and the link; a bucket one pointer.
+    const size_t node = sizeof(void*) + sizeof(uint64_t) + sizeof(Block) + sizeof(void*);
+    size_t bytes = blocks.size() * (perBlock + node);
+    const size_t stateBytes = sizeof(SlotState) + 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount()) +
+                              (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
+    bytes += LiveStates() * stateBytes;
+    return bytes;
 }
 
 bool InfiniteMap::IsOutsideOfRangeLimit(Vec3i position) const
 {
-    Vec3i d = position - rangeLimitCenter;
-    int32_t squared = d.x * d.x + d.y * d.y + d.z * d.z;
-    return std::sqrt(static_cast<float>(squared)) > static_cast<float>(RangeLimit);
+    const int64_t dx = static_cast<int64_t>(position.x) - rangeLimitCenter.x;
+    const int64_t dy = static_cast<int64_t>(position.y) - rangeLimitCenter.y;
+    const int64_t dz = static_cast<int64_t>(position.z) - rangeLimitCenter.z;
+    const int64_t squared = dx * dx + dy * dy + dz * dz;
+    return std::sqrt(static_cast<double>(squared)) > static_cast<double>(RangeLimit);
 }
 
 void InfiniteMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)

@@ -1,23 +1,30 @@
 #pragma once
 
+#include "catalogue/ModuleData.h"
 #include "solver/AbstractMap.h"
 #include "solver/Slot.h"
 #include "solver/TilingMap.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 // The endless map: Height layers, unbounded in x and z. A slot is created on first lookup when it
 // lies within the range limit, as a copy of the default column's slot at its height (the column
-// carries the boundary constraints and their propagation). Used only under the map lock.
+// carries the boundary constraints and their propagation). Used only under the map lock, since
+// even a lookup may create a slot (see AbstractMap for the calls that need no lock).
 class InfiniteMap : public AbstractMap
 {
 public:
-    // A map of `height` layers (>= 1). Throws std::logic_error "Module data was not available,
-    // please create module data first." without a current catalogue. A seed makes runs
-    // reproducible.
-    explicit InfiniteMap(int height, std::optional<uint64_t> seed = std::nullopt);
+    // Columns along x and z in one block of slot storage.
+    static constexpr int BLOCK_COLUMNS = 16;
+
+    // A map of `height` layers (>= 1) for catalogue (by default the current one, read once
+    // here; it must outlive the map). Throws std::logic_error "Module data was not available,
+    // please create module data first." for an empty catalogue. A seed makes runs reproducible.
+    explicit InfiniteMap(int height, std::optional<uint64_t> seed = std::nullopt,
+                         std::span<const Module> catalogue = ModuleData::Current());
 
     // Number of layers; valid y are 0 .. Height - 1.
     const int Height;
@@ -36,14 +43,17 @@ public:
     // constraint empties a column slot and std::out_of_range for a layer outside the height;
     // later constraints are then not applied.
     void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) override;
-    // Whether position lies strictly further than RangeLimit from the centre (Euclidean, in slots).
+    // Whether position lies strictly further than RangeLimit from the centre (Euclidean, in
+    // slots, squared in 64 bits so no distance overflows).
     bool IsOutsideOfRangeLimit(Vec3i position) const;
     // The default column's slot at height y; null outside 0 .. Height - 1.
     Slot* GetDefaultSlot(int y);
     // Whether a slot exists at position; never creates one.
-    bool IsSlotInitialized(Vec3i position) const { return slots.contains(position); }
+    bool IsSlotInitialized(Vec3i position) const { return existing(position) != nullptr; }
     // Number of slots created so far.
-    size_t SlotCount() const { return slots.size(); }
+    size_t SlotCount() const { return slotCount; }
+    // Bytes held by slot storage and solver states (an estimate from the sizes of the parts).
+    size_t MemoryBytes() const;
     // Generates the chunk at address (x, 0, z): the chunkSize x Height x chunkSize slots from
     // address * chunkSize, with the range limit moved to the chunk's centre and set to
     // chunkSize + 20 first, so propagation creates slots only near it. Throws like Collapse.
@@ -52,10 +62,23 @@ public:
     void OnHitRangeLimit(Vec3i position, const ModuleSet& modulesToRemove);
 
 private:
-    std::unordered_map<Vec3i, std::unique_ptr<Slot>, Vec3iHash> slots;
-    // Positions inside the layers where a lookup found no slot because of the range limit. A
-    // neighbour may have changed meanwhile, so a slot created there recounts its support.
-    std::unordered_set<Vec3i, Vec3iHash> missed;
+    // The slots of BLOCK_COLUMNS x BLOCK_COLUMNS columns, made in one piece when the first of
+    // them is looked up: a slot costs its own few bytes here, and its solver state only while it
+    // can still change.
+    struct Block
+    {
+        std::unique_ptr<std::optional<Slot>[]> slots;
+        // Positions where a lookup found no slot because of the range limit. A neighbour may
+        // have changed meanwhile, so a slot created there recounts its support.
+        std::unique_ptr<bool[]> missed;
+    };
+
+    static uint64_t blockKey(Vec3i position);
+    size_t indexInBlock(Vec3i position) const;
+    Slot* existing(Vec3i position) const;
+
+    std::unordered_map<uint64_t, Block> blocks;
+    size_t slotCount = 0;
     TilingMap defaultColumn;
     bool muteRangeLimitWarning = false;
 };

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
 // A bounded stack: pushing beyond the capacity overwrites the oldest entry and hands it to
-// OnOverflow first. TotalCount counts pushes minus pops without the bound. Not synchronised: one
-// thread (the solver's) uses an instance.
+// OnOverflow first. TotalCount counts pushes minus pops without the bound. Entries are reused in
+// place, so an item that owns storage (a history record) keeps it from one use to the next. Not
+// synchronised: one thread (the solver's) uses an instance.
 template <class T> class RingBuffer
 {
 public:
-    // An empty buffer of `size` entries (size >= 1).
-    explicit RingBuffer(int size) : Size(size), buffer(static_cast<size_t>(size)) {}
+    // An empty buffer of `size` entries (size >= 1), each a default-constructed T.
+    explicit RingBuffer(int size)
+        : Size(size), buffer(static_cast<size_t>(size)), held(static_cast<size_t>(size))
+    {
+    }
 
     // Capacity, fixed at construction.
     const int Size;
@@ -27,31 +30,36 @@ public:
     bool Any() const { return count != 0; }
 
     // Pushes an item, overwriting (and first reporting) the oldest when full.
-    void Push(T item)
+    void Push(T item) { Emplace() = std::move(item); }
+    // Pushes the next entry as it is and returns it for the caller to fill in place (reporting
+    // the oldest first when full); the entry keeps whatever it held before.
+    T& Emplace()
     {
         position = (position + 1) % Size;
-        std::optional<T>& entry = buffer[position];
-        if (entry.has_value() && OnOverflow)
-            OnOverflow(*entry);
-        entry = std::move(item);
+        T& entry = buffer[position];
+        if (held[position] && OnOverflow)
+            OnOverflow(entry);
+        held[position] = true;
         if (++count > Size)
             count = Size;
         totalCount++;
+        return entry;
     }
     // The top item; throws std::logic_error when empty.
     T& Peek()
     {
         if (count == 0)
             throw std::logic_error("RingBuffer is empty.");
-        return *buffer[position];
+        return buffer[position];
     }
-    // Removes and returns the top item; throws std::logic_error when empty (nothing changes).
-    T Pop()
+    // Removes the top item and returns it, valid until the next push; throws std::logic_error
+    // when empty (nothing changes).
+    T& Pop()
     {
         if (count == 0)
             throw std::logic_error("RingBuffer is empty.");
-        T item = std::move(*buffer[position]);
-        buffer[position].reset();
+        T& item = buffer[position];
+        held[position] = false;
         position = (Size + position - 1) % Size;
         count--;
         totalCount--;
@@ -59,7 +67,8 @@ public:
     }
 
 private:
-    std::vector<std::optional<T>> buffer;
+    std::vector<T> buffer;
+    std::vector<char> held;
     int position = 0;
     int count = 0;
     int totalCount = 0;

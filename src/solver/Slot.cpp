@@ -7,31 +7,84 @@
 #include "solver/CollapseFailedException.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
-#include <optional>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
-Slot::Slot(Vec3i position, AbstractMap* map)
-    : Position(position), map(map), moduleCount(map->ModuleCount()),
-      modules(std::make_unique<ModuleSet>(true)), health(map->CopyInititalModuleHealth())
+namespace
 {
+// Calls f with the index of every member of set below n, in ascending order, straight from the
+// words (tail bits of a full set are masked off).
+template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
+{
+    const std::span<const uint64_t> words = set.Words();
+    const size_t last = words.size() - 1;
+    for (size_t i = 0; i <= last; i++)
+    {
+        uint64_t word = words[i];
+        if (i == last && (n & 63))
+            word &= (uint64_t{1} << (n & 63)) - 1;
+        while (word)
+        {
+            f(static_cast<int>(i * 64 + static_cast<size_t>(std::countr_zero(word))));
+            word &= word - 1;
+        }
+    }
+}
+} // namespace
+
+Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
+{
+    const int n = moduleCount();
+    state->Modules.Assign(map->fullSet);
+    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health.get());
+    state->Count = n;
+    state->WeightSum = map->totalWeight;
+    state->PLogPSum = map->totalPLogP;
+    updateEntropy();
 }
 
 Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
-    : Position(position), map(map), moduleCount(prototype.moduleCount),
-      modules(std::make_unique<ModuleSet>(*prototype.modules)),
-      health(std::make_unique_for_overwrite<int16_t[]>(6 * prototype.moduleCount))
+    : Position(position), map(map), state(map->acquireState())
 {
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
-    std::copy_n(prototype.health.get(), 6 * moduleCount, health.get());
+    const SlotState& from = *prototype.state;
+    // The copy takes the prototype's cached entropy over, so a new slot computes none.
+    state->Modules = from.Modules;
+    std::copy_n(from.Health.get(), 6 * moduleCount(), state->Health.get());
+    state->Count = from.Count;
+    state->WeightSum = from.WeightSum;
+    state->PLogPSum = from.PLogPSum;
+    state->Entropy = from.Entropy;
+}
+
+Slot::~Slot() = default;
+
+int Slot::moduleCount() const
+{
+    return map->ModuleCount();
+}
+
+bool Slot::supported(int index) const
+{
+    const int n = moduleCount();
+    for (int d = 0; d < 6; d++)
+        if (state->Health[d * n + index] <= 0)
+            return false;
+    return true;
 }
 
 Slot* Slot::GetNeighbor(int direction)
 {
-    if (Slot* cached = neighbors[direction])
+    const Vec3i at = Position + Orientations::Direction()[direction];
+    if (!state)
+        return map->GetSlot(at);
+    if (Slot* cached = state->Neighbors[direction])
         return cached;
-    Slot* found = map->GetSlot(Position + Orientations::Direction()[direction]);
-    neighbors[direction] = found;
+    Slot* found = map->GetSlot(at);
+    state->Neighbors[direction] = found;
     return found;
 }
 
@@ -42,9 +95,10 @@ void Slot::Collapse(const ::Module& module)
         Log::Warning("Trying to collapse already collapsed slot.");
         return;
     }
-    map->History().Push(std::make_unique<HistoryItem>(this));
+    map->pushHistory(this);
     Module = &module;
-    ModuleSet toRemove(*modules);
+    ModuleSet& toRemove = map->collapseScratch;
+    toRemove.Assign(state->Modules);
     toRemove.Remove(module);
     RemoveModules(toRemove, true);
     map->NotifySlotCollapsed(this);
@@ -52,7 +106,7 @@ void Slot::Collapse(const ::Module& module)
 
 void Slot::CollapseRandom()
 {
-    if (modules->Empty())
+    if (state->Count == 0)
         throw CollapseFailedException(this);
     if (Collapsed())
         throw std::logic_error("Slot is already collapsed.");
@@ -60,24 +114,29 @@ void Slot::CollapseRandom()
     // Every candidate is supported from all sides in a consistent map; a slot next to one that
     // changed while the range limit kept this slot from existing may hold candidates that lost
     // their support, and choosing one would place illegal neighbours.
-    std::optional<ModuleSet> supportedOnly;
-    for (const ::Module& module : *modules)
-        if (!supported(module.Index))
-        {
-            if (!supportedOnly)
-                supportedOnly.emplace(*modules);
-            supportedOnly->Remove(module);
-        }
-    if (supportedOnly && supportedOnly->Empty())
+    const ModuleSet* choices = &state->Modules;
+    ModuleSet& supportedOnly = map->choiceScratch;
+    forEachIndex(state->Modules, moduleCount(),
+                 [&](int k)
+                 {
+                     if (supported(k))
+                         return;
+                     if (choices != &supportedOnly)
+                     {
+                         supportedOnly.Assign(state->Modules);
+                         choices = &supportedOnly;
+                     }
+                     supportedOnly.Remove(k);
+                 });
+    if (choices->Empty())
         throw CollapseFailedException(this);
-    const ModuleSet& choices = supportedOnly ? *supportedOnly : *modules;
-    Collapse(ChooseByWeight(choices, AbstractMap::Random().NextDouble()));
+    Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
 }
 
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
     int16_t* row = healthRow(direction);
-    std::fill_n(row, moduleCount, int16_t{0});
+    std::fill_n(row, moduleCount(), int16_t{0});
     auto count = [&](const ::Module& supporter)
     {
         for (const ::Module* m : supporter.PossibleNeighborsArray[Orientations::Opposite(direction)])
@@ -86,7 +145,7 @@ void Slot::recountSupport(int direction, const Slot& neighbour)
     if (neighbour.Forgotten())
         count(*neighbour.Module);
     else
-        for (const ::Module& supporter : *neighbour.modules)
+        for (const ::Module& supporter : neighbour.state->Modules)
             count(supporter);
 }
 
@@ -112,91 +171,178 @@ const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
 
 void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
 {
-    modulesToRemove.Intersect(*modules);
-    if (map->History().Any())
-        map->History().Peek()->RemovedAt(Position).Add(modulesToRemove);
-
-    // Each neighbour's counts from this side say how many of this slot's candidates allow each
-    // module there. When most candidates go (a collapse), counting what stays is cheaper than
-    // withdrawing what goes, and gives the same counts.
+    assert(state && "a forgotten slot takes no part in the solver");
+    modulesToRemove.Intersect(state->Modules);
     const int removedCount = modulesToRemove.Count();
-    const int remainingCount = modules->Count() - removedCount;
-    ModuleSet* remaining = nullptr;
-    if (remainingCount < removedCount)
+    if (removedCount > 0 && map->history.Any())
     {
-        remaining = &map->scratchRemaining;
-        *remaining = *modules;
-        remaining->Remove(modulesToRemove);
+        HistoryItem& top = map->history.Peek();
+        if (state->HistoryStamp != top.Serial)
+        {
+            state->HistoryStamp = top.Serial;
+            state->HistoryEntry = top.Append(this, map->catalogue);
+        }
+        top.At(state->HistoryEntry).Add(modulesToRemove);
     }
 
+    if (removedCount > 0)
+    {
+        const int remainingCount = state->Count - removedCount;
+        const int n = moduleCount();
+        if (remainingCount < removedCount)
+        {
+            ModuleSet& survivors = map->survivorScratch;
+            survivors.Assign(state->Modules);
+            survivors.Remove(modulesToRemove);
+            recountSupportFromSurvivors(survivors);
+            double weights = 0.0, plogp = 0.0;
+            forEachIndex(survivors, n,
+                         [&](int k)
+                         {
+                             weights += map->weights[k];
+                             plogp += map->plogps[k];
+                         });
+            state->WeightSum = weights;
+            state->PLogPSum = plogp;
+        }
+        else
+        {
+            withdrawSupport(modulesToRemove);
+            forEachIndex(modulesToRemove, n,
+                         [&](int k)
+                         {
+                             state->WeightSum -= map->weights[k];
+                             state->PLogPSum -= map->plogps[k];
+                         });
+        }
+        state->Modules.Remove(modulesToRemove);
+        state->Count = remainingCount;
+        updateEntropy();
+    }
+
+    if (state->Count == 0)
+        throw CollapseFailedException(this);
+    if (recursive)
+        map->FinishRemovalQueue();
+}
+
+void Slot::withdrawSupport(const ModuleSet& removed)
+{
+    const int n = moduleCount();
     for (int d = 0; d < 6; d++)
     {
         Slot* neighbor = GetNeighbor(d);
         if (!neighbor || neighbor->Forgotten())
             continue;
         int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-        const uint64_t* candidates = neighbor->modules->Words().data();
-        auto isCandidate = [candidates](unsigned k)
-        {
-            return (candidates[k >> 6] >> (k & 63)) & 1u;
-        };
+        const uint64_t* candidates = neighbor->state->Modules.Words().data();
+        const uint32_t* start = map->neighborStart[d].data();
+        const uint16_t* indices = map->neighborIndices[d].data();
         ModuleSet* queued = nullptr;
-        auto queue = [&](uint16_t k)
-        {
-            if (!queued)
-                queued = &map->RemovalQueue()[neighbor->Position];
-            queued->Add(k);
-        };
-        if (remaining)
-        {
-            int16_t* fresh = map->scratchRow.data();
-            std::fill_n(fresh, moduleCount, int16_t{0});
-            for (const ::Module& kept : *remaining)
-                for (uint16_t k : kept.PossibleNeighborIndices[d])
-                    fresh[k]++;
-            for (int k = 0; k < moduleCount; k++)
-            {
-                if (row[k] > 0 && fresh[k] == 0 && isCandidate(k))
-                    queue(static_cast<uint16_t>(k));
-                row[k] = fresh[k];
-            }
-            continue;
-        }
-        for (const ::Module& removed : modulesToRemove)
-            for (uint16_t k : removed.PossibleNeighborIndices[d])
-            {
-                // Losing the last supporter from this side: the neighbour must drop the module.
-                if (row[k] == 1 && isCandidate(k))
-                    queue(k);
-                row[k]--;
-            }
+        forEachIndex(removed, n,
+                     [&](int m)
+                     {
+                         for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+                         {
+                             const unsigned k = indices[j];
+                             // Losing the last supporter from this side: the neighbour must drop it.
+                             if (row[k] == 1 && ((candidates[k >> 6] >> (k & 63)) & 1u))
+                             {
+                                 if (!queued)
+                                     queued = &map->removalQueue.At(neighbor);
+                                 queued->Add(static_cast<int>(k));
+                             }
+                             row[k]--;
+                         }
+                     });
     }
+}
 
-    modules->Remove(modulesToRemove);
-    if (modules->Empty())
-        throw CollapseFailedException(this);
-    if (recursive)
-        map->FinishRemovalQueue();
+void Slot::recountSupportFromSurvivors(const ModuleSet& survivors)
+{
+    const int n = moduleCount();
+    int16_t* fresh = map->scratchRow.data();
+    for (int d = 0; d < 6; d++)
+    {
+        Slot* neighbor = GetNeighbor(d);
+        if (!neighbor || neighbor->Forgotten())
+            continue;
+        int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
+        const uint64_t* candidates = neighbor->state->Modules.Words().data();
+        const uint32_t* start = map->neighborStart[d].data();
+        const uint16_t* indices = map->neighborIndices[d].data();
+        std::fill_n(fresh, n, int16_t{0});
+        forEachIndex(survivors, n,
+                     [&](int m)
+                     {
+                         for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+                             fresh[indices[j]]++;
+                     });
+        ModuleSet* queued = nullptr;
+        for (int k = 0; k < n; k++)
+        {
+            if (row[k] > 0 && fresh[k] == 0 && ((candidates[k >> 6] >> (k & 63)) & 1u))
+            {
+                if (!queued)
+                    queued = &map->removalQueue.At(neighbor);
+                queued->Add(k);
+            }
+            row[k] = fresh[k];
+        }
+    }
+}
+
+void Slot::updateEntropy()
+{
+    if (state->Count <= 1)
+        state->Entropy = state->Count == 1 ? 0.0f : std::numeric_limits<float>::infinity();
+    else
+    {
+        const double total = state->WeightSum;
+        const double entropy = std::log(total) - state->PLogPSum / total;
+        state->Entropy = total > 0.0 && std::isfinite(entropy) ? static_cast<float>(entropy)
+                                                               : std::numeric_limits<float>::infinity();
+    }
+    map->workArea.Update(this);
 }
 
 void Slot::AddModules(const ModuleSet& modulesToAdd)
 {
-    for (const ::Module& module : modulesToAdd)
+    assert(state && "a forgotten slot takes no part in the solver");
+    const int n = moduleCount();
+    ModuleSet& added = map->addScratch;
+    added.Assign(modulesToAdd);
+    added.Remove(state->Modules);
+    if (Module)
+        added.Remove(Module->Index);
+    if (!added.Empty())
     {
-        if (modules->Contains(module) || &module == Module)
-            continue;
         for (int d = 0; d < 6; d++)
         {
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
             int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-            for (uint16_t k : module.PossibleNeighborIndices[d])
-                row[k]++;
+            const uint32_t* start = map->neighborStart[d].data();
+            const uint16_t* indices = map->neighborIndices[d].data();
+            forEachIndex(added, n,
+                         [&](int m)
+                         {
+                             for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+                                 row[indices[j]]++;
+                         });
         }
-        modules->Add(module);
+        forEachIndex(added, n,
+                     [&](int k)
+                     {
+                         state->Count++;
+                         state->WeightSum += map->weights[k];
+                         state->PLogPSum += map->plogps[k];
+                     });
+        state->Modules.Add(added);
+        updateEntropy();
     }
-    if (Collapsed() && !modules->Empty())
+    if (Collapsed() && state->Count > 0)
     {
         Module = nullptr;
         map->NotifySlotCollapseUndone(this);
@@ -205,8 +351,8 @@ void Slot::AddModules(const ModuleSet& modulesToAdd)
 
 void Slot::EnforceConnector(int direction, int connector)
 {
-    ModuleSet toRemove;
-    for (const ::Module& module : *modules)
+    ModuleSet toRemove = ModuleSet::Of(map->catalogue);
+    for (const ::Module& module : state->Modules)
         if (!module.Fits(direction, connector))
             toRemove.Add(module);
     RemoveModules(toRemove, true);
@@ -214,8 +360,8 @@ void Slot::EnforceConnector(int direction, int connector)
 
 void Slot::ExcludeConnector(int direction, int connector)
 {
-    ModuleSet toRemove;
-    for (const ::Module& module : *modules)
+    ModuleSet toRemove = ModuleSet::Of(map->catalogue);
+    for (const ::Module& module : state->Modules)
         if (module.Fits(direction, connector))
             toRemove.Add(module);
     RemoveModules(toRemove, true);
@@ -223,8 +369,8 @@ void Slot::ExcludeConnector(int direction, int connector)
 
 void Slot::Forget()
 {
-    modules.reset();
-    health.reset();
+    assert(Collapsed() && "only a collapsed slot is forgotten");
+    map->releaseState(std::move(state));
 }
 
 void Slot::checkConsistency(const ::Module& module)
@@ -236,6 +382,6 @@ void Slot::checkConsistency(const ::Module& module)
             !neighbor->Module->PossibleNeighbors[Orientations::Opposite(d)].Contains(module))
             throw std::logic_error("Illegal collapse, not in neighbour list. (Incompatible connectors)");
     }
-    if (!modules->Contains(module))
+    if (!state->Modules.Contains(module))
         throw std::logic_error("Illegal collapse!");
 }

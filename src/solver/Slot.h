@@ -3,8 +3,8 @@
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
+#include "solver/SlotState.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -13,14 +13,16 @@ class Module;
 
 // One cell of the map grid: its candidate modules, a support count per direction and module, and
 // once collapsed the chosen module. Runs the local steps of the solver. Every operation runs under
-// the map lock (generator thread, or the main thread inside its building step).
+// the map lock (generator thread, or the main thread inside its building step). A slot that can
+// no longer change (forgotten) keeps only its position, module and instance.
 class Slot
 {
 public:
     // A fresh slot: every module a candidate, support counts copied from the map's initial ones.
     Slot(Vec3i position, AbstractMap* map);
-    // A slot that starts as a copy of prototype's candidates (with their entropy) and counts.
+    // A slot that starts as a copy of prototype's candidates and counts.
     Slot(Vec3i position, AbstractMap* map, const Slot& prototype);
+    ~Slot();
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
@@ -32,23 +34,31 @@ public:
     ObjectHandle Instance;
 
     // The candidates; only valid while not forgotten.
-    const ModuleSet& Modules() const { return *modules; }
+    const ModuleSet& Modules() const { return state->Modules; }
     // Support count of module `index` from the neighbour in `direction`; not for forgotten slots.
-    int16_t ModuleHealth(int direction, int index) const { return health[direction * moduleCount + index]; }
+    int16_t ModuleHealth(int direction, int index) const
+    {
+        return state->Health[direction * moduleCount() + index];
+    }
     // Whether a module was chosen.
     bool Collapsed() const { return Module != nullptr; }
     // Whether the candidates and counts were released (the slot left the history for good).
-    bool Forgotten() const { return !modules; }
+    bool Forgotten() const { return !state; }
+    // The entropy the work area orders by (kept up to date with every change); not for
+    // forgotten slots.
+    float Entropy() const { return state->Entropy; }
 
-    // The neighbouring slot in direction, or null outside the map (the endless map may create it).
+    // The neighbouring slot in direction, or null outside the map (the endless map may create it,
+    // so on the endless map this needs the map lock like everything else).
     Slot* GetNeighbor(int direction);
     // Collapses to module, recording one history entry; warns and does nothing when already
     // collapsed. Throws CollapseFailedException when the collapse leaves a slot without
     // candidates (the entry stays for the caller's undo).
     void Collapse(const ::Module& module);
-    // Collapses to a candidate chosen at random by weight, among the candidates that every
-    // neighbour still supports. Throws CollapseFailedException when no candidate is left (or none
-    // is supported), std::logic_error "Slot is already collapsed." when collapsed.
+    // Collapses to a candidate chosen at random by weight (the map's random source), among the
+    // candidates that every neighbour still supports. Throws CollapseFailedException when no
+    // candidate is left (or none is supported), std::logic_error "Slot is already collapsed."
+    // when collapsed.
     void CollapseRandom();
     // The candidate a draw r in [0, 1) picks with probability proportional to its prototype's
     // weight: the first whose running weight total reaches r times the total (the lowest index
@@ -70,29 +80,29 @@ public:
 private:
     friend class AbstractMap;
     friend class InfiniteMap;
+    friend class PendingRemovals;
+    friend class WorkArea;
 
+    int moduleCount() const;
     // Whether the module has at least one supporter in every direction.
-    bool supported(int index) const
-    {
-        for (int d = 0; d < 6; d++)
-            if (health[d * moduleCount + index] <= 0)
-                return false;
-        return true;
-    }
+    bool supported(int index) const;
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
+    // The two ways of telling the neighbours that `removed` left this slot. Each neighbour's
+    // counts from this side say how many of this slot's candidates allow each module there:
+    // withdrawing walks the neighbour list of every removed module and decrements; recounting
+    // counts what the survivors allow and replaces the row. Both queue a neighbour's candidate
+    // whose count reaches 0. Recounting is cheaper when most candidates go (a collapse).
+    void withdrawSupport(const ModuleSet& removed);
+    void recountSupportFromSurvivors(const ModuleSet& survivors);
+    // Recomputes the entropy from the count and weight sums and tells the work area.
+    void updateEntropy();
 
     // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
     void checkConsistency(const ::Module& module);
-    int16_t* healthRow(int direction) { return health.get() + direction * moduleCount; }
+    int16_t* healthRow(int direction) { return state->Health.get() + direction * moduleCount(); }
 
     AbstractMap* map;
-    int moduleCount;
-    std::unique_ptr<ModuleSet> modules;
-    std::unique_ptr<int16_t[]> health;
-    // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
-    std::array<Slot*, 6> neighbors{};
-    // Position in the map's work area, or -1 when not in it.
-    int workAreaIndex = -1;
+    std::unique_ptr<SlotState> state;
 };

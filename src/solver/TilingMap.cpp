@@ -4,7 +4,8 @@
 
 #include <cassert>
 
-TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed) : AbstractMap(seed), Size(size)
+TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const Module> catalogue)
+    : AbstractMap(seed, catalogue), Size(size)
 {
     assert(size.x >= 1 && size.y >= 1 && size.z >= 1 && "a tiling map has at least one slot");
     slots.reserve(static_cast<size_t>(size.x) * size.y * size.z);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ModuleData.h"
 #include "solver/AbstractMap.h"
 #include "solver/Slot.h"
 
@@ -11,8 +12,12 @@
 class TilingMap : public AbstractMap
 {
 public:
-    // A map of `size` cells (every component >= 1), each slot with every module a candidate.
-    explicit TilingMap(Vec3i size, std::optional<uint64_t> seed = std::nullopt);
+    // A map of `size` cells (every component >= 1) for catalogue (by default the current one,
+    // read once here), each slot with every module a candidate. Throws like AbstractMap's
+    // constructor. A map one cell wide in x or z has slots that are their own neighbours; a
+    // module that cannot stand beside itself then fails there like any contradiction.
+    explicit TilingMap(Vec3i size, std::optional<uint64_t> seed = std::nullopt,
+                       std::span<const Module> catalogue = ModuleData::Current());
 
     // Slots along x, y and z.
     const Vec3i Size;

@@ -135,5 +135,25 @@ TEST(BlockKit, RefusesBadCollectionsNamingThePlace)
             EXPECT_EQ(std::string(error.what()).rfind(c.Message, 0), 0u) << c.What << ": " << error.what();
         }
     }
+    // Text the JSON library itself cannot hold.
+    const std::pair<std::string, const char*> texts[] = {
+        {R"({"FormatVersion": 1, "Prototypes": [1e309]})",
+         "collection.json: not valid JSON: number overflow"},
+        {R"({"FormatVersion": 1, "Prototypes": )" + std::string(100000, '['),
+         "collection.json: arrays and objects nested deeper than 64 levels at line 1, column 99"},
+    };
+    for (const auto& [text, message] : texts)
+    {
+        TestCatalogue::TempDir dir;
+        try
+        {
+            BlockKit::Load(dir.Write("collection.json", text), ASSETS);
+            ADD_FAILURE() << message << ": accepted";
+        }
+        catch (const CatalogueError& error)
+        {
+            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
+        }
+    }
 }
 } // namespace

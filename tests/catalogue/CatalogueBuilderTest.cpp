@@ -94,6 +94,28 @@ TEST(CatalogueBuilder, KeepsOnlyDistinctRotations)
     EXPECT_FALSE(corner.CompareRotatedVariants(0, 2));
 }
 
+TEST(CatalogueBuilder, RefusesMoreModulesThanSixteenBitIndicesHold)
+{
+    // 8192 prototypes in four rotations make 32768 modules, one more than the solver can index.
+    auto collection = SceneObject::Create("Many");
+    for (int i = 0; i < 8192; i++)
+        collection->CreateChild("P" + std::to_string(i))->AddComponent<ModulePrototype>();
+    auto allFour = [](const ModulePrototype&)
+    {
+        return std::vector<int>{0, 1, 2, 3};
+    };
+    try
+    {
+        CatalogueBuilder::Build(collection, allFour);
+        ADD_FAILURE() << "built";
+    }
+    catch (const CatalogueError& error)
+    {
+        EXPECT_STREQ(error.what(), "collection \"Many\": 32768 modules, but a catalogue holds at most 32767 "
+                                   "(support counts and neighbour indices are 16-bit)");
+    }
+}
+
 TEST(CatalogueBuilder, NeighbourSetsFollowTheFaceRule)
 {
     // Not current: only membership by index is asked, which needs no current catalogue.

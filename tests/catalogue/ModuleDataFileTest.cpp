@@ -402,6 +402,10 @@ TEST(CatalogueFile, TextThatIsNotJsonIsRefusedWithLineAndColumn)
     TempDir dir;
     auto current = TestCatalogue::Uniform(2);
     std::string text = TestCatalogue::ReadText(Fixture("small.json"));
+    std::string manyModules = R"({"FormatVersion": 1, "Prototypes": [], "Modules": [{})";
+    for (int i = 0; i < 32767; i++)
+        manyModules += ",{}";
+    manyModules += "]}";
     struct Case
     {
         std::string text;
@@ -412,10 +416,13 @@ TEST(CatalogueFile, TextThatIsNotJsonIsRefusedWithLineAndColumn)
         {"{\n  \"FormatVersion\": 1,\n  oops\n}", "not valid JSON: parse error at line 3, column"},
         {"", "not valid JSON"},
         {"{\"Name\": \"\xff\"}", "not valid JSON"},
+        {"{\"FormatVersion\": 1e309}", "not valid JSON: number overflow parsing '1e309'"},
+        // Refused before any module is read: the solver indexes modules with 16 bits.
+        {manyModules, "field \"Modules\": 32768 modules, but a catalogue holds at most 32767"},
         // Deep enough to overflow the stack of a recursive copy or destruction.
         {"{\"FormatVersion\": 1,\n\"Prototypes\": " + std::string(300000, '[') + std::string(300000, ']') +
              "}",
-         "not valid as a catalogue: arrays and objects nested deeper than 64 levels at line 2, column 78"},
+         "arrays and objects nested deeper than 64 levels at line 2, column 78"},
     };
     for (const Case& c : cases)
     {

@@ -234,6 +234,88 @@ TEST_F(MomentsTest, CopiesRedirectReferencesIntoTheCopy)
     EXPECT_EQ(scene.GetRootObjects().size(), 3u);
     EXPECT_TRUE(copy->GetComponent<Recorder>()->HasStarted());
 }
+TEST_F(MomentsTest, ComponentReEnabledDuringAPassWaitsAndJoinsAtTheEnd)
+{
+    makeScene();
+    engine.Frame();
+    recorder(a).OnUpdateHook = [&](Recorder& self)
+    {
+        self.OnUpdateHook = nullptr;
+        recorder(b).SetEnabled(false);
+        recorder(b).SetEnabled(true);
+    };
+    calls.clear();
+    engine.Frame();
+    // No call for B in the pass that enabled it again; from the next pass on it comes after C.
+    EXPECT_EQ(calls, (std::vector<std::string>{"A:FixedUpdate", "B:FixedUpdate", "C:FixedUpdate", "A:Update",
+                                               "B:OnDisable", "B:OnEnable", "C:Update", "A:LateUpdate",
+                                               "C:LateUpdate", "B:LateUpdate"}));
+}
+
+// Types that implement different moments, some through a base of their own, record the moments
+// they get; the frame loop must find each implementation, however it is declared.
+std::vector<std::string> received;
+
+class UpdateOnly : public ComponentOf<UpdateOnly>
+{
+public:
+    void Update() override { received.push_back("UpdateOnly:Update"); }
+};
+class LateOnly : public ComponentOf<LateOnly>
+{
+public:
+    void Start() override { received.push_back("LateOnly:Start"); }
+    void LateUpdate() override { received.push_back("LateOnly:LateUpdate"); }
+};
+class StepBase : public ComponentOf<StepBase>
+{
+public:
+    void FixedUpdate() override { received.push_back("StepBase:FixedUpdate"); }
+};
+class StepDerived : public ComponentOf<StepDerived, StepBase>
+{
+};
+class PrivateUpdate : public ComponentOf<PrivateUpdate>
+{
+private:
+    void Update() override { received.push_back("PrivateUpdate:Update"); }
+};
+// A component written without ComponentOf.
+class Handwritten : public Component
+{
+public:
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Handwritten>(); }
+    void Update() override { received.push_back("Handwritten:Update"); }
+};
+class Silent : public ComponentOf<Silent>
+{
+};
+
+TEST_F(MomentsTest, EveryImplementedMomentIsCalledAndOnlyThose)
+{
+    auto scene = std::make_unique<Scene>("Kinds");
+    SceneObject* o = scene->CreateObject("O");
+    o->AddComponent<UpdateOnly>();
+    o->AddComponent<LateOnly>();
+    o->AddComponent<StepDerived>();
+    o->AddComponent<PrivateUpdate>();
+    o->AddComponent<Handwritten>();
+    for (int i = 0; i < 1000; i++)
+        scene->CreateObject("Still")->AddComponent<Silent>();
+    engine.SetScene(std::move(scene));
+    received.clear();
+    engine.Frame();
+    EXPECT_EQ(received, (std::vector<std::string>{"LateOnly:Start", "StepBase:FixedUpdate",
+                                                  "UpdateOnly:Update", "PrivateUpdate:Update",
+                                                  "Handwritten:Update", "LateOnly:LateUpdate"}));
+    // Components without a per-frame moment are in no per-frame list.
+    Scene& running = *engine.ActiveScene();
+    EXPECT_EQ(running.ListedComponents(Moment::Update), 3u);
+    EXPECT_EQ(running.ListedComponents(Moment::FixedUpdate), 2u);
+    EXPECT_EQ(running.ListedComponents(Moment::LateUpdate), 2u);
+    EXPECT_EQ(running.ListedComponents(Moment::Start), 0u);
+}
+
 // Spawns a replacement when it goes, as game code may do in OnDisable.
 class Respawner : public ComponentOf<Respawner>
 {

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
+#include "engine/input/InputSettings.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/SdlInputSource.h"
 #include "engine/scene/SceneError.h"
@@ -12,9 +13,9 @@
 
 namespace
 {
-InputScript script(const char* text)
+InputScript script(std::string_view text)
 {
-    return InputScript::Parse(nlohmann::json::parse(text), "script.json");
+    return InputScript::Parse(text, "script.json");
 }
 
 // An engine at 10 frames per second reading the committed axis settings and a script.
@@ -97,17 +98,27 @@ TEST_F(InputTest, BadScriptsAndSettingsNameThePlace)
 {
     struct Case
     {
-        const char* Text;
-        const char* Expected;
+        std::string Text;
+        std::string Expected;
     };
     const Case cases[] = {
         {R"({"events": [{"frame": 1}]})", "event 0: give exactly one of axis"},
         {R"({"events": [{"frame": 1, "press": "m"}, {"press": "m"}]})",
-         "event 1: give exactly one of 'frame' and 'time'"},
-        {R"({"events": [{"frame": 1, "press": "nosuchkey"}]})", "event 0: field 'press': '\"nosuchkey\"'"},
-        {R"({"events": [{"frame": 1, "axis": "Move X"}]})", "field 'value'"},
-        {R"({"events": [{"frame": -1, "quit": true}]})", "field 'frame'"},
-        {R"({"events": [{"frame": 0, "jump": true}]})", "field 'jump': no such field"},
+         "event 1: give exactly one of \"frame\" and \"time\""},
+        {R"({"events": [{"frame": 1, "press": "nosuchkey"}]})",
+         "event 0: field \"press\": not a key name or key code, found \"nosuchkey\""},
+        {R"({"events": [{"frame": 1, "axis": "Move X"}]})", "field \"value\""},
+        {R"({"events": [{"frame": -1, "quit": true}]})", "field \"frame\""},
+        {R"({"events": [{"frame": 0, "jump": true}]})", "field \"jump\": no such field"},
+        // Numbers beyond what the event can hold are refused, not cut down.
+        {R"({"events": [{"frame": 0, "controller": [3000000000, 1]}]})",
+         "event 0: field \"controller[0]\": expected an axis index from 0 to 255"},
+        {R"({"events": [{"frame": 0, "controller": [1.5, 1]}]})", "field \"controller[0]\""},
+        {R"({"events": [{"frame": 0, "press": 99999999999}]})", "field \"press\": expected a key code"},
+        {R"({"events": [{"frame": 18446744073709551615, "quit": true}]})", "field \"frame\": outside"},
+        {R"({"events": [{"frame": 0, "mouse": [1e39, 0]}]})", "field \"mouse[0]\": beyond the range"},
+        {R"({"events": [{"time": 1e309, "quit": true}]})", "not valid JSON"},
+        {R"({"events": [)" + std::string(100000, '[') + "]}", "nested deeper than 64 levels"},
     };
     for (const Case& c : cases)
     {
@@ -120,6 +131,30 @@ TEST_F(InputTest, BadScriptsAndSettingsNameThePlace)
         {
             EXPECT_NE(std::string(error.what()).find(c.Expected), std::string::npos) << error.what();
             EXPECT_NE(std::string(error.what()).find("script.json"), std::string::npos) << error.what();
+        }
+    }
+    const Case settings[] = {
+        {R"({"axes": [{"name": "Pad", "controllerAxis": 99999999999}]})",
+         "input.json: axis 0 (\"Pad\"): field \"controllerAxis\": expected an axis index from 0 to 255"},
+        {R"({"axes": [{"name": "Pad", "controllerAxis": -1}]})", "field \"controllerAxis\""},
+        {R"({"axes": [{"name": "Run", "positive": ["w", 4294967296]}]})", "field \"positive[1]\""},
+        {R"({"axes": [{"name": "Run", "positive": "w", "deadZone": 1}]})",
+         "field \"deadZone\": the dead zone"},
+        {R"({"axes": [{"name": "Run", "positive": "w", "rise": 1e309}]})", "not valid JSON"},
+        {R"({"axes": [{"name": "Run", "positive": "w", "scale": 1e39}]})",
+         "field \"scale\": beyond the range"},
+        {R"({"axes": [{"positive": "w"}]})", "axis 0: missing field \"name\""},
+    };
+    for (const Case& c : settings)
+    {
+        try
+        {
+            InputSettings::Parse(c.Text, "input.json");
+            ADD_FAILURE() << c.Text;
+        }
+        catch (const SceneError& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.Expected), std::string::npos) << error.what();
         }
     }
 }

@@ -219,3 +219,134 @@ TEST(MeshFile, GlbWithBadAccessorsIsRefused)
     expectFault([&] { MeshFile::Load(badIndex); }, badIndex, "refers to vertex 9");
 }
 } // namespace
+
+namespace
+{
+// Replaces the first occurrence of `from` in text; the fixture must contain it.
+std::string edited(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(MeshFile, ObjNumbersAndIndicesAreChecked)
+{
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::pair<std::string, std::string> cases[] = {
+        // An exponent beyond the int range once overflowed inside the parser.
+        {"v 3e2147483649 0 0\n" + triangle + "f 2 3 4\n", "line 1: \"3e2147483649\" is not a finite number"},
+        {"v 1e39 0 0\n", "line 1: \"1e39\" is not a finite number"},
+        {"v nan 0 0\n", "\"nan\" is not a finite number"},
+        {"v 0 0\n", "line 1: a vertex has 3 coordinates"},
+        {triangle + "f 1 2\n", "line 4: a face needs at least 3 corners"},
+        {triangle + "f 1 2 99999999999\n", "line 4: \"99999999999\" is not a vertex index"},
+        {triangle + "f 1 2 0\n", "\"0\" is not a vertex index"},
+        {triangle + "f -1 -2 -4\n", "line 4: \"-4\" counts back past the first vertex"},
+        {triangle + "f 1 2 x/1\n", "\"x/1\" is not a vertex index"},
+        {triangle + "f 1 2 4\n",
+         "line 4: a face refers to vertex 4, a vertex that does not exist (3 vertices)"},
+    };
+    for (const auto& [text, fault] : cases)
+    {
+        const std::string path = tempPath("checked.obj");
+        writeText(path, text);
+        expectFault([&] { MeshFile::Load(path); }, path, fault);
+    }
+    // Corner forms with texture and normal indices, comments and a leading plus sign.
+    const std::string path = tempPath("forms.obj");
+    writeText(path, triangle + "v +1 +1 0 # fourth\nvt 0 0\nvn 0 0 1\nf 1/1/1 2//1 3/1 -1\n");
+    TriangleMesh mesh = MeshFile::Load(path);
+    EXPECT_EQ(mesh.Vertices[3], (Vec3{1, 1, 0}));
+    EXPECT_EQ(mesh.Triangles, (std::vector<int>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(MeshFile, GltfOffsetsCountsAndIndicesAreCheckedWithoutOverflow)
+{
+    const GltfParts parts = quadParts(6, 3);
+    const std::string indexAccessor = R"({"bufferView":2,"componentType":5123,"count":6,"type":"SCALAR"})";
+    const std::pair<std::string, std::string> cases[] = {
+        // count * stride wraps around to a small number for 2^62 elements.
+        {edited(parts.Json, R"("count":4,"type":"VEC3")", R"("count":4611686018427387904,"type":"VEC3")"),
+         "POSITION (accessor 0) runs past the end of its buffer view"},
+        {edited(parts.Json, R"("byteOffset":48,"byteLength":16)",
+                R"("byteOffset":18446744073709551600,"byteLength":16)"),
+         "runs past the end of its buffer"},
+        // Float indices of -1 or 3e29 would be converted to size_t unchecked.
+        {edited(parts.Json, indexAccessor,
+                R"({"bufferView":0,"componentType":5126,"count":12,"type":"SCALAR"})"),
+         "indices are not unsigned integer scalars"},
+        {edited(parts.Json, indexAccessor,
+                R"({"bufferView":2,"componentType":5123,"normalized":true,"count":6,"type":"SCALAR"})"),
+         "indices are not unsigned integer scalars"},
+        {edited(parts.Json, R"("nodes":[{"mesh":0,"translation":[0,2,0]},{"children":[2]})",
+                R"("nodes":[{"mesh":0,"translation":[0,2,0]},{"children":[1]})"),
+         "node 1 is reached twice"},
+        {edited(parts.Json, R"("asset":{"version":"2.0"})",
+                R"("asset":{"version":"2.0","extras":)" + std::string(100000, '[') +
+                    std::string(100000, ']') + "}"),
+         "arrays and objects nested deeper than 64 levels"},
+    };
+    for (const auto& [json, fault] : cases)
+    {
+        const std::string path = tempPath("checked.glb");
+        writeText(path, glb(json, parts.Bin));
+        expectFault([&] { MeshFile::Load(path); }, path, fault);
+    }
+}
+
+TEST(MeshFile, GlbChunkLengthsAreCheckedAgainstTheFile)
+{
+    const std::string good = quadGlb(6, 3);
+    auto withU32 = [&](size_t offset, uint32_t value)
+    {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + offset, &value, 4);
+        return bytes;
+    };
+    const uint32_t jsonLength = [&]
+    {
+        uint32_t v;
+        std::memcpy(&v, good.data() + 12, 4);
+        return v;
+    }();
+    const size_t binHeader = 20 + jsonLength;
+    const std::pair<std::string, std::string> cases[] = {
+        // The binary chunk claims more bytes than the file holds: read one byte past the buffer.
+        {withU32(binHeader, static_cast<uint32_t>(good.size())), "the binary chunk claims"},
+        {withU32(12, static_cast<uint32_t>(good.size())), "the JSON chunk claims"},
+        {withU32(8, static_cast<uint32_t>(good.size() + 1)), "the header gives a length of"},
+        {withU32(4, 1), "binary glTF version 1"},
+        {good.substr(0, binHeader + 4), "the header gives a length of"},
+        {withU32(8, static_cast<uint32_t>(binHeader + 4)).substr(0, binHeader + 4),
+         "a chunk header is cut off"},
+        {good.substr(0, 12), "not a binary glTF file"},
+    };
+    for (const auto& [bytes, fault] : cases)
+    {
+        const std::string path = tempPath("chunks.glb");
+        writeText(path, bytes);
+        expectFault([&] { MeshFile::Load(path); }, path, fault);
+    }
+}
+
+TEST(MeshFile, ALongChainOfNodesIsReadWithoutRecursion)
+{
+    // 100,000 nodes each the child of the one before, the last showing the quad.
+    GltfParts parts = quadParts(6, 3);
+    const int depth = 100000;
+    std::string nodes = R"("nodes":[)";
+    for (int i = 0; i + 1 < depth; i++)
+        nodes += R"({"children":[)" + std::to_string(i + 1) + "]},";
+    nodes += R"({"mesh":0,"translation":[0,1,0]}])";
+    std::string json = edited(parts.Json, R"("scenes":[{"nodes":[0,1]}])", R"("scenes":[{"nodes":[0]}])");
+    json = edited(json,
+                  R"("nodes":[{"mesh":0,"translation":[0,2,0]},{"children":[2]},{"mesh":0,"scale":[2,2,2]}])",
+                  nodes);
+    const std::string path = tempPath("chain.glb");
+    writeText(path, glb(json, parts.Bin));
+    TriangleMesh mesh = MeshFile::Load(path);
+    ASSERT_EQ(mesh.Vertices.size(), 4u);
+    EXPECT_EQ(mesh.Vertices[2], (Vec3{1, 2, 0}));
+}
+} // namespace

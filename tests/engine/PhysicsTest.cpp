@@ -249,9 +249,7 @@ TEST_F(PhysicsTest, ClickOnAColliderReachesItsObject)
     auto* target = box("Target", {0, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     auto* other = box("Other", {3, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
-        nlohmann::json::parse(
-            R"({"events": [{"frame": 1, "click": [320, 240]}, {"frame": 2, "click": [5, 5]}]})"),
-        "clicks")));
+        R"({"events": [{"frame": 1, "click": [320, 240]}, {"frame": 2, "click": [5, 5]}]})", "clicks")));
     frames(3);
     EXPECT_EQ(target->Clicks, 1);
     EXPECT_EQ(other->Clicks, 0);
@@ -419,5 +417,74 @@ TEST_F(PhysicsTest, StaticCollidersFollowTheirRootsWhenMovedInCode)
     cityB->DestroyImmediate();
     frames(1);
     EXPECT_EQ(heightAt(10), -100.0f);
+}
+TEST_F(PhysicsTest, BlocksBuiltIntoAChunkFollowWhateverMovesAboveThem)
+{
+    // A map with a chunk, blocks copied from a template into the chunk as the city builder does.
+    auto templ = SceneObject::Create("Block");
+    templ->AddComponent<BoxCollider>();
+    SceneObject* map = scene->CreateObject("Map");
+    SceneObject* chunk = map->CreateChild("Chunk");
+    std::vector<SceneObject*> blocks;
+    for (int i = 0; i < 4; i++)
+        blocks.push_back(
+            SceneObject::Instantiate(*templ, {static_cast<float>(i) * 3, 0, 0}, Quat::Identity(), chunk));
+    RaycastHit hit;
+    auto heightAt = [&](float x)
+    {
+        return Physics::Raycast({{x, 10, 0}, {0, -1, 0}}, 20.0f, hit) ? 10.0f - hit.Distance : -100.0f;
+    };
+    frames(1);
+    EXPECT_NEAR(heightAt(3), 0.5f, 1e-4f);
+
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Change;
+        std::vector<float> Heights; // at the four block positions
+    };
+    const Case cases[] = {
+        {"the map moves",
+         [&] {
+             map->SetLocalPosition({0, 1, 0});
+         },
+         {1.5f, 1.5f, 1.5f, 1.5f}},
+        {"the chunk moves",
+         [&] {
+             chunk->SetLocalPosition({0, 1, 0});
+         },
+         {2.5f, 2.5f, 2.5f, 2.5f}},
+        {"one block moves",
+         [&] {
+             blocks[1]->SetLocalPosition({3, 2, 0});
+         },
+         {2.5f, 4.5f, 2.5f, 2.5f}},
+        {"a switched-off block is not followed",
+         [&]
+         {
+             blocks[2]->GetComponent<BoxCollider>()->SetEnabled(false);
+             map->SetLocalPosition({0, 0, 0});
+         },
+         {1.5f, 3.5f, -100.0f, 1.5f}},
+        {"switched on again it stands where its object is",
+         [&] { blocks[2]->GetComponent<BoxCollider>()->SetEnabled(true); },
+         {1.5f, 3.5f, 1.5f, 1.5f}},
+        {"a block built under the moved chunk stands where it was put",
+         [&]
+         {
+             blocks[3]->DestroyImmediate();
+             blocks[3] = SceneObject::Instantiate(*templ, {9, 5, 0}, Quat::Identity(), chunk);
+             chunk->SetLocalPosition({0, 0, 0});
+         },
+         {0.5f, 2.5f, 0.5f, 4.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        frames(1);
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_NEAR(heightAt(static_cast<float>(i) * 3), c.Heights[i], 1e-4f) << "block " << i;
+    }
 }
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(SceneFileTest, BadSceneDataNamesFileObjectAndField)
 {
     struct Case
     {
-        const char* Text;
+        std::string Text;
         std::vector<std::string> Expected;
     };
     const Case cases[] = {
@@ -161,9 +161,29 @@ TEST_F(SceneFileTest, BadSceneDataNamesFileObjectAndField)
         {R"({"objects": [{"name": "P", "position": [1, 2]}]})", {"object 'P'", "field 'position'"}},
         {R"({"objects": [{"name": "P", "colour": 1}]})", {"object 'P'", "field 'colour'", "no such field"}},
         {R"({"objects": [], "extra": 1})", {"unknown field 'extra'"}},
-        {R"({"templates": ["missing.json"]})", {"missing.json", "cannot be read"}},
+        {R"({"templates": ["missing.json"]})", {"missing.json", "cannot open the file"}},
+        {R"({"templates": ["t.json", "again/t.json"]})", {"field 'templates' [1]", "'T' is already listed"}},
         {R"({"objects": [ {"name": "P",, } ]})", {"not valid JSON"}},
+        // Values the JSON library or a field cannot hold.
+        {R"({"objects": [1e309]})", {"not valid JSON", "1e309"}},
+        {R"({"objects": [{"name": "P", "components": [{"type": "Sample", "Count": 99999999999}]}]})",
+         {"field 'Count'", "from -2147483648 to 2147483647"}},
+        {R"({"objects": [{"name": "P", "position": [1e39, 0, 0]}]})",
+         {"object 'P'", "field 'position'", "range of a 32-bit float"}},
+        {"{\"objects\": [" + std::string(100000, '{') + "}]}", {"nested deeper than 64 levels at line 1"}},
+        // Physics values that make no sense.
+        {R"({"objects": [{"name": "P", "components": [{"type": "PhysicsBody", "Mass": -1}]}]})",
+         {"object 'P'", "PhysicsBody", "field 'Mass'", "must be at least 0, found -1"}},
+        {R"({"objects": [{"name": "P", "children": [{"name": "B", "components": [{"type": "SphereCollider", "Radius": -0.5}]}]}]})",
+         {"object 'P/B'", "SphereCollider", "field 'Radius'", "must be at least 0"}},
+        {R"({"objects": [{"name": "P", "components": [{"type": "BoxCollider", "Size": [1, -1, 1]}]}]})",
+         {"BoxCollider", "field 'Size'", "every side must be at least 0"}},
+        {R"({"objects": [{"name": "P", "components": [{"type": "PhysicsBody", "Velocity": [0, 1e300, 0]}]}]})",
+         {"PhysicsBody", "field 'Velocity'", "range of a 32-bit float"}},
     };
+    write("t.json", R"({"name": "T"})");
+    std::filesystem::create_directories(dir / "again");
+    write("again/t.json", R"({"name": "T"})");
     for (const Case& c : cases)
     {
         auto file = write("bad.json", c.Text);
@@ -188,8 +208,15 @@ TEST_F(SceneFileTest, BadRequestsKeepTheCurrentScene)
     engine.Scenes().Add("Good", write("good.json", R"({"objects": [{"name": "Here"}]})"));
     engine.Scenes().Add(
         "Broken", write("broken.json", R"({"objects": [{"name": "P", "components": [{"type": "Nope"}]}]})"));
+    // A number the JSON library cannot hold once aborted the game instead of failing the change.
+    engine.Scenes().Add("Overflow", write("overflow.json", R"({"objects": [{"position": [1e309, 0, 0]}]})"));
     engine.StartScene("Good");
     LogCapture log;
+    EXPECT_TRUE(SceneManager::LoadScene("Overflow"));
+    engine.Frame();
+    EXPECT_EQ(engine.ActiveScene()->Name, "Good");
+    EXPECT_EQ(log.Messages(LogLevel::Error).size(), 1u);
+    log.Clear();
     EXPECT_FALSE(SceneManager::LoadScene(5));
     EXPECT_FALSE(SceneManager::LoadScene(-1));
     EXPECT_FALSE(SceneManager::LoadScene("Nowhere"));
@@ -223,9 +250,8 @@ TEST_F(SceneFileTest, ButtonsCallNamedOperations)
     EXPECT_EQ(scene.Find("Menu")->GetComponent<Sample>()->Pokes, 1);
     // Input scripts click buttons by name, and pointer clicks inside a button's rectangle click it.
     engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
-        nlohmann::json::parse(
-            R"({"events": [{"frame": 0, "clickButton": "Play"}, {"frame": 1, "click": [10, 10]},
-                                              {"frame": 2, "click": [500, 400]}]})"),
+        R"({"events": [{"frame": 0, "clickButton": "Play"}, {"frame": 1, "click": [10, 10]},
+                                              {"frame": 2, "click": [500, 400]}]})",
         "clicks.json")));
     engine.Run(3);
     EXPECT_EQ(scene.Find("Menu")->GetComponent<Sample>()->Pokes, 3) << "the broken button lies elsewhere";

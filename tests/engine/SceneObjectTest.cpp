@@ -1,5 +1,7 @@
 #include "engine/scene/SceneObject.h"
 
+#include "engine/scene/Scene.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -176,5 +178,57 @@ TEST(SceneObject, ComponentsInChildrenDepthFirstSkippingInactive)
     EXPECT_TRUE(hidden->FindChild("UnderHidden")->ActiveSelf());
     root->SetActive(false);
     EXPECT_TRUE(root->GetComponentsInChildren<Marker>().empty());
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> names(const std::vector<std::shared_ptr<SceneObject>>& objects)
+{
+    std::vector<std::string> result;
+    for (const auto& o : objects)
+        result.push_back(o->Name);
+    return result;
+}
+
+TEST(SceneObject, TransformWatchersFollowTheirSubtreeAndReportMoves)
+{
+    Scene scene("Watch");
+    scene.Run();
+    SceneObject* map = scene.CreateObject("Map");
+    SceneObject* chunk = map->CreateChild("Chunk");
+    SceneObject* block = chunk->CreateChild("Block");
+    SceneObject* other = scene.CreateObject("Other");
+    block->AddTransformWatcher();
+    EXPECT_EQ(map->TransformWatchersBelow(), 1);
+    std::vector<std::shared_ptr<SceneObject>> moved;
+
+    // Only moves of watched objects or their ancestors are reported, each object once.
+    other->SetLocalPosition({1, 0, 0});
+    map->SetLocalPosition({1, 0, 0});
+    map->SetLocalPosition({2, 0, 0});
+    block->SetLocalPosition({0, 1, 0});
+    scene.TakeMovedObjects(moved);
+    EXPECT_EQ(names(moved), (std::vector<std::string>{"Map", "Block"}));
+    moved.clear();
+    scene.TakeMovedObjects(moved);
+    EXPECT_TRUE(moved.empty());
+
+    // The count goes with the subtree to its new ancestors.
+    chunk->SetParent(other);
+    EXPECT_EQ(map->TransformWatchersBelow(), 0);
+    EXPECT_EQ(other->TransformWatchersBelow(), 1);
+    scene.TakeMovedObjects(moved);
+    moved.clear();
+    map->SetLocalPosition({3, 0, 0});
+    scene.TakeMovedObjects(moved);
+    EXPECT_TRUE(moved.empty());
+
+    // A destroyed subtree takes its watchers along, and is not reported.
+    block->SetLocalPosition({0, 2, 0});
+    chunk->DestroyImmediate();
+    EXPECT_EQ(other->TransformWatchersBelow(), 0);
+    scene.TakeMovedObjects(moved);
+    EXPECT_TRUE(moved.empty());
 }
 } // namespace

@@ -282,7 +282,7 @@ TEST_F(CityWalk, AMinuteOfFlightAtTopSpeedThenMLandsOnTheCityAndWalkingResumes)
         ASSERT_TRUE(walking->Enabled() && !flight->Enabled());
     }
     RaycastHit below;
-    ASSERT_TRUE(Physics::Raycast({body->WorldPosition(), {0, -1, 0}}, 1.2f, below, body))
+    ASSERT_TRUE(Physics::SphereCast(body->WorldPosition(), 0.45f, {0, -1, 0}, 0.7f, below, body))
         << "stands on something";
     std::string landedOn = below.HitCollider->Object()->GetPath();
     fmt::print("flew 60 s, landed at ({:.1f} {:.1f} {:.1f}) on {}\nflight path: {}\n",

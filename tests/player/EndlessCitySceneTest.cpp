@@ -36,7 +36,7 @@ protected:
         auto data = nlohmann::json::parse(R"({"events": )" + events + "}");
         for (auto& event : data["events"])
             event["frame"] = event["frame"].get<long>() + frame;
-        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data, "test script")));
+        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data.dump(), "test script")));
     }
     void frames(int count)
     {

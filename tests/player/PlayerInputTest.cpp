@@ -97,11 +97,11 @@ TEST(PlayerInput, BadControllerBindingsNameTheirPlace)
     };
     const Row rows[] = {
         {R"({"axes": [{"name": "Jump", "controllerButton": "z"}]})",
-         "axis 0 ('Jump'): field 'controllerButton'"},
+         R"(axis 0 ("Jump"): field "controllerButton")"},
         {R"({"axes": [{"name": "Jump", "controllerButton": "a", "positive": "j"}]})", "exactly one of"},
         {R"({"axes": [], "buttonKeys": [{"button": "y"}]})", "button key 0"},
         {R"({"axes": [], "buttonKeys": [{"button": "y", "key": "no such key"}]})",
-         "button key 0: field 'key'"},
+         R"(button key 0: field "key")"},
         {R"({"axes": [], "buttonKeys": [{"button": 3, "key": ["m", "n"]}]})", "one \"key\""},
     };
     for (const Row& row : rows)

@@ -68,7 +68,7 @@ protected:
         for (auto& event : data["events"])
             if (event.contains("frame"))
                 event["frame"] = event["frame"].get<long>() + framesRun;
-        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data, "test script")));
+        engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(data.dump(), "test script")));
     }
 
     void frames(int count)

@@ -8,8 +8,8 @@
 #include "solver/TilingMap.h"
 #include "world/ChunkSpiral.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,22 +24,31 @@ void generateSpiral(InfiniteMap& map, int chunks)
         map.CollapseChunk(spiral.Current(), 4);
 }
 
-// Checks the logged backtracking steps against the barrier rule: the first failure at a new
+// The backtracking steps a map reports through its hook, as (depth, amount) pairs.
+struct BacktrackRecord
+{
+    std::vector<std::pair<int, int>> steps;
+    void Attach(AbstractMap& map)
+    {
+        map.OnBacktrack = [this](int depth, int amount)
+        {
+            steps.emplace_back(depth, amount);
+        };
+    }
+};
+
+// Checks the reported backtracking steps against the barrier rule: the first failure at a new
 // depth undoes 2, each further failure before the generation gets deeper undoes 4 more, and an
 // emptied history resets the barrier.
-void expectBacktrackingRule(const std::vector<std::string>& messages, int& checked)
+void expectBacktrackingRule(const BacktrackRecord& record, int& checked)
 {
-    static const std::regex pattern(R"((\d+) Backtracking (\d+) steps\.\.\.)");
     int barrier = 0, amount = 0;
-    for (const std::string& message : messages)
+    for (auto [depth, reported] : record.steps)
     {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(message, match, pattern)) << message;
-        int depth = std::stoi(match[1]);
         int expected = depth > barrier ? 2 : amount + 4;
         if (depth > barrier)
             barrier = depth;
-        ASSERT_EQ(std::stoi(match[2]), expected) << message;
+        ASSERT_EQ(reported, expected) << "at depth " << depth;
         amount = expected;
         if (depth - amount <= 0)
             barrier = 0;
@@ -67,13 +76,15 @@ TEST_P(RandomCatalogueRuns, BoundedAndEndlessMapsStaySound)
         auto catalogue = TestCatalogue::Random(c.modules, seed * 7919 + c.modules, c.kinds);
         ASSERT_EQ(catalogue->Modules.size(), static_cast<size_t>(c.modules));
         {
-            LogCapture log;
+            LogCapture quiet;
             TilingMap map({6, 3, 5}, seed);
+            BacktrackRecord record;
+            record.Attach(map);
             map.Collapse({0, 0, 0}, map.Size);
             for (Slot* slot : map.GetAllSlots())
                 ASSERT_TRUE(slot->Collapsed());
             EXPECT_EQ(SolverInvariants::CheckAll(map), "");
-            expectBacktrackingRule(log.Messages(LogLevel::Info), backtrackMessages);
+            expectBacktrackingRule(record, backtrackMessages);
         }
         {
             LogCapture log;
@@ -110,6 +121,8 @@ TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
         auto catalogue = TestCatalogue::Random(40, seed, 10);
         LogCapture log;
         TilingMap map({7, 4, 7}, seed);
+        BacktrackRecord record;
+        record.Attach(map);
         try
         {
             map.Collapse({0, 0, 0}, map.Size);
@@ -119,8 +132,16 @@ TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
         {
             // A repeating map may have no solution for such a catalogue; the steps still count.
         }
-        expectBacktrackingRule(log.Messages(LogLevel::Info), checked);
-        EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(log.Messages(LogLevel::Info).size()));
+        expectBacktrackingRule(record, checked);
+        EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.steps.size()));
+        // The log still tells a reader what happened, one line per failure.
+        ASSERT_EQ(log.Messages(LogLevel::Info).size(), record.steps.size());
+        if (!record.steps.empty())
+        {
+            EXPECT_EQ(
+                log.Messages(LogLevel::Info).front(),
+                fmt::format("{} Backtracking {} steps...", record.steps[0].first, record.steps[0].second));
+        }
     }
     EXPECT_GE(checked, 50) << "the fixtures no longer make the solver backtrack";
 }

@@ -1,5 +1,6 @@
 #include "solver/InfiniteMap.h"
 
+#include "SolverInvariants.h"
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
@@ -103,5 +104,39 @@ TEST(InfiniteMap, RangeLimitWarningIsLoggedOnceForAValidHeight)
     EXPECT_EQ(
         log.Messages(LogLevel::Warning),
         std::vector<std::string>{"Hit range limit at (12, 3, -4). Module(s) to be removed:\nRoof\nWall\n"});
+}
+// A slot made where the range limit once stopped propagation recounts its support from the
+// neighbours, but keeps the candidates they no longer support; the weighted choice must pass
+// over those. Air weighs 1000 here: a choice among all candidates would nearly always take it.
+TEST(InfiniteMap, ASlotMadeBesideAChangedNeighbourChoosesOnlySupportedBlocks)
+{
+    auto catalogue = MakeTownCatalogue(1000.0f);
+    for (uint64_t seed = 1; seed <= 20; seed++)
+    {
+        InfiniteMap map(2, seed);
+        map.RangeLimit = 0;
+        map.GetSlot({0, 0, 0})->Collapse(catalogue->Modules[ROCK]);
+        ASSERT_FALSE(map.IsSlotInitialized({0, 1, 0})) << "the slot above heard of the collapse";
+        map.RangeLimit = 5;
+        Slot* above = map.GetSlot({0, 1, 0});
+        ASSERT_TRUE(above->Modules().Contains(AIR));
+        ASSERT_EQ(above->ModuleHealth(Orientations::DOWN, AIR), 0);
+        above->CollapseRandom();
+        EXPECT_TRUE(above->Module->Index == GROUND || above->Module->Index == ROCK) << above->Module->Name;
+        EXPECT_EQ(SolverInvariants::CheckLegalNeighbours(map), "");
+    }
+}
+
+TEST(InfiniteMap, RangeLimitDistancesDoNotOverflowFarFromTheOrigin)
+{
+    auto catalogue = MakeTownCatalogue();
+    InfiniteMap map(2, 1);
+    // 60,000 slots across: the squared distance is far beyond 32 bits.
+    map.rangeLimitCenter = {-30000, 0, 0};
+    EXPECT_TRUE(map.IsOutsideOfRangeLimit({30000, 0, 0}));
+    EXPECT_EQ(map.GetSlot({30000, 0, 0}), nullptr);
+    map.rangeLimitCenter = {30000, 0, 29990};
+    EXPECT_FALSE(map.IsOutsideOfRangeLimit({30000, 1, 30000}));
+    EXPECT_NE(map.GetSlot({30000, 1, 30000}), nullptr);
 }
 } // namespace

@@ -173,8 +173,8 @@ TEST(Slot, RemovalsBeforeTheFirstCollapseAreRecordedNowhere)
     EXPECT_FALSE(map.History().Any());
     map.GetSlot({0, 1, 0})->Collapse(catalogue->Modules[ROOF]);
     ASSERT_EQ(map.History().Count(), 1);
-    for (const auto& [position, modules] : map.History().Peek()->RemovedModules())
-        EXPECT_FALSE(position == Vec3i(0, 0, 0) && modules.Contains(AIR));
+    for (const auto& [position, modules] : map.History().Peek().RemovedModules())
+        EXPECT_FALSE(position->Position == Vec3i(0, 0, 0) && modules.Contains(AIR));
     map.Undo(1);
     EXPECT_FALSE(map.GetSlot({0, 0, 0})->Modules().Contains(AIR));
 }

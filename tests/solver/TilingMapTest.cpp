@@ -1,8 +1,11 @@
 #include "solver/TilingMap.h"
 
+#include "SolverInvariants.h"
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/Log.h"
 #include "solver/CollapseFailedException.h"
+#include "solver/SolverError.h"
 
 #include <gtest/gtest.h>
 
@@ -106,5 +109,40 @@ TEST(TilingMap, AConstraintThatEmptiesASlotStopsTheRest)
         EXPECT_EQ(failure.Slot->Position, Vec3i(0, 1, 0));
     }
     EXPECT_TRUE(map.GetSlot({0, 0, 0})->Modules().Contains(AIR)) << "the bottom constraint never ran";
+}
+// A map one cell wide wraps each slot onto itself. With blocks that never fit themselves sideways
+// (plain faces fit only flipped ones), such a map has no legal layout and the run must say so
+// rather than report a slot beside itself that the neighbour sets forbid.
+TEST(TilingMap, ASlotBesideItselfMustFitItself)
+{
+    auto side = [](bool flipped)
+    {
+        TestCatalogue::Prototype p;
+        p.Name = flipped ? "Flipped" : "Plain";
+        p.Rotations = {0};
+        for (int d : Orientations::HorizontalDirections)
+            p.Faces[d] = TestCatalogue::Face{.Connector = 1, .Symmetric = false, .Flipped = flipped};
+        return p;
+    };
+    auto catalogue = TestCatalogue::Make({side(false), side(true)});
+    struct Case
+    {
+        Vec3i size;
+        bool solvable;
+    };
+    const Case cases[] = {{{1, 1, 1}, false}, {{1, 2, 4}, false}, {{4, 1, 1}, false},
+                          {{3, 1, 2}, false}, {{2, 1, 2}, true},  {{4, 2, 6}, true}};
+    LogCapture quiet;
+    for (const Case& c : cases)
+    {
+        TilingMap map(c.size, 1);
+        if (!c.solvable)
+        {
+            EXPECT_THROW(map.Collapse({0, 0, 0}, map.Size), SolverError) << c.size.ToString();
+            continue;
+        }
+        map.Collapse({0, 0, 0}, map.Size);
+        EXPECT_EQ(SolverInvariants::CheckAll(map), "") << c.size.ToString();
+    }
 }
 } // namespace

@@ -51,7 +51,7 @@ std::string CheckLegalNeighbours(AbstractMap& map)
 
 std::string CheckSupportCounts(AbstractMap& map, InfiniteMap* endless)
 {
-    const auto catalogue = ModuleData::Current();
+    const auto catalogue = map.Catalogue();
     const int n = static_cast<int>(catalogue.size());
     std::vector<int> expected(n);
     for (Slot* s : map.GetAllSlots())

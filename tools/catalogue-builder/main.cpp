@@ -11,6 +11,7 @@
 #include "catalogue/ModulePrototypeEditorData.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/core/SeedValidator.h"
 #include "engine/scene/SceneObject.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/InfiniteMap.h"
@@ -74,13 +75,28 @@ std::string checkLegal(AbstractMap& map)
 
 // Generates a bounded map and a spiral of chunks of the endless map under the constraints.
 // Throws std::runtime_error describing the failure.
+// Applies the constraints; a slot they leave without candidates is reported by its position,
+// read here while its map still exists.
+void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
+{
+    try
+    {
+        map.ApplyBoundaryConstraints(constraints);
+    }
+    catch (const CollapseFailedException& failure)
+    {
+        throw std::runtime_error("the boundary constraints leave the slot at " +
+                                 failure.Slot->Position.ToString() + " without candidates");
+    }
+}
+
 void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int height, int chunks,
                      uint64_t seed)
 {
     {
         Step step(fmt::format("Generating a bounded map of 8 x {} x 8", height));
         TilingMap map({8, height, 8}, seed);
-        map.ApplyBoundaryConstraints(constraints);
+        applyConstraints(map, constraints);
         map.Collapse({0, 0, 0}, map.Size);
         if (std::string fault = checkLegal(map); !fault.empty())
             throw std::runtime_error("bounded map: " + fault);
@@ -88,7 +104,7 @@ void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int hei
     }
     Step step(fmt::format("Generating {} chunks of 4 x {} x 4 of the endless map", chunks, height));
     InfiniteMap map(height, seed);
-    map.ApplyBoundaryConstraints(constraints);
+    applyConstraints(map, constraints);
     ChunkSpiral spiral;
     for (int i = 0; i < chunks; i++, spiral.Next())
     {
@@ -207,11 +223,6 @@ int build(const std::string& collectionPath, const std::string& out, const std::
         {
             throw std::runtime_error(std::string("the city does not generate: ") + error.what());
         }
-        catch (const CollapseFailedException& failure)
-        {
-            throw std::runtime_error("the boundary constraints leave the slot at " +
-                                     failure.Slot->Position.ToString() + " without candidates");
-        }
     }
     data.Save(out);
     fmt::print(stderr, "Wrote {}\n\n", out);
@@ -286,7 +297,7 @@ int main(int argc, char** argv)
         ->check(CLI::Range(2, 64));
     app.add_option("--chunks", chunks, "Chunks of the endless map generated as a check (default 100)")
         ->check(CLI::Range(1, 100000));
-    app.add_option("--seed", seed, "Seed of the generation check (default 1)");
+    app.add_option("--seed", seed, "Seed of the generation check (default 1)")->check(SeedValidator());
     app.add_flag("--no-check", noCheck, "Skip the generation check");
     CLI::App* hintsCommand =
         app.add_subcommand("hints", "Show, for each face of a prototype, the block that could "

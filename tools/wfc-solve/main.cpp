@@ -4,7 +4,9 @@
 #include "CityPictures.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
+#include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/core/SeedValidator.h"
 #include "engine/scene/SceneObject.h"
 #include "export/GltfExport.h"
 #include "solver/CollapseFailedException.h"
@@ -29,6 +31,11 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// A box's sides and slot count are bounded so that sizes, centres and range limits stay far from
+// the int range and the slots fit in memory (about 300 bytes each).
+constexpr int MAX_BOX_SIDE = 65536;
+constexpr int64_t MAX_BOX_SLOTS = 1 << 24;
 
 // "RELY:up|down|side:enforce|exclude:CONNECTOR", e.g. "-1:up:enforce:0".
 std::optional<BoundaryConstraint> parseConstraint(const std::string& text, std::string& error)
@@ -82,6 +89,37 @@ std::optional<BoundaryConstraint> parseConstraint(const std::string& text, std::
         return std::nullopt;
     }
     return constraint;
+}
+
+// The faces a constraint speaks of, for the check that some block shows its connector there.
+bool someFaceHas(const ModuleData& catalogue, const BoundaryConstraint& constraint)
+{
+    using Direction = BoundaryConstraint::ConstraintDirection;
+    for (const Module& module : catalogue.Modules)
+        for (int d = 0; d < 6; d++)
+        {
+            bool constrained = constraint.Direction == Direction::Up     ? d == Orientations::UP
+                               : constraint.Direction == Direction::Down ? d == Orientations::DOWN
+                                                                         : Orientations::IsHorizontal(d);
+            if (constrained && module.GetFace(d).Connector == constraint.Connector)
+                return true;
+        }
+    return false;
+}
+
+// Applies the constraints; a slot they leave without candidates is reported by its position,
+// read here while its map still exists.
+void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
+{
+    try
+    {
+        map.ApplyBoundaryConstraints(constraints);
+    }
+    catch (const CollapseFailedException& failure)
+    {
+        throw std::runtime_error("the boundary constraints leave the slot at " +
+                                 failure.Slot->Position.ToString() + " without candidates");
+    }
 }
 
 // Two-character codes per prototype, in catalogue order: A..Z, a..z, then digits after a letter.
@@ -151,13 +189,16 @@ int main(int argc, char** argv)
     std::string logLevel = "warning";
     std::string glb;
     app.add_option("catalogue", cataloguePath, "Catalogue file (JSON)")->required()->check(CLI::ExistingFile);
-    app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")->expected(3);
+    app.add_option("--box", box, "Collapse a box of X Y Z slots from the origin")
+        ->expected(3)
+        ->check(CLI::Range(1, MAX_BOX_SIDE));
     app.add_option("--chunks", chunks,
                    "Generate this many chunks of the endless map in a spiral from the origin")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--chunk-size", chunkSize, "Chunk edge in slots (default 4)")->check(CLI::Range(1, 256));
     app.add_option("--height", height, "Layers of the endless map (default 6)")->check(CLI::Range(1, 256));
-    app.add_option("--seed", seed, "Seed of the solver's random source (default: a fresh one)");
+    app.add_option("--seed", seed, "Seed of the solver's random source (default: a fresh one)")
+        ->check(SeedValidator());
     app.add_option("--constraint", constraintTexts,
                    "Boundary constraint RELY:up|down|side:enforce|exclude:CONNECTOR, e.g. -1:up:enforce:0 "
                    "(repeatable)");
@@ -185,9 +226,10 @@ int main(int argc, char** argv)
         fmt::print(stderr, "wfc-solve: give either --box X Y Z or --chunks N\n");
         return 2;
     }
-    if (!box.empty() && std::any_of(box.begin(), box.end(), [](int v) { return v < 1; }))
+    if (!box.empty() && int64_t{box[0]} * box[1] * box[2] > MAX_BOX_SLOTS)
     {
-        fmt::print(stderr, "wfc-solve: every --box size must be at least 1\n");
+        fmt::print(stderr, "wfc-solve: --box {} {} {} holds {} slots; at most {} are allowed\n", box[0],
+                   box[1], box[2], int64_t{box[0]} * box[1] * box[2], MAX_BOX_SLOTS);
         return 2;
     }
     std::vector<BoundaryConstraint> constraints;
@@ -216,6 +258,18 @@ int main(int argc, char** argv)
         fmt::print(stderr, "wfc-solve: {}\n", error.what());
         return 1;
     }
+    for (size_t i = 0; i < constraints.size(); i++)
+        if (!someFaceHas(*catalogue, constraints[i]))
+        {
+            fmt::print(stderr, "wfc-solve: --constraint \"{}\": no block of {} shows connector {} on {}\n",
+                       constraintTexts[i], cataloguePath, constraints[i].Connector,
+                       constraints[i].Direction == BoundaryConstraint::ConstraintDirection::Up
+                           ? "its top face"
+                       : constraints[i].Direction == BoundaryConstraint::ConstraintDirection::Down
+                           ? "its bottom face"
+                           : "a side face");
+            return 2;
+        }
     const auto codes = prototypeCodes(*catalogue);
     fmt::print("Catalogue {}: {} prototypes, {} modules\n", cataloguePath, codes.size(),
                catalogue->Modules.size());
@@ -239,7 +293,7 @@ int main(int argc, char** argv)
                 endless->RangeLimit = std::max(size.x, size.z) + 20;
                 map = std::move(endless);
             }
-            map->ApplyBoundaryConstraints(constraints);
+            applyConstraints(*map, constraints);
             map->Collapse({0, 0, 0}, size);
             lo = {0, 0, 0};
             hi = size - Vec3i(1, 1, 1);
@@ -247,7 +301,7 @@ int main(int argc, char** argv)
         else
         {
             auto endless = std::make_unique<InfiniteMap>(height, usedSeed);
-            endless->ApplyBoundaryConstraints(constraints);
+            applyConstraints(*endless, constraints);
             const bool showProgress = isatty(STDERR_FILENO);
             std::vector<Vec3i> addresses;
             for (ChunkSpiral spiral; static_cast<int>(addresses.size()) < chunks; spiral.Next())
@@ -314,12 +368,6 @@ int main(int argc, char** argv)
     catch (const SolverError& error)
     {
         fmt::print(stderr, "wfc-solve: generation failed: {}\n", error.what());
-        return 1;
-    }
-    catch (const CollapseFailedException& failure)
-    {
-        fmt::print(stderr, "wfc-solve: the boundary constraints leave the slot at {} without candidates\n",
-                   failure.Slot->Position.ToString());
         return 1;
     }
     catch (const std::exception& error)

@@ -124,7 +124,7 @@ void Engine::applyPendingScene()
     {
         next = loadFromList(index);
     }
-    catch (const SceneError& error)
+    catch (const std::exception& error)
     {
         Log::Error(std::string(error.what()) + " (the current scene keeps running)");
         return;

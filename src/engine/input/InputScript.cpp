@@ -1,120 +1,141 @@
 #include "engine/input/InputScript.h"
 
+#include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/SceneError.h"
 
 #include <algorithm>
+#include <climits>
+
+using Json = JsonFieldReader::Json;
 
 namespace
 {
-int readKey(const nlohmann::json& value, const std::string& place)
+constexpr int MAX_CONTROLLER_AXIS = 255;
+
+int readKey(const JsonFieldReader& reader, const Json& value, const std::string& place,
+            const std::string& field)
 {
-    int code = value.is_number_integer() ? value.get<int>()
-               : value.is_string()       ? KeyCode::FromName(value.get<std::string>())
-                                         : KeyCode::NONE;
+    int code = value.is_string()           ? KeyCode::FromName(value.get<std::string>())
+               : value.is_number_integer() ? reader.Int(value, place, field, INT_MIN, INT_MAX,
+                                                        "expected a key code (a 32-bit integer)")
+                                           : KeyCode::NONE;
     if (code == KeyCode::NONE)
-        throw SceneError(place + "'" + value.dump() + "' is not a key name or key code");
+        reader.Fail(place, field, "not a key name or key code, " + JsonFieldReader::Found(value));
     return code;
 }
 
-Vec2 readPair(const nlohmann::json& value, const std::string& place)
+Vec2 readPair(const JsonFieldReader& reader, const Json& value, const std::string& place,
+              const std::string& field)
 {
-    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-        throw SceneError(place + "expected an array of 2 numbers, found " + value.dump());
-    return {value[0].get<float>(), value[1].get<float>()};
+    if (!value.is_array() || value.size() != 2)
+        reader.Fail(place, field, "expected an array of 2 numbers, " + JsonFieldReader::Found(value));
+    return {reader.Float(value[0], place, field + "[0]"), reader.Float(value[1], place, field + "[1]")};
+}
+
+[[noreturn]] void raiseSceneError(const std::string& message)
+{
+    throw SceneError(message);
 }
 } // namespace
 
 InputScript InputScript::Load(const std::filesystem::path& file)
 {
-    return Parse(ReadJsonFile(file), file.string());
+    std::string label = file.string();
+    try
+    {
+        return Parse(ReadTextFile(file, label), label);
+    }
+    catch (const JsonError& error)
+    {
+        throw SceneError(error.what());
+    }
 }
 
-InputScript InputScript::Parse(const nlohmann::json& data, const std::string& file)
+InputScript InputScript::Parse(std::string_view text, const std::string& file)
 {
-    if (!data.is_object() || !data.contains("events") || !data["events"].is_array())
-        throw SceneError(file + ": expected an object with an array \"events\"");
+    Json data;
+    try
+    {
+        data = ParseJsonText<Json>(text, file);
+    }
+    catch (const JsonError& error)
+    {
+        throw SceneError(error.what());
+    }
+    JsonFieldReader reader(file, raiseSceneError);
+    reader.Object(data, "", "");
+    const Json& events = reader.Array(reader.Require(data, "events", "", ""), "", "events");
     InputScript script;
-    const auto& events = data["events"];
     for (size_t i = 0; i < events.size(); i++)
     {
-        const auto& e = events[i];
-        std::string place = file + ": event " + std::to_string(i) + ": ";
-        if (!e.is_object())
-            throw SceneError(place + "expected an object");
+        const Json& e = events[i];
+        std::string place = "event " + std::to_string(i);
+        reader.Object(e, place, "");
         Event event;
         if (e.contains("frame"))
         {
-            if (!e["frame"].is_number_integer() || e["frame"].get<long>() < 0)
-                throw SceneError(place + "field 'frame': expected a frame number of at least 0");
-            event.Frame = e["frame"].get<long>();
+            int64_t frame = reader.Int64(e["frame"], place, "frame");
+            if (frame < 0)
+                reader.Fail(place, "frame",
+                            "expected a frame number of at least 0, " + JsonFieldReader::Found(e["frame"]));
+            event.Frame = static_cast<long>(frame);
         }
         if (e.contains("time"))
         {
-            if (!e["time"].is_number() || e["time"].get<double>() < 0.0)
-                throw SceneError(place + "field 'time': expected seconds of at least 0");
-            event.Time = e["time"].get<double>();
+            double time = reader.Number(e["time"], place, "time");
+            if (time < 0.0)
+                reader.Fail(place, "time",
+                            "expected seconds of at least 0, " + JsonFieldReader::Found(e["time"]));
+            event.Time = time;
         }
         if (event.Frame.has_value() == event.Time.has_value())
-            throw SceneError(place + "give exactly one of 'frame' and 'time'");
+            reader.Fail(place, "", "give exactly one of \"frame\" and \"time\"");
         int kinds = 0;
         for (auto it = e.begin(); it != e.end(); ++it)
         {
             const std::string& key = it.key();
-            const auto& value = it.value();
-            std::string at = place + "field '" + key + "': ";
+            const Json& value = it.value();
             if (key == "frame" || key == "time" || key == "value")
                 continue;
             kinds++;
             if (key == "axis")
             {
-                if (!value.is_string())
-                    throw SceneError(at + "expected an axis name");
                 event.Type = Event::Kind::Axis;
-                event.Name = value.get<std::string>();
+                event.Name = reader.String(value, place, key);
                 if (!e.contains("value") || !(e["value"].is_number() || e["value"].is_null()))
-                    throw SceneError(place + "field 'value': expected a number, or null to release the axis");
+                    reader.Fail(place, "value", "expected a number, or null to release the axis");
                 if (e["value"].is_number())
-                    event.Value = e["value"].get<float>();
+                    event.Value = reader.Float(e["value"], place, "value");
             }
             else if (key == "keyDown" || key == "keyUp" || key == "press")
             {
                 event.Type = key == "keyDown" ? Event::Kind::KeyDown
                              : key == "keyUp" ? Event::Kind::KeyUp
                                               : Event::Kind::Press;
-                event.Key = readKey(value, at);
+                event.Key = readKey(reader, value, place, key);
             }
-            else if (key == "mouse")
+            else if (key == "mouse" || key == "pointer" || key == "click")
             {
-                event.Type = Event::Kind::Mouse;
-                event.Position = readPair(value, at);
-            }
-            else if (key == "pointer")
-            {
-                event.Type = Event::Kind::Pointer;
-                event.Position = readPair(value, at);
-            }
-            else if (key == "click")
-            {
-                event.Type = Event::Kind::Click;
-                event.Position = readPair(value, at);
+                event.Type = key == "mouse"     ? Event::Kind::Mouse
+                             : key == "pointer" ? Event::Kind::Pointer
+                                                : Event::Kind::Click;
+                event.Position = readPair(reader, value, place, key);
             }
             else if (key == "clickButton")
             {
-                if (!value.is_string())
-                    throw SceneError(at + "expected a button name");
                 event.Type = Event::Kind::ClickButton;
-                event.Name = value.get<std::string>();
+                event.Name = reader.String(value, place, key);
             }
             else if (key == "controller")
             {
-                Vec2 pair = readPair(value, at);
-                if (pair.x < 0.0f || pair.x != static_cast<float>(static_cast<int>(pair.x)))
-                    throw SceneError(at + "expected [axis index, value]");
+                if (!value.is_array() || value.size() != 2)
+                    reader.Fail(place, key, "expected [axis index, value], " + JsonFieldReader::Found(value));
                 event.Type = Event::Kind::Controller;
-                event.Index = static_cast<int>(pair.x);
-                event.Value = pair.y;
+                event.Index = reader.Int(value[0], place, key + "[0]", 0, MAX_CONTROLLER_AXIS,
+                                         "expected an axis index from 0 to 255");
+                event.Value = reader.Float(value[1], place, key + "[1]");
             }
             else if (key == "touch")
             {
@@ -122,23 +143,24 @@ InputScript InputScript::Parse(const nlohmann::json& data, const std::string& fi
                 event.Type = Event::Kind::Touch;
                 if (!value.is_null())
                 {
-                    event.Position = readPair(value, at);
+                    event.Position = readPair(reader, value, place, key);
                     event.Value = 1.0f;
                 }
             }
             else if (key == "quit")
             {
                 if (value != true)
-                    throw SceneError(at + "expected true");
+                    reader.Fail(place, key, "expected true, " + JsonFieldReader::Found(value));
                 event.Type = Event::Kind::Quit;
             }
             else
-                throw SceneError(at + "no such field");
+                reader.Fail(place, key, "no such field");
         }
         if (kinds != 1)
-            throw SceneError(place +
-                             "give exactly one of axis, keyDown, keyUp, press, mouse, pointer, click, "
-                             "clickButton, controller, touch, quit");
+            reader.Fail(
+                place, "",
+                "give exactly one of axis, keyDown, keyUp, press, mouse, pointer, click, clickButton, "
+                "controller, touch, quit");
         script.Events.push_back(std::move(event));
     }
     script.done.assign(script.Events.size(), false);

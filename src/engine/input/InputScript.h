@@ -3,9 +3,9 @@
 #include "engine/input/InputSource.h"
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A timeline of input for headless runs and tests (format in docs/scene-format.md): axis values,
@@ -43,8 +43,9 @@ public:
 
     // Reads a script file; throws SceneError naming the file, the event and the field.
     static InputScript Load(const std::filesystem::path& file);
-    // Builds a script from parsed data; file names the source in error messages.
-    static InputScript Parse(const nlohmann::json& data, const std::string& file);
+    // Builds a script from the text of a script file; file names the source in error messages.
+    // Throws SceneError like Load.
+    static InputScript Parse(std::string_view text, const std::string& file);
 
     void Poll(long frame, double time, InputFrame& state) override;
 

@@ -1,146 +1,173 @@
 #include "engine/input/InputSettings.h"
 
+#include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
 #include "engine/input/ControllerButton.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/SceneError.h"
 
+#include <climits>
+
+using Json = JsonFieldReader::Json;
+
 namespace
 {
-std::vector<int> readKeys(const nlohmann::json& value, const std::string& place)
+// SDL numbers a controller's axes with one byte.
+constexpr int MAX_CONTROLLER_AXIS = 255;
+
+int readKey(const JsonFieldReader& reader, const Json& item, const std::string& place,
+            const std::string& field)
+{
+    int code = item.is_string()           ? KeyCode::FromName(item.get<std::string>())
+               : item.is_number_integer() ? reader.Int(item, place, field, INT_MIN, INT_MAX,
+                                                       "expected a key code (a 32-bit integer)")
+                                          : KeyCode::NONE;
+    if (code == KeyCode::NONE)
+        reader.Fail(place, field, "not a key name or key code, " + JsonFieldReader::Found(item));
+    return code;
+}
+
+std::vector<int> readKeys(const JsonFieldReader& reader, const Json& value, const std::string& place,
+                          const std::string& field)
 {
     std::vector<int> keys;
-    auto one = [&](const nlohmann::json& item)
-    {
-        int code = item.is_number_integer() ? item.get<int>()
-                   : item.is_string()       ? KeyCode::FromName(item.get<std::string>())
-                                            : KeyCode::NONE;
-        if (code == KeyCode::NONE)
-            throw SceneError(place + "'" + item.dump() + "' is not a key name or key code");
-        keys.push_back(code);
-    };
-    if (value.is_array())
-        for (const auto& item : value)
-            one(item);
+    if (!value.is_array())
+        keys.push_back(readKey(reader, value, place, field));
     else
-        one(value);
+        for (size_t i = 0; i < value.size(); i++)
+            keys.push_back(readKey(reader, value[i], place, field + "[" + std::to_string(i) + "]"));
     return keys;
 }
 
-int readButton(const nlohmann::json& value, const std::string& place)
+int readButton(const JsonFieldReader& reader, const Json& value, const std::string& place,
+               const std::string& field)
 {
-    int button = value.is_number_integer() ? value.get<int>()
-                 : value.is_string()       ? ControllerButton::FromName(value.get<std::string>())
-                                           : ControllerButton::NONE;
-    if (button < 0)
-        throw SceneError(place + "'" + value.dump() + "' is not a controller button name or index");
+    int button = value.is_string()           ? ControllerButton::FromName(value.get<std::string>())
+                 : value.is_number_integer() ? reader.Int(value, place, field, 0, ControllerButton::COUNT - 1,
+                                                          "expected a button index from 0 to 14")
+                                             : ControllerButton::NONE;
+    if (button == ControllerButton::NONE)
+        reader.Fail(place, field, "not a controller button name or index, " + JsonFieldReader::Found(value));
     return button;
 }
 
-float readNumber(const nlohmann::json& value, const std::string& place)
+[[noreturn]] void raiseSceneError(const std::string& message)
 {
-    if (!value.is_number())
-        throw SceneError(place + "expected a number, found " + value.dump());
-    return value.get<float>();
+    throw SceneError(message);
 }
 } // namespace
 
 InputSettings InputSettings::Load(const std::filesystem::path& file)
 {
-    nlohmann::json root = ReadJsonFile(file);
-    if (!root.is_object() || !root.contains("axes") || !root["axes"].is_array())
-        throw SceneError(file.string() + ": expected an object with an array \"axes\"");
+    std::string label = file.string();
+    try
+    {
+        return Parse(ReadTextFile(file, label), label);
+    }
+    catch (const JsonError& error)
+    {
+        throw SceneError(error.what());
+    }
+}
+
+InputSettings InputSettings::Parse(std::string_view text, const std::string& label)
+{
+    Json root;
+    try
+    {
+        root = ParseJsonText<Json>(text, label);
+    }
+    catch (const JsonError& error)
+    {
+        throw SceneError(error.what());
+    }
+    JsonFieldReader reader(label, raiseSceneError);
+    reader.Object(root, "", "");
+    const Json& axes = reader.Array(reader.Require(root, "axes", "", ""), "", "axes");
     InputSettings settings;
     if (root.contains("buttonKeys"))
     {
-        const auto& list = root["buttonKeys"];
-        if (!list.is_array())
-            throw SceneError(file.string() + ": \"buttonKeys\" must be an array");
+        const Json& list = reader.Array(root["buttonKeys"], "", "buttonKeys");
         for (size_t i = 0; i < list.size(); i++)
         {
-            std::string place = file.string() + ": button key " + std::to_string(i) + ": ";
-            const auto& data = list[i];
-            if (!data.is_object() || !data.contains("button") || !data.contains("key") || data.size() != 2 ||
-                data["key"].is_array())
-                throw SceneError(place + "expected an object with exactly \"button\" and one \"key\"");
-            settings.ButtonKeys.push_back({readButton(data["button"], place + "field 'button': "),
-                                           readKeys(data["key"], place + "field 'key': ")[0]});
+            std::string place = "button key " + std::to_string(i);
+            const Json& data = reader.Object(list[i], place, "");
+            if (data.size() != 2 || data["key"].is_array())
+                reader.Fail(place, "", "expected exactly \"button\" and one \"key\"");
+            int button = readButton(reader, reader.Require(data, "button", place, ""), place, "button");
+            int key = readKey(reader, reader.Require(data, "key", place, ""), place, "key");
+            settings.ButtonKeys.push_back({button, key});
         }
     }
-    const auto& axes = root["axes"];
     for (size_t i = 0; i < axes.size(); i++)
     {
-        const auto& data = axes[i];
-        std::string place = file.string() + ": axis " + std::to_string(i) + ": ";
-        if (!data.is_object() || !data.contains("name") || !data["name"].is_string())
-            throw SceneError(place + "expected an object with a string \"name\"");
+        const Json& data = axes[i];
+        std::string place = "axis " + std::to_string(i);
+        reader.Object(data, place, "");
         AxisBinding b;
-        b.Name = data["name"].get<std::string>();
-        place = file.string() + ": axis " + std::to_string(i) + " ('" + b.Name + "'): ";
+        b.Name = reader.String(reader.Require(data, "name", place, ""), place, "name");
+        place += " (" + JsonFieldReader::Quote(b.Name) + ")";
         bool keys = data.contains("positive") || data.contains("negative");
         bool mouse = data.contains("mouse");
         bool controller = data.contains("controllerAxis");
         bool button = data.contains("controllerButton");
         if (keys + mouse + controller + button != 1)
-            throw SceneError(place + "give exactly one of \"positive\"/\"negative\" keys, \"mouse\", "
-                                     "\"controllerAxis\" or \"controllerButton\"");
+            reader.Fail(
+                place, "",
+                "give exactly one of \"positive\"/\"negative\" keys, \"mouse\", \"controllerAxis\" or "
+                "\"controllerButton\"");
         for (auto it = data.begin(); it != data.end(); ++it)
         {
             const std::string& key = it.key();
-            std::string at = place + "field '" + key + "': ";
+            const Json& value = it.value();
             if (key == "name")
                 continue;
             else if (key == "positive")
-                b.PositiveKeys = readKeys(it.value(), at);
+                b.PositiveKeys = readKeys(reader, value, place, key);
             else if (key == "negative")
-                b.NegativeKeys = readKeys(it.value(), at);
+                b.NegativeKeys = readKeys(reader, value, place, key);
             else if (key == "mouse")
             {
-                if (it.value() != "x" && it.value() != "y")
-                    throw SceneError(at + "expected \"x\" or \"y\"");
+                if (value != "x" && value != "y")
+                    reader.Fail(place, key, "expected \"x\" or \"y\", " + JsonFieldReader::Found(value));
                 b.Source = AxisBinding::Kind::Mouse;
-                b.Axis = it.value() == "x" ? 0 : 1;
+                b.Axis = value == "x" ? 0 : 1;
                 b.DeadZone = 0.0f;
             }
             else if (key == "controllerAxis")
             {
-                if (!it.value().is_number_integer() || it.value().get<int>() < 0)
-                    throw SceneError(at + "expected an axis index (an integer of at least 0)");
                 b.Source = AxisBinding::Kind::Controller;
-                b.Axis = it.value().get<int>();
+                b.Axis = reader.Int(value, place, key, 0, MAX_CONTROLLER_AXIS,
+                                    "expected an axis index from 0 to 255");
             }
             else if (key == "controllerButton")
             {
                 b.Source = AxisBinding::Kind::ControllerButton;
-                b.Axis = readButton(it.value(), at);
+                b.Axis = readButton(reader, value, place, key);
                 b.DeadZone = 0.0f;
             }
             else if (key == "rise")
-                b.Rise = readNumber(it.value(), at);
+                b.Rise = reader.Float(value, place, key);
             else if (key == "fall")
-                b.Fall = readNumber(it.value(), at);
+                b.Fall = reader.Float(value, place, key);
             else if (key == "scale")
-                b.Scale = readNumber(it.value(), at);
+                b.Scale = reader.Float(value, place, key);
             else if (key == "deadZone")
             {
-                b.DeadZone = readNumber(it.value(), at);
+                b.DeadZone = reader.Float(value, place, key);
                 if (b.DeadZone < 0.0f || b.DeadZone >= 1.0f)
-                    throw SceneError(at + "the dead zone must lie in [0, 1)");
+                    reader.Fail(place, key,
+                                "the dead zone must lie in [0, 1), " + JsonFieldReader::Found(value));
             }
             else if (key == "snap")
-            {
-                if (!it.value().is_boolean())
-                    throw SceneError(at + "expected true or false");
-                b.Snap = it.value().get<bool>();
-            }
+                b.Snap = reader.Bool(value, place, key);
             else
-                throw SceneError(at + "no such field");
+                reader.Fail(place, key, "no such field");
         }
         settings.Bindings.push_back(std::move(b));
     }
     return settings;
 }
-
 InputSettings InputSettings::Defaults()
 {
     InputSettings s;

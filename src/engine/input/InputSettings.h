@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A game-controller button that holds a key while it is held (the gamepad's way to the keys
@@ -21,6 +22,8 @@ class InputSettings
 public:
     // Reads the axis bindings; throws SceneError naming the file, the binding and the field.
     static InputSettings Load(const std::filesystem::path& file);
+    // Reads the axis bindings from the text of a settings file; label names it in errors.
+    static InputSettings Parse(std::string_view text, const std::string& label);
     // Bindings for "Move X", "Move Y", "Look X", "Look Y", "Run", "Jump" and "Jetpack" on the
     // usual keys and mouse motion (used when no settings file is given).
     static InputSettings Defaults();

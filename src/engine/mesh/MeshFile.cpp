@@ -1,18 +1,22 @@
 #include "engine/mesh/MeshFile.h"
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
+#include "engine/mesh/ObjParser.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <tiny_gltf.h>
-#include <tiny_obj_loader.h>
 #include <vector>
 
 namespace
@@ -124,18 +128,25 @@ public:
         stride = view.byteStride != 0 ? view.byteStride : elementSize;
         if (stride < elementSize)
             fail(path, this->what + " has a byte stride smaller than its elements");
-        std::size_t start = view.byteOffset + accessor.byteOffset;
-        std::size_t span = count == 0 ? 0 : stride * (count - 1) + elementSize;
+        // Every sum and product below is checked before it is formed: offsets, strides and counts come
+        // from the file and can be anything up to 2^64.
         if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
             fail(path, this->what + ": its buffer view runs past the end of its buffer");
-        if (accessor.byteOffset > view.byteLength || span > view.byteLength - accessor.byteOffset)
+        if (accessor.byteOffset > view.byteLength || elementSize > view.byteLength - accessor.byteOffset)
+        {
+            if (count > 0)
+                fail(path, this->what + " runs past the end of its buffer view");
+        }
+        else if (count > 0 && (count - 1) > (view.byteLength - accessor.byteOffset - elementSize) / stride)
             fail(path, this->what + " runs past the end of its buffer view");
+        std::size_t start = view.byteOffset + std::min(accessor.byteOffset, view.byteLength);
         bytes = data.data() + start;
     }
 
     std::size_t Count() const { return count; }
     int ComponentCount() const { return componentCount; }
     int ComponentType() const { return componentType; }
+    bool Normalized() const { return normalized; }
 
     double Get(std::size_t element, int component) const
     {
@@ -214,11 +225,18 @@ struct GltfBuilder
 
         const std::size_t first = mesh.Vertices.size();
         const std::size_t vertexCount = positions.Count();
+        // Triangles hold int indices.
+        if (vertexCount > static_cast<std::size_t>(INT_MAX) - first)
+            fail(path, where + " brings the mesh beyond " + std::to_string(INT_MAX) + " vertices");
         for (std::size_t i = 0; i < vertexCount; i++)
         {
             Vec3 p{static_cast<float>(positions.Get(i, 0)), static_cast<float>(positions.Get(i, 1)),
                    static_cast<float>(positions.Get(i, 2))};
-            mesh.Vertices.push_back(transformPoint(transform, p));
+            Vec3 placed = transformPoint(transform, p);
+            if (!std::isfinite(placed.x) || !std::isfinite(placed.y) || !std::isfinite(placed.z))
+                fail(path, where + " POSITION " + std::to_string(i) +
+                               " is not finite (in the file or once placed)");
+            mesh.Vertices.push_back(placed);
         }
 
         auto colour = primitive.attributes.find("COLOR_0");
@@ -242,10 +260,22 @@ struct GltfBuilder
         if (primitive.indices >= 0)
         {
             AccessorReader indices(path, model, primitive.indices, where + " indices");
-            if (indices.ComponentCount() != 1)
-                fail(path, where + " indices are not scalars");
+            int type = indices.ComponentType();
+            if (indices.ComponentCount() != 1 ||
+                (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                 type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+                 type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) ||
+                indices.Normalized())
+                fail(path, where + " indices are not unsigned integer scalars");
             for (std::size_t i = 0; i < indices.Count(); i++)
-                corners.push_back(static_cast<std::size_t>(indices.Get(i, 0)));
+            {
+                // Converted only once known to be a whole number below the vertex count.
+                double index = indices.Get(i, 0);
+                if (!(index >= 0 && index < static_cast<double>(vertexCount)) || index != std::floor(index))
+                    fail(path, where + " refers to vertex " + fmt::format("{}", index) + " of " +
+                                   std::to_string(vertexCount));
+                corners.push_back(static_cast<std::size_t>(index));
+            }
         }
         else
             for (std::size_t i = 0; i < vertexCount; i++)
@@ -261,22 +291,85 @@ struct GltfBuilder
         }
     }
 
-    void addNode(int nodeIndex, const Matrix4& parentTransform, std::vector<int>& path_)
+    // The scene's node trees, depth first with an explicit stack: a chain of nodes as long as the
+    // file is never a chain of calls. A node reached twice is its own ancestor or has two parents,
+    // which glTF forbids.
+    void addNodes(const std::vector<int>& roots)
     {
-        if (nodeIndex < 0 || static_cast<std::size_t>(nodeIndex) >= model.nodes.size())
-            fail(path, "node " + std::to_string(nodeIndex) + " does not exist");
-        if (std::find(path_.begin(), path_.end(), nodeIndex) != path_.end())
-            fail(path, "node " + std::to_string(nodeIndex) + " is its own ancestor");
-        const tinygltf::Node& node = model.nodes[nodeIndex];
-        Matrix4 transform = multiply(parentTransform, localMatrix(node));
-        if (node.mesh >= 0)
-            addMesh(node.mesh, transform);
-        path_.push_back(nodeIndex);
-        for (int child : node.children)
-            addNode(child, transform, path_);
-        path_.pop_back();
+        std::vector<bool> reached(model.nodes.size(), false);
+        std::vector<std::pair<int, Matrix4>> stack;
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+            stack.emplace_back(*it, IDENTITY);
+        while (!stack.empty())
+        {
+            auto [nodeIndex, parentTransform] = stack.back();
+            stack.pop_back();
+            if (nodeIndex < 0 || static_cast<std::size_t>(nodeIndex) >= model.nodes.size())
+                fail(path, "node " + std::to_string(nodeIndex) + " does not exist");
+            if (reached[static_cast<std::size_t>(nodeIndex)])
+                fail(path, "node " + std::to_string(nodeIndex) +
+                               " is reached twice (it is its own ancestor or has two parents)");
+            reached[static_cast<std::size_t>(nodeIndex)] = true;
+            const tinygltf::Node& node = model.nodes[static_cast<std::size_t>(nodeIndex)];
+            Matrix4 transform = multiply(parentTransform, localMatrix(node));
+            if (node.mesh >= 0)
+                addMesh(node.mesh, transform);
+            for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+                stack.emplace_back(*it, transform);
+        }
     }
 };
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        fail(path, "cannot be read");
+    return bytes.str();
+}
+
+uint32_t u32At(std::string_view bytes, size_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+// Checks the binary container (header, JSON chunk, optional binary chunk) against the real size
+// and returns the JSON chunk.
+std::string_view checkGlbContainer(std::string_view bytes, const std::string& path)
+{
+    constexpr uint32_t MAGIC = 0x46546C67, JSON_CHUNK = 0x4E4F534A, BIN_CHUNK = 0x004E4942;
+    if (bytes.size() < 20 || u32At(bytes, 0) != MAGIC)
+        fail(path, "not a binary glTF file (no \"glTF\" header)");
+    if (u32At(bytes, 4) != 2)
+        fail(path, "binary glTF version " + std::to_string(u32At(bytes, 4)) + " (only version 2 is read)");
+    uint64_t length = u32At(bytes, 8);
+    if (length > bytes.size() || length < 20)
+        fail(path, "the header gives a length of " + std::to_string(length) + " bytes, but the file holds " +
+                       std::to_string(bytes.size()));
+    uint64_t jsonLength = u32At(bytes, 12);
+    if (u32At(bytes, 16) != JSON_CHUNK)
+        fail(path, "the first chunk is not the JSON chunk");
+    if (20 + jsonLength > length)
+        fail(path, "the JSON chunk claims " + std::to_string(jsonLength) + " bytes, but only " +
+                       std::to_string(length - 20) + " follow");
+    uint64_t next = 20 + jsonLength;
+    if (next < length)
+    {
+        if (next + 8 > length)
+            fail(path, "a chunk header is cut off at byte " + std::to_string(next));
+        uint64_t binLength = u32At(bytes, next);
+        if (u32At(bytes, next + 4) != BIN_CHUNK)
+            fail(path, "the second chunk is not the binary chunk");
+        if (next + 8 + binLength > length)
+            fail(path, "the binary chunk claims " + std::to_string(binLength) + " bytes, but only " +
+                           std::to_string(length - next - 8) + " follow");
+    }
+    return bytes.substr(20, jsonLength);
+}
 
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
@@ -300,62 +393,42 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
 {
     if (!std::filesystem::is_regular_file(path))
         fail(path, "file not found");
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    // Without the fallback, colours are kept only when every vertex carries one.
-    config.vertex_color = false;
-    config.mtl_search_path = std::filesystem::path(path).parent_path().string();
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config))
-        fail(path, reader.Error().empty() ? std::string("cannot be parsed") : reader.Error());
-    if (!reader.Warning().empty())
-        Log::Warning("Mesh file " + path + ": " + reader.Warning());
-
-    const tinyobj::attrib_t& attrib = reader.GetAttrib();
-    TriangleMesh mesh;
-    const std::size_t vertexCount = attrib.vertices.size() / 3;
-    for (std::size_t i = 0; i < vertexCount; i++)
-        mesh.Vertices.emplace_back(attrib.vertices[3 * i], attrib.vertices[3 * i + 1],
-                                   attrib.vertices[3 * i + 2]);
-    if (attrib.colors.size() == 3 * vertexCount && vertexCount > 0)
-        for (std::size_t i = 0; i < vertexCount; i++)
-            mesh.Colors.emplace_back(attrib.colors[3 * i], attrib.colors[3 * i + 1],
-                                     attrib.colors[3 * i + 2]);
-
-    for (const tinyobj::shape_t& shape : reader.GetShapes())
-    {
-        std::size_t offset = 0;
-        for (std::size_t face = 0; face < shape.mesh.num_face_vertices.size(); face++)
-        {
-            std::size_t corners = shape.mesh.num_face_vertices[face];
-            if (corners != 3)
-                fail(path, "shape '" + shape.name + "' face " + std::to_string(face + 1) + " has " +
-                               std::to_string(corners) + " corners after triangulation");
-            for (std::size_t c = 0; c < 3; c++)
-            {
-                int vertex = shape.mesh.indices[offset + c].vertex_index;
-                if (vertex < 0 || static_cast<std::size_t>(vertex) >= vertexCount)
-                    fail(path, "shape '" + shape.name + "' face " + std::to_string(face + 1) +
-                                   " refers to a vertex that does not exist (" + std::to_string(vertexCount) +
-                                   " vertices)");
-                mesh.Triangles.push_back(vertex);
-            }
-            offset += corners;
-        }
-    }
-    return mesh;
+    return ObjParser::Parse(readBytes(path), path);
 }
 
 TriangleMesh MeshFile::LoadGltf(const std::string& path)
 {
     if (!std::filesystem::is_regular_file(path))
         fail(path, "file not found");
+    return ParseGltf(readBytes(path), lowerExtension(path) == ".glb", path,
+                     std::filesystem::path(path).parent_path().string());
+}
+
+TriangleMesh MeshFile::ParseGltf(std::string_view bytes, bool binary, const std::string& path,
+                                 const std::string& baseDirectory)
+{
+    if (bytes.size() > UINT32_MAX)
+        fail(path, "larger than 4 GB, the most a glTF file can describe");
+    // The glTF library trusts the binary container's lengths and converts nested JSON values
+    // recursively, so both are checked here before it sees the bytes.
+    std::string_view json = binary ? checkGlbContainer(bytes, path) : bytes;
+    try
+    {
+        CheckJsonNesting(json, "Mesh file " + path);
+    }
+    catch (const JsonError& error)
+    {
+        throw std::runtime_error(error.what());
+    }
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(skipImage, nullptr);
     tinygltf::Model model;
     std::string error, warning;
-    bool ok = lowerExtension(path) == ".glb" ? loader.LoadBinaryFromFile(&model, &error, &warning, path)
-                                             : loader.LoadASCIIFromFile(&model, &error, &warning, path);
+    bool ok = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   static_cast<unsigned int>(bytes.size()), baseDirectory)
+                     : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                                  static_cast<unsigned int>(bytes.size()), baseDirectory);
     if (!ok)
         fail(path, error.empty() ? std::string("cannot be parsed") : error);
     if (!warning.empty())
@@ -367,9 +440,7 @@ TriangleMesh MeshFile::LoadGltf(const std::string& path)
         int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
         if (static_cast<std::size_t>(sceneIndex) >= model.scenes.size())
             fail(path, "the default scene " + std::to_string(sceneIndex) + " does not exist");
-        std::vector<int> ancestors;
-        for (int node : model.scenes[sceneIndex].nodes)
-            builder.addNode(node, IDENTITY, ancestors);
+        builder.addNodes(model.scenes[static_cast<std::size_t>(sceneIndex)].nodes);
     }
     else
         // A file without scenes is a plain mesh library: every mesh, untransformed.

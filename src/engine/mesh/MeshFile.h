@@ -3,6 +3,7 @@
 #include "engine/mesh/TriangleMesh.h"
 
 #include <string>
+#include <string_view>
 
 // Reads triangle meshes from OBJ, glTF and GLB files and writes OBJ files. A file's shapes (OBJ
 // objects and groups, glTF meshes and primitives) are concatenated into one mesh; glTF node
@@ -20,6 +21,11 @@ public:
     // present, triangle primitives. Images are not decoded. Throws std::runtime_error naming the
     // file and the fault, also for primitives that are not triangle lists.
     static TriangleMesh LoadGltf(const std::string& path);
+    // Reads glTF (binary: GLB) from bytes; path names it in errors and baseDirectory is where its
+    // buffer files are looked for. The container's chunk lengths and the JSON's nesting are checked
+    // before the glTF library reads anything. Throws std::runtime_error like LoadGltf.
+    static TriangleMesh ParseGltf(std::string_view bytes, bool binary, const std::string& path,
+                                  const std::string& baseDirectory);
     // Writes the mesh as OBJ, with colours as "v x y z r g b" when the mesh has them. Throws
     // std::invalid_argument for an inconsistent mesh (before writing anything) and
     // std::runtime_error naming the file when it cannot be written.

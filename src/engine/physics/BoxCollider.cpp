@@ -16,5 +16,5 @@ std::unique_ptr<btCollisionShape> BoxCollider::CreateShape(Vec3 scale) const
 void BoxCollider::DeclareFields(FieldList<BoxCollider>& fields)
 {
     DeclareColliderFields(fields);
-    fields.Add("Size", &BoxCollider::Size);
+    fields.Add("Size", &BoxCollider::Size, FieldRule::NonNegativeVec3, "every side must be at least 0");
 }

@@ -15,5 +15,6 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vec3 scale) const
 void CapsuleCollider::DeclareFields(FieldList<CapsuleCollider>& fields)
 {
     DeclareColliderFields(fields);
-    fields.Add("Radius", &CapsuleCollider::Radius).Add("Height", &CapsuleCollider::Height);
+    fields.Add("Radius", &CapsuleCollider::Radius, FieldRule::NonNegative, FieldRule::NON_NEGATIVE)
+        .Add("Height", &CapsuleCollider::Height, FieldRule::NonNegative, FieldRule::NON_NEGATIVE);
 }

@@ -155,8 +155,8 @@ bool CapsuleMover::Move(Vec3 displacement)
 void CapsuleMover::DeclareFields(FieldList<CapsuleMover>& fields)
 {
     DeclareColliderFields(fields);
-    fields.Add("Radius", &CapsuleMover::Radius)
-        .Add("Height", &CapsuleMover::Height)
+    fields.Add("Radius", &CapsuleMover::Radius, FieldRule::NonNegative, FieldRule::NON_NEGATIVE)
+        .Add("Height", &CapsuleMover::Height, FieldRule::NonNegative, FieldRule::NON_NEGATIVE)
         .Add("StepOffset", &CapsuleMover::StepOffset)
         .Add("SlopeLimit", &CapsuleMover::SlopeLimit)
         .Add("SkinWidth", &CapsuleMover::SkinWidth);

@@ -70,8 +70,9 @@ private:
     uint64_t syncedStamp = 0;
     Vec3 shapeScale;
     size_t registryIndex = 0;
-    // Place in the world's list of static colliders of one root, or in its list of moving ones.
-    int staticGroup = -1;
-    size_t groupIndex = 0;
+    // Place in the world's list of moving standalone colliders; whether a static one watches its
+    // object's moves.
+    size_t movingIndex = 0;
     bool inMovingList = false;
+    bool watching = false;
 };

@@ -72,7 +72,7 @@ void PhysicsBody::OnDisable()
 
 void PhysicsBody::DeclareFields(FieldList<PhysicsBody>& fields)
 {
-    fields.Add("Mass", &PhysicsBody::Mass)
+    fields.Add("Mass", &PhysicsBody::Mass, FieldRule::NonNegative, FieldRule::NON_NEGATIVE)
         .Add("UseGravity", &PhysicsBody::UseGravity)
         .Add("IsKinematic", &PhysicsBody::IsKinematic)
         .Add("FreezeRotation", &PhysicsBody::FreezeRotation)

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/Log.h"
+#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsBody.h"
@@ -14,18 +15,23 @@
 
 using namespace PhysicsDetail;
 
-PhysicsWorld::PhysicsWorld()
+PhysicsWorld::PhysicsWorld(Scene& owner)
     : configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(configuration.get())),
       broadphase(std::make_unique<btDbvtBroadphase>()),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                      configuration.get()))
+      world(std::make_unique<BulletWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                          configuration.get())),
+      scene(owner)
 {
     world->setGravity(btVector3(0, -9.81f, 0));
     // Static colliders get new bounds only when they move (Sync does that); refreshing the bounds
     // of a whole built city every step would dominate the step.
     world->setForceUpdateAllAabbs(false);
+    // After every change of the static set the broadphase would re-balance a share of all its
+    // static leaves per step; with blocks added every frame that is the whole city again and
+    // again. One leaf per step keeps the tree in shape without a cost that grows with the city.
+    static_cast<btDbvtBroadphase*>(broadphase.get())->m_fupdates = 0;
 }
 
 PhysicsWorld::~PhysicsWorld()
@@ -383,15 +389,23 @@ void PhysicsWorld::sync(bool staticToo)
         syncStandalone(*collider);
     if (!staticToo)
         return;
-    for (StaticGroup& group : staticGroups)
-    {
-        uint64_t stamp = group.Root->SubtreeTransformStamp();
-        if (stamp == group.ScannedStamp)
-            continue;
-        group.ScannedStamp = stamp;
-        for (Collider* collider : group.Members)
-            syncStandalone(*collider);
-    }
+    // Static colliders: only below objects that moved since the last step.
+    scene.TakeMovedObjects(moved);
+    for (const std::shared_ptr<SceneObject>& object : moved)
+        syncStaticBelow(*object);
+    moved.clear();
+}
+
+void PhysicsWorld::syncStaticBelow(const SceneObject& object)
+{
+    if (object.TransformWatchersBelow() == 0)
+        return;
+    for (const auto& component : object.GetAllComponents())
+        if (auto* collider = dynamic_cast<Collider*>(component.get()); collider && collider->watching)
+            if (collider->world == this)
+                syncStandalone(*collider);
+    for (const auto& child : object.GetChildren())
+        syncStaticBelow(*child);
 }
 
 void PhysicsWorld::syncStandalone(Collider& collider)
@@ -420,21 +434,14 @@ void PhysicsWorld::listStandalone(Collider& collider)
     if (collider.standaloneKind == MOVING_TRIGGER || collider.standaloneKind == MOVER)
     {
         collider.inMovingList = true;
-        collider.groupIndex = movingStandalone.size();
+        collider.movingIndex = movingStandalone.size();
         movingStandalone.push_back(&collider);
         return;
     }
-    const SceneObject* root = collider.Object()->GetRoot();
-    size_t g = 0;
-    while (g < staticGroups.size() && staticGroups[g].Root != root)
-        g++;
-    if (g == staticGroups.size())
-        staticGroups.push_back({root, {}, 0});
-    StaticGroup& group = staticGroups[g];
-    group.ScannedStamp = 0; // look at the group again at the next step
-    collider.staticGroup = static_cast<int>(g);
-    collider.groupIndex = group.Members.size();
-    group.Members.push_back(&collider);
+    // A static collider costs nothing until its object or an ancestor moves.
+    collider.watching = true;
+    collider.Object()->AddTransformWatcher();
+    syncStandalone(collider);
 }
 
 void PhysicsWorld::unlistStandalone(Collider& collider)
@@ -442,30 +449,16 @@ void PhysicsWorld::unlistStandalone(Collider& collider)
     if (collider.inMovingList)
     {
         Collider* last = movingStandalone.back();
-        movingStandalone[collider.groupIndex] = last;
-        last->groupIndex = collider.groupIndex;
+        movingStandalone[collider.movingIndex] = last;
+        last->movingIndex = collider.movingIndex;
         movingStandalone.pop_back();
         collider.inMovingList = false;
     }
-    if (collider.staticGroup < 0)
-        return;
-    size_t g = static_cast<size_t>(collider.staticGroup);
-    std::vector<Collider*>& members = staticGroups[g].Members;
-    Collider* last = members.back();
-    members[collider.groupIndex] = last;
-    last->groupIndex = collider.groupIndex;
-    members.pop_back();
-    collider.staticGroup = -1;
-    if (!members.empty())
-        return;
-    // An empty group goes; the last group takes its place.
-    if (g + 1 != staticGroups.size())
+    if (collider.watching)
     {
-        staticGroups[g] = std::move(staticGroups.back());
-        for (Collider* member : staticGroups[g].Members)
-            member->staticGroup = static_cast<int>(g);
+        collider.watching = false;
+        collider.Object()->RemoveTransformWatcher();
     }
-    staticGroups.pop_back();
 }
 
 void PhysicsWorld::Place(Collider& collider)

@@ -15,19 +15,23 @@ class btCollisionDispatcher;
 class btCollisionObject;
 class btConstraintSolver;
 class btConvexShape;
-class btDiscreteDynamicsWorld;
+class BulletWorld;
 class Collider;
 class PhysicsBody;
+class Scene;
 class SceneObject;
 
 // The physics of one scene, on Bullet: bodies and colliders register themselves while live; each
 // step brings Bullet in line with the scene objects, advances the simulation, writes dynamic
 // bodies back and reports contacts that began (collision entries for solid pairs, trigger entries
-// when either side is a trigger), once per entry, to both parties. Main thread only.
+// when either side is a trigger), once per entry, to both parties. Static colliders cost a step
+// nothing while they stand still: their objects are watched (SceneObject::AddTransformWatcher)
+// and only the ones the scene reports moved are looked at. Main thread only.
 class PhysicsWorld
 {
 public:
-    PhysicsWorld();
+    // The physics of scene, which outlives it.
+    explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -97,6 +101,7 @@ private:
     void syncStandalone(Collider& collider);
     void listStandalone(Collider& collider);
     void unlistStandalone(Collider& collider);
+    void syncStaticBelow(const SceneObject& object);
     static bool joins(const Collider& collider, const PhysicsBody* body);
     void rebuild();
     void rebuildBody(PhysicsBody& body);
@@ -114,18 +119,12 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<BulletWorld> world;
+    Scene& scene;
     std::vector<Collider*> colliders;
     std::vector<PhysicsBody*> bodies;
-    // Static standalone colliders grouped by their root object: a root whose subtree did not move
-    // since the last step lets the step skip all of them.
-    struct StaticGroup
-    {
-        const SceneObject* Root = nullptr;
-        std::vector<Collider*> Members;
-        uint64_t ScannedStamp = 0;
-    };
-    std::vector<StaticGroup> staticGroups;
+    // Objects the scene reported moved since the last step (a reused buffer).
+    std::vector<std::shared_ptr<SceneObject>> moved;
     std::vector<Collider*> movingStandalone;
     std::vector<Collider*> pending;
     std::vector<PhysicsBody*> pendingBodies;

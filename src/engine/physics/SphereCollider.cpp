@@ -13,5 +13,5 @@ std::unique_ptr<btCollisionShape> SphereCollider::CreateShape(Vec3 scale) const
 void SphereCollider::DeclareFields(FieldList<SphereCollider>& fields)
 {
     DeclareColliderFields(fields);
-    fields.Add("Radius", &SphereCollider::Radius);
+    fields.Add("Radius", &SphereCollider::Radius, FieldRule::NonNegative, FieldRule::NON_NEGATIVE);
 }

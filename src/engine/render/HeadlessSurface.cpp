@@ -1,5 +1,7 @@
 #include "engine/render/HeadlessSurface.h"
 
+#include "engine/render/DriverLifetime.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <algorithm>
@@ -34,7 +36,7 @@ HeadlessSurface::HeadlessSurface(int width, int height)
     ++liveSurfaces;
     auto terminate = [&]
     {
-        if (--liveSurfaces == 0)
+        if (--liveSurfaces == 0 && !KEEP_GL_DRIVER_LOADED)
             eglTerminate(eglDisplay);
     };
     display = eglDisplay;
@@ -104,7 +106,7 @@ HeadlessSurface::~HeadlessSurface()
     else
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    if (--liveSurfaces == 0)
+    if (--liveSurfaces == 0 && !KEEP_GL_DRIVER_LOADED)
         eglTerminate(display);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/Image.h"
 
+#include "engine/core/AtomicFile.h"
 #include "engine/render/Gl.h"
 
 #include <cassert>
@@ -43,8 +44,15 @@ Image Image::LoadPng(const std::string& path)
 
 void Image::WritePng(const std::string& path) const
 {
-    if (Empty() || !stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4))
-        throw std::runtime_error(fmt::format("{}: cannot write the {} x {} PNG image", path, width, height));
+    // Encoded in memory first: stb's own file writer does not check its writes.
+    std::string bytes;
+    auto append = [](void* context, void* data, int size)
+    {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (Empty() || !stbi_write_png_to_func(append, &bytes, width, height, 4, pixels.data(), width * 4))
+        throw std::runtime_error(fmt::format("{}: cannot encode the {} x {} PNG image", path, width, height));
+    WriteFileAtomically(path, bytes);
 }
 
 const std::uint8_t* Image::At(int x, int y) const

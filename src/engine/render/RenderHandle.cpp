@@ -11,8 +11,7 @@ RenderHandle::RenderHandle(std::shared_ptr<TriangleMesh> mesh, std::shared_ptr<M
 // A copy (template instantiation) shares the source's material, own copy or not; it makes its own
 // copy only when asked, like every renderer.
 RenderHandle::RenderHandle(const RenderHandle& other)
-    : ComponentOf<RenderHandle>(other), Enabled(other.Enabled), Shadows(other.Shadows), Mesh(other.Mesh),
-      material(other.material)
+    : ComponentOf<RenderHandle>(other), Shadows(other.Shadows), Mesh(other.Mesh), material(other.material)
 {
 }
 

@@ -17,7 +17,9 @@ enum class ShadowMode
 };
 
 // One renderer of a scene object: draws a mesh (its own, or else the MeshHolder's on the same
-// object) with a material. Copies of a template share mesh and material. Main thread only.
+// object) with a material. Copies of a template share mesh and material. A renderer whose own
+// enabled flag is off (SetEnabled(false); culling toggles it) neither draws nor casts shadows.
+// Main thread only.
 class RenderHandle : public ComponentOf<RenderHandle>
 {
 public:
@@ -28,8 +30,6 @@ public:
     RenderHandle(const RenderHandle& other);
     RenderHandle& operator=(const RenderHandle&) = delete;
 
-    // A disabled renderer neither draws nor casts shadows.
-    bool Enabled = true;
     // Normal or shadows-only.
     ShadowMode Shadows = ShadowMode::Normal;
     // The renderer's own mesh; when null, the mesh of the object's MeshHolder is drawn.

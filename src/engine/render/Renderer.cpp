@@ -165,7 +165,7 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
     for (const auto& component : object.GetAllComponents())
     {
         auto* renderer = dynamic_cast<const RenderHandle*>(component.get());
-        if (!renderer || !renderer->Enabled)
+        if (!renderer || !renderer->Enabled())
             continue;
         const GpuMesh* mesh = meshes.Get(renderer->GetMesh(), &object);
         if (!mesh)

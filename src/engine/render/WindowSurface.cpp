@@ -1,6 +1,7 @@
 #include "engine/render/WindowSurface.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/DriverLifetime.h"
 #include "engine/render/Gl.h"
 
 #include <SDL.h>
@@ -22,6 +23,12 @@ WindowSurface::WindowSurface(const std::string& title, int width, int height)
         throw std::runtime_error(fmt::format(
             "No display to open a window on (SDL found only its \"{}\" video driver; is DISPLAY set?)",
             current));
+    }
+    if (KEEP_GL_DRIVER_LOADED)
+    {
+        // SDL unloads the GL library with its last window; one extra load keeps it for the process.
+        static const bool held = SDL_GL_LoadLibrary(nullptr) == 0;
+        (void)held;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -58,7 +65,8 @@ WindowSurface::~WindowSurface()
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!KEEP_GL_DRIVER_LOADED)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 int WindowSurface::Width() const

@@ -18,7 +18,7 @@ void Component::SetEnabled(bool value)
         return;
     enabled = value;
     if (object)
-        object->refreshLive(object->parentChainLive());
+        object->refreshComponent(*this);
 }
 
 void Component::StartRoutine(Routine routine)

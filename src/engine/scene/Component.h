@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/scene/MomentLists.h"
+
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 class SceneObject;
 class Scene;
@@ -49,6 +54,8 @@ public:
     // The component's own enabled flag.
     bool Enabled() const { return enabled; }
     // Sets the own enabled flag; OnEnable or OnDisable follow at once when liveness changes.
+    // Touches this component only (no walk of the object's subtree), so it is cheap enough to
+    // call thousands of times a frame.
     void SetEnabled(bool value);
     // Whether the engine calls the component now (enabled, active, in the running scene).
     bool IsLive() const { return live; }
@@ -69,10 +76,21 @@ protected:
     Component(const Component& other);
     Component& operator=(const Component&) { return *this; }
 
+    // Bits of implementedMoments().
+    static constexpr unsigned momentBit(Moment moment) { return 1u << static_cast<unsigned>(moment); }
+    static constexpr unsigned ALL_MOMENTS = 0xFu;
+
 private:
     friend class SceneObject;
     friend class Scene;
+    friend class MomentLists;
     template <class T> friend class ComponentHandle;
+
+    // The per-step, per-frame and late moments the type implements; only those lists take the
+    // component. A type that does not tell is listed for every moment.
+    virtual unsigned implementedMoments() const { return ALL_MOMENTS; }
+
+    static constexpr uint32_t NO_SLOT = UINT32_MAX;
 
     SceneObject* object = nullptr;
     bool enabled = true;
@@ -80,16 +98,42 @@ private:
     bool started = false;
     bool destroyed = false;
     bool everLive = false;
+    // The scene lists this live component is in, and its place in each.
+    MomentLists* listedIn = nullptr;
+    std::array<uint32_t, MOMENT_COUNT> momentSlots{NO_SLOT, NO_SLOT, NO_SLOT, NO_SLOT};
     // Expires with the component; handles watch it.
     std::shared_ptr<char> lifeToken;
 };
 
-// Supplies Clone() through Derived's copy constructor: `class Spinner : public ComponentOf<Spinner>`.
+// Whether T takes a moment from Component unchanged (the name resolves to Component's own member
+// function). Anything else, an override, a hidden or an inaccessible one, counts as implemented.
+#define EC_INHERITS_MOMENT(T, NAME)                                                                          \
+    requires                                                                                                 \
+    {                                                                                                        \
+        requires std::is_same_v<decltype(&T::NAME), void (Component::*)()>;                                  \
+    }
+
+// Supplies Clone() through Derived's copy constructor: `class Spinner : public ComponentOf<Spinner>`,
+// and tells the scene which moments Derived implements, so that components without a per-frame
+// moment cost no frame time at all.
 template <class Derived, class Base = Component> class ComponentOf : public Base
 {
 public:
     std::unique_ptr<Component> Clone() const override
     {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+private:
+    unsigned implementedMoments() const override
+    {
+        unsigned moments = Component::momentBit(Moment::Start);
+        if constexpr (!EC_INHERITS_MOMENT(Derived, FixedUpdate))
+            moments |= Component::momentBit(Moment::FixedUpdate);
+        if constexpr (!EC_INHERITS_MOMENT(Derived, Update))
+            moments |= Component::momentBit(Moment::Update);
+        if constexpr (!EC_INHERITS_MOMENT(Derived, LateUpdate))
+            moments |= Component::momentBit(Moment::LateUpdate);
+        return moments;
     }
 };

@@ -37,6 +37,24 @@ public:
         Fields.push_back(std::move(info));
         return *this;
     }
+    // Declares a field whose read values must satisfy valid; others are refused with a SceneError
+    // saying the requirement ("must be at least 0") and the value found.
+    template <class V, class Base>
+    requires std::is_base_of_v<Base, Owner> FieldList& Add(std::string name, V Base::*member,
+                                                           bool (*valid)(const V&), const char* requirement)
+    {
+        Add(std::move(name), member);
+        Fields.back().Read = [member, valid, requirement](void* owner, const nlohmann::json& value,
+                                                          const FieldContext& context)
+        {
+            V read = static_cast<Owner*>(owner)->*member;
+            FieldTraits<V>::Read(read, value, context);
+            if (!valid(read))
+                throw SceneError(std::string(requirement) + ", found " + value.dump());
+            static_cast<Owner*>(owner)->*member = std::move(read);
+        };
+        return *this;
+    }
     // Declares an operation that scene data can invoke by name.
     FieldList& Operation(std::string name, void (Owner::*function)())
     {
@@ -58,6 +76,20 @@ public:
     std::vector<FieldInfo> Fields;
     std::vector<OperationInfo> Operations;
 };
+
+// Requirements for checked fields.
+namespace FieldRule
+{
+inline bool NonNegative(const float& v)
+{
+    return v >= 0.0f;
+}
+inline bool NonNegativeVec3(const Vec3& v)
+{
+    return v.x >= 0.0f && v.y >= 0.0f && v.z >= 0.0f;
+}
+constexpr const char* NON_NEGATIVE = "must be at least 0";
+} // namespace FieldRule
 
 namespace FieldDetail
 {

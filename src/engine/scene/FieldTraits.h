@@ -10,6 +10,9 @@
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneObject.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -30,11 +33,32 @@ namespace FieldDetail
                      value.dump());
 }
 
+// A number beyond the float range (1e39) would become infinite and poison positions and physics.
 inline float number(const nlohmann::json& value)
 {
     if (!value.is_number())
         fail("a number", value);
-    return value.get<float>();
+    double v = value.get<double>();
+    if (!std::isfinite(static_cast<float>(v)))
+        fail("a number within the range of a 32-bit float", value);
+    return static_cast<float>(v);
+}
+
+// An integer of the range of T; larger ones would be cut to their low bits.
+template <class T> T integer(const nlohmann::json& value, const std::string& expected)
+{
+    if (!value.is_number_integer())
+        fail(expected, value);
+    bool inRange = value.is_number_unsigned()
+                       ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                       : value.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                             value.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
+    if (!inRange)
+        fail(expected + " from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                 std::to_string(std::numeric_limits<T>::max()),
+             value);
+    return static_cast<T>(value.is_number_unsigned() ? static_cast<int64_t>(value.get<uint64_t>())
+                                                     : value.get<int64_t>());
 }
 
 inline std::vector<float> numbers(const nlohmann::json& value, size_t count, const std::string& what)
@@ -46,7 +70,7 @@ inline std::vector<float> numbers(const nlohmann::json& value, size_t count, con
     {
         if (!item.is_number())
             fail(what, value);
-        result.push_back(item.get<float>());
+        result.push_back(number(item));
     }
     return result;
 }
@@ -90,9 +114,7 @@ template <> struct FieldTraits<int>
     static std::string Name() { return "int"; }
     static void Read(int& field, const nlohmann::json& value, const FieldContext&)
     {
-        if (!value.is_number_integer())
-            FieldDetail::fail("an integer", value);
-        field = value.get<int>();
+        field = FieldDetail::integer<int>(value, "an integer");
     }
     static nlohmann::json Write(const int& field) { return field; }
 };
@@ -103,9 +125,8 @@ template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>>
     static std::string Name() { return "enum"; }
     static void Read(E& field, const nlohmann::json& value, const FieldContext&)
     {
-        if (!value.is_number_integer())
-            FieldDetail::fail("an integer (enumeration value)", value);
-        field = static_cast<E>(value.get<std::underlying_type_t<E>>());
+        field = static_cast<E>(
+            FieldDetail::integer<std::underlying_type_t<E>>(value, "an integer (enumeration value)"));
     }
     static nlohmann::json Write(const E& field) { return static_cast<std::underlying_type_t<E>>(field); }
 };
@@ -159,10 +180,11 @@ template <> struct FieldTraits<Vec3i>
     static std::string Name() { return "Vec3i"; }
     static void Read(Vec3i& field, const nlohmann::json& value, const FieldContext&)
     {
-        if (!value.is_array() || value.size() != 3 || !value[0].is_number_integer() ||
-            !value[1].is_number_integer() || !value[2].is_number_integer())
+        if (!value.is_array() || value.size() != 3)
             FieldDetail::fail("an array of 3 integers", value);
-        field = {value[0].get<int>(), value[1].get<int>(), value[2].get<int>()};
+        const std::string what = "an array of 3 integers";
+        field = {FieldDetail::integer<int>(value[0], what), FieldDetail::integer<int>(value[1], what),
+                 FieldDetail::integer<int>(value[2], what)};
     }
     static nlohmann::json Write(const Vec3i& f) { return {f.x, f.y, f.z}; }
 };

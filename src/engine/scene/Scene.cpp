@@ -43,7 +43,6 @@ SceneObject* Scene::AddRoot(std::shared_ptr<SceneObject> object)
     object->scene = this;
     object->rootIndex = roots.size();
     roots.push_back(object);
-    SceneObject::touchStructure();
     if (running)
         object->refreshLive(true);
     return object.get();
@@ -99,8 +98,20 @@ SceneObject* Scene::FindTemplate(std::string_view name) const
 PhysicsWorld& Scene::Physics()
 {
     if (!physics)
-        physics = std::make_unique<PhysicsWorld>();
+        physics = std::make_unique<PhysicsWorld>(*this);
     return *physics;
+}
+
+void Scene::TakeMovedObjects(std::vector<std::shared_ptr<SceneObject>>& moved)
+{
+    for (const std::weak_ptr<SceneObject>& entry : movedObjects)
+        if (std::shared_ptr<SceneObject> object = entry.lock())
+        {
+            object->moveQueued = false;
+            if (!object->destroyed)
+                moved.push_back(std::move(object));
+        }
+    movedObjects.clear();
 }
 
 void Scene::removeRoot(SceneObject& object)
@@ -110,68 +121,52 @@ void Scene::removeRoot(SceneObject& object)
     // The slot is left empty and compacted at the end of the frame, so that a pass walking the
     // roots keeps its place and removal stays O(1).
     roots[object.rootIndex].reset();
-    SceneObject::touchStructure();
     object.scene = nullptr;
     rootHoles++;
 }
 
-void Scene::collectLive()
-{
-    // Frames without structural change (the usual case) reuse the last list.
-    if (snapshotValid && snapshotClock == SceneObject::structureClock)
-        return;
-    snapshotValid = true;
-    snapshotClock = SceneObject::structureClock;
-    snapshot.clear();
-    for (const auto& root : roots)
-        if (root && root->active)
-            root->visit(false,
-                        [this](const SceneObject& o)
-                        {
-                            for (const auto& component : o.components)
-                                if (component->live)
-                                    snapshot.push_back(component.get());
-                        });
-}
-
 void Scene::runStarts()
 {
-    for (size_t i = 0; i < snapshot.size(); i++)
-    {
-        Component* c = snapshot[i];
-        if (c->live && !c->started)
+    // Only the components that became live since the last pass are here; ones that become live
+    // during these calls wait for the next pass.
+    size_t count = moments.Size(Moment::Start);
+    for (size_t i = 0; i < count; i++)
+        if (Component* c = moments.At(Moment::Start, i))
         {
-            c->started = true;
-            Call(*c, [](Component& x) { x.Start(); });
+            moments.LeaveStart(*c);
+            if (c->live && !c->started)
+            {
+                c->started = true;
+                Call(*c, [](Component& x) { x.Start(); });
+            }
         }
-    }
+    moments.Compact(Moment::Start);
+}
+
+template <class F> void Scene::runPass(Moment moment, F&& call)
+{
+    moments.Compact(moment);
+    // The members at the beginning of the pass; later ones are appended beyond this count.
+    size_t count = moments.Size(moment);
+    runStarts();
+    for (size_t i = 0; i < count; i++)
+        if (Component* c = moments.At(moment, i))
+            Call(*c, call);
 }
 
 void Scene::RunFixedUpdate()
 {
-    collectLive();
-    runStarts();
-    for (size_t i = 0; i < snapshot.size(); i++)
-        if (Component* c = snapshot[i]; c->live)
-            Call(*c, [](Component& x) { x.FixedUpdate(); });
+    runPass(Moment::FixedUpdate, [](Component& x) { x.FixedUpdate(); });
 }
 
 void Scene::RunUpdate()
 {
-    collectLive();
-    runStarts();
-    for (size_t i = 0; i < snapshot.size(); i++)
-        if (Component* c = snapshot[i]; c->live)
-            Call(*c, [](Component& x) { x.Update(); });
+    runPass(Moment::Update, [](Component& x) { x.Update(); });
 }
 
 void Scene::RunLateUpdate()
 {
-    collectLive();
-    runStarts();
-    for (size_t i = 0; i < snapshot.size(); i++)
-        if (Component* c = snapshot[i]; c->live)
-            Call(*c, [](Component& x) { x.LateUpdate(); });
+    runPass(Moment::LateUpdate, [](Component& x) { x.LateUpdate(); });
 }
 
 void Scene::AddRoutine(Component& owner, Routine routine)
@@ -276,8 +271,6 @@ void Scene::EndFrame()
             object->DestroyImmediate();
         }
     }
-    if (!graveyard.empty() || !componentGraveyard.empty())
-        SceneObject::touchStructure(); // the list may hold what is freed now
     graveyard.clear();
     componentGraveyard.clear();
     if (rootHoles > 0)
@@ -298,6 +291,7 @@ void Scene::destroyAll()
         if (std::shared_ptr<SceneObject> root = roots[i])
             root->DestroyImmediate();
     routines.clear();
+    movedObjects.clear();
     pendingDestroy.clear();
     graveyard.clear();
     componentGraveyard.clear();

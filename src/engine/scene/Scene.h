@@ -83,8 +83,10 @@ public:
     PhysicsWorld* PhysicsIfAny() const { return physics.get(); }
 
     // Per-moment dispatch, called by the engine's frame loop: pending Start calls first, then the
-    // moment for every component live at the beginning of the pass. Components that stop being
-    // live during the pass are skipped; ones added during it wait for the next pass.
+    // moment for every component live at the beginning of the pass whose type implements it, in
+    // the order they became live. Components that stop being live during the pass are skipped;
+    // ones that become live during it wait for the next pass. The cost follows the components
+    // that implement the moment, not the size of the scene.
     void RunFixedUpdate();
     void RunUpdate();
     void RunLateUpdate();
@@ -103,6 +105,13 @@ public:
     // Calls one moment on component with failures caught and logged with the object as context.
     template <class F> static void Call(Component& component, F&& f);
 
+    // Hands over the objects with transform watchers at or below them whose transform changed
+    // since the last call, each once, and empties the list; destroyed ones are left out.
+    void TakeMovedObjects(std::vector<std::shared_ptr<SceneObject>>& moved);
+
+    // Live components listed for a moment (tests, diagnostics).
+    size_t ListedComponents(Moment moment) const { return moments.Count(moment); }
+
 private:
     friend class SceneObject;
     struct RoutineEntry
@@ -113,7 +122,7 @@ private:
         bool Finished = false;
     };
 
-    void collectLive();
+    template <class F> void runPass(Moment moment, F&& call);
     void runStarts();
     void removeRoot(SceneObject& object);
     void queueDestroy(std::shared_ptr<SceneObject> object);
@@ -125,9 +134,8 @@ private:
     std::vector<std::shared_ptr<SceneObject>> roots;
     size_t rootHoles = 0;
     std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates;
-    std::vector<Component*> snapshot;
-    bool snapshotValid = false;
-    uint64_t snapshotClock = 0;
+    MomentLists moments;
+    std::vector<std::weak_ptr<SceneObject>> movedObjects;
     std::vector<std::shared_ptr<SceneObject>> pendingDestroy;
     std::vector<std::shared_ptr<SceneObject>> graveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;

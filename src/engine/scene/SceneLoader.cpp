@@ -25,7 +25,9 @@ public:
         throw SceneError(file + ": " + place + what);
     }
 
-    std::shared_ptr<SceneObject> buildObject(const nlohmann::json& data, const std::string& parentPath)
+    // One object with its fields and components, without its children.
+    std::shared_ptr<SceneObject> buildOne(const nlohmann::json& data, const std::string& parentPath,
+                                          std::string& path)
     {
         if (!data.is_object())
             fail(parentPath.empty() ? "" : "object '" + parentPath + "': ",
@@ -37,7 +39,7 @@ public:
                 fail("object under '" + parentPath + "': ", "field 'name': expected a string");
             name = data["name"].get<std::string>();
         }
-        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        path = parentPath.empty() ? name : parentPath + "/" + name;
         std::string place = "object '" + path + "': ";
         auto object = SceneObject::Create(name);
         NullContext none;
@@ -93,18 +95,40 @@ public:
             for (size_t i = 0; i < list.size(); i++)
                 addComponent(*object, list[i], place + "component " + std::to_string(i));
         }
-        if (data.contains("children"))
-        {
-            const auto& list = data["children"];
-            if (!list.is_array())
-                fail(place, "field 'children': expected an array");
-            for (const auto& childData : list)
-            {
-                auto child = buildObject(childData, path);
-                child->SetParent(object.get(), false);
-            }
-        }
         return object;
+    }
+
+    // The object and its subtree. Iterative, so the depth of a tree never reaches the call stack.
+    std::shared_ptr<SceneObject> buildObject(const nlohmann::json& data, const std::string& parentPath)
+    {
+        struct Pending
+        {
+            const nlohmann::json* Data;
+            SceneObject* Parent;
+            std::string ParentPath;
+        };
+        std::shared_ptr<SceneObject> root;
+        std::vector<Pending> stack{{&data, nullptr, parentPath}};
+        while (!stack.empty())
+        {
+            Pending next = std::move(stack.back());
+            stack.pop_back();
+            std::string path;
+            std::shared_ptr<SceneObject> object = buildOne(*next.Data, next.ParentPath, path);
+            if (next.Parent)
+                object->SetParent(next.Parent, false);
+            else
+                root = object;
+            if (!next.Data->contains("children"))
+                continue;
+            const auto& list = (*next.Data)["children"];
+            if (!list.is_array())
+                fail("object '" + path + "': ", "field 'children': expected an array");
+            // Pushed last child first, so children are built and attached in file order.
+            for (auto it = list.rbegin(); it != list.rend(); ++it)
+                stack.push_back({&*it, object.get(), path});
+        }
+        return root;
     }
 
     void addComponent(SceneObject& object, const nlohmann::json& data, const std::string& place)
@@ -214,14 +238,20 @@ std::unique_ptr<Scene> SceneLoader::BuildScene(const nlohmann::json& data, const
         {
             if (!list[i].is_string())
                 builder.fail("", "field 'templates' [" + std::to_string(i) + "]: expected a file path");
+            std::string place = "field 'templates' [" + std::to_string(i) + "]: ";
+            std::shared_ptr<SceneObject> loaded;
             try
             {
-                scene->AddTemplate(LoadTemplate(file.parent_path() / list[i].get<std::string>()));
+                loaded = LoadTemplate(file.parent_path() / list[i].get<std::string>());
             }
             catch (const SceneError& error)
             {
-                builder.fail("", "field 'templates' [" + std::to_string(i) + "]: " + error.what());
+                builder.fail("", place + error.what());
             }
+            // References name templates by their object's name, so two of one name would be ambiguous.
+            if (scene->FindTemplate(loaded->Name))
+                builder.fail("", place + "a template named '" + loaded->Name + "' is already listed");
+            scene->AddTemplate(std::move(loaded));
         }
     }
     if (data.contains("objects"))

@@ -68,25 +68,47 @@ void SceneObject::refreshLive(bool parentLive)
     {
         Component* c = components[i].get();
         bool want = selfLive() && c->enabled && !c->destroyed;
-        if (want == c->live)
-            continue;
-        c->live = want;
-        touchStructure();
-        c->everLive = c->everLive || want;
-        if (want)
-            Scene::Call(*c, [](Component& x) { x.OnEnable(); });
-        else
-        {
-            Scene::Call(*c, [](Component& x) { x.OnDisable(); });
-            // Routines end with their object's activity, not with the component's own flag.
-            if (!active || destroyed || !ActiveInHierarchy() || c->destroyed)
-                c->StopAllRoutines();
-        }
+        if (want != c->live)
+            changeLive(*c, want);
     }
     for (size_t i = 0; i < children.size(); i++)
     {
         std::shared_ptr<SceneObject> child = children[i];
         child->refreshLive(selfLive());
+    }
+}
+
+void SceneObject::refreshComponent(Component& component)
+{
+    bool want = component.enabled && !component.destroyed && active && !destroyed && parentChainLive();
+    if (want != component.live)
+        changeLive(component, want);
+}
+
+void SceneObject::setLive(Component& component, bool value)
+{
+    component.live = value;
+    if (value)
+    {
+        component.everLive = true;
+        if (Scene* owner = GetScene())
+            owner->moments.Join(component);
+    }
+    else if (component.listedIn)
+        component.listedIn->Leave(component);
+}
+
+void SceneObject::changeLive(Component& component, bool want)
+{
+    setLive(component, want);
+    if (want)
+        Scene::Call(component, [](Component& x) { x.OnEnable(); });
+    else
+    {
+        Scene::Call(component, [](Component& x) { x.OnDisable(); });
+        // Routines end with their object's activity, not with the component's own flag.
+        if (!active || destroyed || !ActiveInHierarchy() || component.destroyed)
+            component.StopAllRoutines();
     }
 }
 
@@ -107,8 +129,13 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
     }
     else if (scene)
         scene->removeRoot(*this);
-    touchStructure();
+    // Watchers below move with the subtree from the old ancestors to the new ones.
+    int64_t watched = watchersBelow;
+    for (SceneObject* p = parent; p && watched; p = p->parent)
+        p->watchersBelow -= watched;
     parent = newParent;
+    for (SceneObject* p = parent; p && watched; p = p->parent)
+        p->watchersBelow += watched;
     touchTransform();
     if (parent)
         parent->children.push_back(self);
@@ -137,12 +164,31 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
     return self;
 }
 
+void SceneObject::addWatchersToAncestors(int64_t count)
+{
+    for (SceneObject* o = this; o; o = o->parent)
+    {
+        o->watchersBelow += count;
+        assert(o->watchersBelow >= 0);
+    }
+}
+
+void SceneObject::queueMove()
+{
+    if (destroyed)
+        return;
+    if (Scene* owner = GetScene())
+    {
+        moveQueued = true;
+        owner->movedObjects.push_back(weak_from_this());
+    }
+}
+
 SceneObject* SceneObject::CreateChild(std::string name)
 {
     auto child = Create(std::move(name));
     child->parent = this;
     children.push_back(child);
-    touchStructure();
     child->refreshLive(child->parentChainLive());
     return child.get();
 }
@@ -216,13 +262,11 @@ Component* SceneObject::addComponent(std::unique_ptr<Component> component)
     assert(component && component->object == nullptr);
     component->object = this;
     components.push_back(std::move(component));
-    touchStructure();
     Component* added = components.back().get();
     bool want = !destroyed && added->enabled && active && parentChainLive();
     if (want)
     {
-        added->live = true;
-        added->everLive = true;
+        setLive(*added, true);
         Scene::Call(*added, [](Component& x) { x.OnEnable(); });
     }
     return added;
@@ -236,11 +280,10 @@ bool SceneObject::RemoveComponent(Component* component)
         return false;
     std::unique_ptr<Component> owned = std::move(*it);
     components.erase(it);
-    touchStructure();
     owned->destroyed = true;
     if (owned->live)
     {
-        owned->live = false;
+        setLive(*owned, false);
         Scene::Call(*owned, [](Component& x) { x.OnDisable(); });
     }
     owned->StopAllRoutines();
@@ -304,16 +347,22 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Vec3 position
     }
     std::shared_ptr<SceneObject> copy = original.Clone();
     copy->active = true;
-    copy->localPosition = position;
-    copy->localRotation = rotation;
+    // The pose is set before the copy joins the hierarchy, so that it goes live where it belongs
+    // and nothing observes a move.
+    if (parent)
+    {
+        copy->localPosition = parent->InverseTransformPoint(position);
+        copy->localRotation = parent->WorldRotation().Inverse() * rotation;
+    }
+    else
+    {
+        copy->localPosition = position;
+        copy->localRotation = rotation;
+    }
     copy->touchTransform();
     SceneObject* raw = copy.get();
     if (parent)
-    {
         copy->SetParent(parent, false);
-        raw->SetWorldPosition(position);
-        raw->SetWorldRotation(rotation);
-    }
     else
         target->AddRoot(std::move(copy));
     return raw;
@@ -354,9 +403,10 @@ void SceneObject::DestroyImmediate()
                                       x.OnDestroy();
                                   });
           });
-    touchStructure();
     if (parent)
     {
+        for (SceneObject* p = parent; p && watchersBelow; p = p->parent)
+            p->watchersBelow -= watchersBelow;
         auto& siblings = parent->children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), self));
         parent = nullptr;

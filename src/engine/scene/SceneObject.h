@@ -80,9 +80,6 @@ public:
     // A stamp that grows whenever the world transform may have changed: the largest stamp of a
     // transform change of this object or an ancestor, or of a change of parent. Lets observers
     // (the physics) skip objects that did not move.
-    // The stamp of the latest transform change of this object or any object below it; what
-    // stands still keeps its stamp.
-    uint64_t SubtreeTransformStamp() const { return subtreeStamp; }
     uint64_t TransformStamp() const
     {
         uint64_t stamp = 0;
@@ -193,6 +190,15 @@ public:
     // Whether Destroy was requested and the frame has not ended yet.
     bool IsDestroyPending() const { return destroyPending; }
 
+    // Counts one more (or, with RemoveTransformWatcher, one fewer) observer of this object's world
+    // transform. While an object or one of its descendants is watched, every change of its
+    // transform puts it once into its scene's list of moved objects (Scene::TakeMovedObjects), so
+    // observers of a few objects among many (the physics and its static colliders) never poll.
+    void AddTransformWatcher() { addWatchersToAncestors(1); }
+    void RemoveTransformWatcher() { addWatchersToAncestors(-1); }
+    // Watchers on this object and its descendants.
+    int64_t TransformWatchersBelow() const { return watchersBelow; }
+
 private:
     friend class Scene;
     friend class Component;
@@ -206,6 +212,12 @@ private:
     // OnDisable on changes. parentLive: the parent is active in a running scene.
     void refreshLive(bool parentLive);
     bool parentChainLive() const;
+    // Brings one component in line with its liveness (its own flag changed).
+    void refreshComponent(Component& component);
+    // Sets the live flag and the component's place in the scene's moment lists.
+    void setLive(Component& component, bool value);
+    // setLive with the OnEnable or OnDisable call that the change brings.
+    void changeLive(Component& component, bool want);
     template <class F> void visit(bool includeInactive, F&& f) const
     {
         if (!includeInactive && !active)
@@ -218,12 +230,11 @@ private:
     void touchTransform()
     {
         transformStamp = ++transformClock;
-        for (SceneObject* o = this; o; o = o->parent)
-            o->subtreeStamp = transformStamp;
+        if (watchersBelow > 0 && !moveQueued)
+            queueMove();
     }
-    // Anything that changes which components are live, or their order, advances this clock; the
-    // scene rebuilds its list of live components only when it moved.
-    static void touchStructure() { structureClock++; }
+    void queueMove();
+    void addWatchersToAncestors(int64_t count);
 
     bool active = true;
     bool destroyed = false;
@@ -238,9 +249,10 @@ private:
     Quat localRotation;
     Vec3 localScale{1, 1, 1};
     uint64_t transformStamp = 0;
-    uint64_t subtreeStamp = 0;
+    // Transform watchers on this object and below, and whether a move waits in the scene's list.
+    int64_t watchersBelow = 0;
+    bool moveQueued = false;
     static inline uint64_t transformClock = 0;
-    static inline uint64_t structureClock = 0;
 };
 
 // A weak reference to a scene object that reads as none once the object is destroyed or gone.

@@ -88,7 +88,7 @@ TEST(RenderHandle, GetRenderersListsActiveDescendantsOnly)
     hidden->CreateChild("Below")->AddComponent<RenderHandle>();
     hidden->SetActive(false);
     // A disabled renderer is still listed: enabling is the caller's business.
-    inChild->Enabled = false;
+    inChild->SetEnabled(false);
 
     EXPECT_EQ(RenderHandle::GetRenderers(*root), (std::vector<RenderHandle*>{top, inChild}));
     root->SetActive(false);

@@ -51,7 +51,7 @@ TEST_F(RenderSceneFixture, OnlyEnabledRenderersOfActiveObjectsAreDrawn)
         auto material = std::make_shared<Material>();
         material->SetColor("_Color", Color::Red());
         auto* handle = cube->AddComponent<RenderHandle>(PrimitiveMeshes::Box(1, 1, 1), material);
-        handle->Enabled = c.Enabled;
+        handle->SetEnabled(c.Enabled);
         cube->SetActive(c.ObjectActive);
         parent->SetActive(c.ParentActive);
 
@@ -100,9 +100,9 @@ TEST_F(RenderSceneFixture, ShadowsOnlyCubeCastsItsShadowButShowsWhatIsBehind)
     const Vec3 cubeFront{0, 0.9f, -0.5f};
     const Vec3 inShadow{1.1f, 0, 0};
 
-    cube->Enabled = false;
+    cube->SetEnabled(false);
     Image without = Draw();
-    cube->Enabled = true;
+    cube->SetEnabled(true);
     Image normal = Draw();
     cube->Shadows = ShadowMode::ShadowsOnly;
     Image shadowsOnly = Draw();

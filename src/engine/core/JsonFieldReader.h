@@ -6,19 +6,27 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-// Reads the fields of a parsed catalogue file with checks. Every failure throws CatalogueError
-// with the label (the file name), the place ("prototype \"Tower\"", "module \"Tower R1\" (index
-// 3)", empty at the top level), the field and what is wrong. Unknown fields are collected and
-// reported as warnings at the end. One reader per file; any thread.
-class CatalogueFieldReader
+// Reads the fields of a parsed JSON file with checks. Every failure throws, through the raise
+// function (JsonError when none is given), "<label>: <place>: field \"<field>\": <what>": the label
+// is the file name, the place the record ("prototype \"Tower\"", "axis 2 (\"Look X\")", empty at the
+// top level). Unknown fields are collected and reported as warnings at the end. One reader per
+// file; any thread.
+class JsonFieldReader
 {
 public:
     using Json = nlohmann::ordered_json;
+    // Throws the reader's error type with the message; must not return.
+    using Raise = void (*)(const std::string& message);
 
-    // The label must outlive the reader.
-    explicit CatalogueFieldReader(const std::string& label) : label(label) {}
+    explicit JsonFieldReader(std::string label, Raise raise = nullptr) : label(std::move(label)), raise(raise)
+    {
+    }
+
+    // The file's label.
+    const std::string& Label() const { return label; }
 
     // Throws the error "<label>: <place>: field \"<field>\": <what>" (empty parts left out).
     [[noreturn]] void Fail(const std::string& place, const std::string& field, const std::string& what) const;
@@ -35,8 +43,10 @@ public:
     // An integer in min..max; rangeText says the range in the error ("must be 0, 1, 2 or 3").
     int Int(const Json& value, const std::string& place, const std::string& field, int min, int max,
             const char* rangeText) const;
-    // A selection weight: positive and finite as a 32-bit float, with a finite p ln p.
-    float Probability(const Json& value, const std::string& place, const std::string& field) const;
+    // A finite number (throws for anything else).
+    double Number(const Json& value, const std::string& place, const std::string& field) const;
+    // A number that is finite as a 32-bit float (throws for 1e39 and anything that is not a number).
+    float Float(const Json& value, const std::string& place, const std::string& field) const;
     // The value itself when it is an array (throws otherwise).
     const Json& Array(const Json& value, const std::string& place, const std::string& field) const;
     // The value itself when it is an object (throws otherwise).
@@ -61,7 +71,10 @@ private:
         int Count = 0;
     };
 
-    const std::string& label;
+    [[noreturn]] void throwMessage(const std::string& message) const;
+
+    std::string label;
+    Raise raise;
     std::unordered_map<std::string, UnknownField> unknown;
     std::vector<std::string> order;
 };

@@ -1,19 +1,19 @@
-#include "catalogue/CatalogueFieldReader.h"
+#include "engine/core/JsonFieldReader.h"
 
-#include "catalogue/ModuleData.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-using Json = CatalogueFieldReader::Json;
+using Json = JsonFieldReader::Json;
 
-std::string CatalogueFieldReader::Quote(std::string_view text)
+std::string JsonFieldReader::Quote(std::string_view text)
 {
     return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string CatalogueFieldReader::Found(const Json& value)
+std::string JsonFieldReader::Found(const Json& value)
 {
     switch (value.type())
     {
@@ -32,19 +32,25 @@ std::string CatalogueFieldReader::Found(const Json& value)
     return "found " + text;
 }
 
-void CatalogueFieldReader::Fail(const std::string& place, const std::string& field,
-                                const std::string& what) const
+void JsonFieldReader::Fail(const std::string& place, const std::string& field, const std::string& what) const
 {
     std::string message = label;
     if (!place.empty())
         message += ": " + place;
     if (!field.empty())
         message += ": field " + Quote(field);
-    throw CatalogueError(message + ": " + what);
+    throwMessage(message + ": " + what);
 }
 
-const Json& CatalogueFieldReader::Require(const Json& object, std::string_view key, const std::string& place,
-                                          const std::string& prefix) const
+void JsonFieldReader::throwMessage(const std::string& message) const
+{
+    if (raise)
+        raise(message);
+    throw JsonError(message);
+}
+
+const Json& JsonFieldReader::Require(const Json& object, std::string_view key, const std::string& place,
+                                     const std::string& prefix) const
 {
     auto it = object.find(key);
     if (it == object.end())
@@ -52,28 +58,27 @@ const Json& CatalogueFieldReader::Require(const Json& object, std::string_view k
         std::string message = label;
         if (!place.empty())
             message += ": " + place;
-        throw CatalogueError(message + ": missing field " + Quote(prefix + std::string(key)));
+        throwMessage(message + ": missing field " + Quote(prefix + std::string(key)));
     }
     return *it;
 }
 
-bool CatalogueFieldReader::Bool(const Json& value, const std::string& place, const std::string& field) const
+bool JsonFieldReader::Bool(const Json& value, const std::string& place, const std::string& field) const
 {
     if (!value.is_boolean())
         Fail(place, field, "expected true or false, " + Found(value));
     return value.get<bool>();
 }
 
-std::string CatalogueFieldReader::String(const Json& value, const std::string& place,
-                                         const std::string& field) const
+std::string JsonFieldReader::String(const Json& value, const std::string& place,
+                                    const std::string& field) const
 {
     if (!value.is_string())
         Fail(place, field, "expected a string, " + Found(value));
     return value.get<std::string>();
 }
 
-int64_t CatalogueFieldReader::Int64(const Json& value, const std::string& place,
-                                    const std::string& field) const
+int64_t JsonFieldReader::Int64(const Json& value, const std::string& place, const std::string& field) const
 {
     if (!value.is_number_integer())
         Fail(place, field, "expected an integer, " + Found(value));
@@ -82,8 +87,8 @@ int64_t CatalogueFieldReader::Int64(const Json& value, const std::string& place,
     return value.get<int64_t>();
 }
 
-int CatalogueFieldReader::Int(const Json& value, const std::string& place, const std::string& field, int min,
-                              int max, const char* rangeText) const
+int JsonFieldReader::Int(const Json& value, const std::string& place, const std::string& field, int min,
+                         int max, const char* rangeText) const
 {
     int64_t v = Int64(value, place, field);
     if (v < min || v > max)
@@ -91,39 +96,43 @@ int CatalogueFieldReader::Int(const Json& value, const std::string& place, const
     return static_cast<int>(v);
 }
 
-float CatalogueFieldReader::Probability(const Json& value, const std::string& place,
-                                        const std::string& field) const
+double JsonFieldReader::Number(const Json& value, const std::string& place, const std::string& field) const
 {
-    // A zero weight would make the entropy of every set holding the module not a number, and one
-    // beyond the float range an infinite p ln p.
     if (!value.is_number())
         Fail(place, field, "expected a number, " + Found(value));
     double v = value.get<double>();
-    float p = static_cast<float>(v);
-    if (!(std::isfinite(v) && v > 0.0 && std::isfinite(p) && p > 0.0f && std::isfinite(p * std::log(p))))
-        Fail(place, field, "must be a positive finite number (as a 32-bit float), " + Found(value));
-    return p;
+    if (!std::isfinite(v))
+        Fail(place, field, "must be finite, " + Found(value));
+    return v;
 }
 
-const Json& CatalogueFieldReader::Array(const Json& value, const std::string& place,
-                                        const std::string& field) const
+float JsonFieldReader::Float(const Json& value, const std::string& place, const std::string& field) const
+{
+    float v = static_cast<float>(Number(value, place, field));
+    if (!std::isfinite(v))
+        Fail(place, field, "beyond the range of a 32-bit float, " + Found(value));
+    return v;
+}
+
+const Json& JsonFieldReader::Array(const Json& value, const std::string& place,
+                                   const std::string& field) const
 {
     if (!value.is_array())
         Fail(place, field, "expected an array, " + Found(value));
     return value;
 }
 
-const Json& CatalogueFieldReader::Object(const Json& value, const std::string& place,
-                                         const std::string& field) const
+const Json& JsonFieldReader::Object(const Json& value, const std::string& place,
+                                    const std::string& field) const
 {
     if (!value.is_object())
         Fail(place, field, "expected an object, " + Found(value));
     return value;
 }
 
-void CatalogueFieldReader::NoteUnknown(const Json& object, std::span<const std::string_view> known,
-                                       const std::string& kind, const std::string& place,
-                                       const std::string& prefix)
+void JsonFieldReader::NoteUnknown(const Json& object, std::span<const std::string_view> known,
+                                  const std::string& kind, const std::string& place,
+                                  const std::string& prefix)
 {
     for (auto it = object.begin(); it != object.end(); ++it)
     {
@@ -144,7 +153,7 @@ void CatalogueFieldReader::NoteUnknown(const Json& object, std::span<const std::
     }
 }
 
-void CatalogueFieldReader::WarnUnknown() const
+void JsonFieldReader::WarnUnknown() const
 {
     for (const std::string& key : order)
     {

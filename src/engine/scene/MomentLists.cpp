@@ -1,0 +1,79 @@
+#include "engine/scene/MomentLists.h"
+
+#include "engine/scene/Component.h"
+
+#include <cassert>
+
+MomentLists::~MomentLists()
+{
+    for (List& list : lists)
+        for (Component* component : list.Items)
+            if (component)
+            {
+                component->listedIn = nullptr;
+                component->momentSlots.fill(Component::NO_SLOT);
+            }
+}
+
+void MomentLists::Join(Component& component)
+{
+    assert(!component.listedIn);
+    component.listedIn = this;
+    if (!component.started)
+        add(component, Moment::Start);
+    unsigned implemented = component.implementedMoments();
+    for (Moment moment : {Moment::FixedUpdate, Moment::Update, Moment::LateUpdate})
+        if (implemented & Component::momentBit(moment))
+            add(component, moment);
+}
+
+void MomentLists::Leave(Component& component)
+{
+    if (component.listedIn != this)
+        return;
+    for (size_t m = 0; m < MOMENT_COUNT; m++)
+        remove(component, static_cast<Moment>(m));
+    component.listedIn = nullptr;
+}
+
+void MomentLists::LeaveStart(Component& component)
+{
+    if (component.listedIn == this)
+        remove(component, Moment::Start);
+}
+
+void MomentLists::add(Component& component, Moment moment)
+{
+    List& list = lists[index(moment)];
+    component.momentSlots[index(moment)] = static_cast<uint32_t>(list.Items.size());
+    list.Items.push_back(&component);
+}
+
+void MomentLists::remove(Component& component, Moment moment)
+{
+    uint32_t& slot = component.momentSlots[index(moment)];
+    if (slot == Component::NO_SLOT)
+        return;
+    List& list = lists[index(moment)];
+    assert(slot < list.Items.size() && list.Items[slot] == &component);
+    // A hole rather than an erase: a pass may be walking this list right now.
+    list.Items[slot] = nullptr;
+    list.Holes++;
+    slot = Component::NO_SLOT;
+}
+
+void MomentLists::Compact(Moment moment)
+{
+    List& list = lists[index(moment)];
+    if (list.Holes == 0)
+        return;
+    size_t kept = 0;
+    for (Component* component : list.Items)
+        if (component)
+        {
+            component->momentSlots[index(moment)] = static_cast<uint32_t>(kept);
+            list.Items[kept++] = component;
+        }
+    list.Items.resize(kept);
+    list.Holes = 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "catalogue/ModuleSet.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class Slot;
+
+// The part of a slot that only the solver needs: candidates, support counts and the slot's places
+// in the map's work area, removal queue and top history record. A slot that can no longer change
+// (forgotten) hands its state back to the map, which gives it to the next new slot, so the
+// endless map keeps states only for the slots the history can still reach. Used under the map
+// lock only.
+struct SlotState
+{
+    // A state for a catalogue of moduleCount modules, with the candidates and counts of the
+    // caller to fill in.
+    SlotState(std::span<const Module> catalogue)
+        : Modules(ModuleSet::Of(catalogue)),
+          Health(std::make_unique_for_overwrite<int16_t[]>(6 * catalogue.size()))
+    {
+    }
+
+    // The candidates.
+    ModuleSet Modules;
+    // Support counts: row d (N counts) says how many candidates of the neighbour in direction d
+    // allow each module here.
+    std::unique_ptr<int16_t[]> Health;
+    // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
+    std::array<Slot*, 6> Neighbors{};
+    // Number of candidates, and the sums of their weights w and of w ln w, kept up to date by
+    // every change so that the entropy ln W - S / W costs nothing to read.
+    int Count = 0;
+    double WeightSum = 0.0;
+    double PLogPSum = 0.0;
+    // The entropy of the candidates from the sums (0 for a single candidate, +inf when the
+    // weights give no number).
+    float Entropy = 0.0f;
+    // Place in the work area's heap, or -1.
+    int HeapIndex = -1;
+    // Entry in the removal queue, or -1.
+    int PendingIndex = -1;
+    // The history record this slot's removals were last written to (its serial), and the entry
+    // in that record.
+    uint64_t HistoryStamp = 0;
+    int HistoryEntry = -1;
+};
