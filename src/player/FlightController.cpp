@@ -26,8 +26,8 @@ void FlightController::OnEnable()
     firstPersonController->SetEnabled(false);
     Vec3 p = body->WorldPosition();
     body->SetWorldPosition({p.x, FlightHeight(map->GetMap()->Height), p.z});
-    // The camera is expected as the first child; the walking controller's camera serves when
-    // the first child is something else or missing.
+    // The camera is expected as the first child; without children the walking controller's
+    // camera (which may sit on the body itself) is pitched.
     SceneObject* camera = !body->GetChildren().empty() ? body->GetChildren().front().get()
                                                        : firstPersonController->CameraObject();
     if (camera)
