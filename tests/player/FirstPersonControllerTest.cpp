@@ -9,11 +9,6 @@ namespace
 {
 using WalkingTest = PlayerScene;
 
-std::string axis(int frame, const char* name, float value)
-{
-    return fmt::format(R"({{"frame": {}, "axis": "{}", "value": {}}})", frame, name, value);
-}
-
 TEST_F(WalkingTest, SpeedFollowsDeflectionWithDiagonalsCappedAndRunTripling)
 {
     const float r = std::sqrt(0.5f);

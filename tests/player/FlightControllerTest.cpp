@@ -26,11 +26,6 @@ protected:
     bool walkingOnly() const { return walking->Enabled() && !flight->Enabled(); }
 };
 
-std::string axis(int frame, const char* name, float value)
-{
-    return fmt::format(R"({{"frame": {}, "axis": "{}", "value": {}}})", frame, name, value);
-}
-
 TEST_F(FlightTest, OnePressOfMSwitchesOnceEachWayAndTakeOffRisesAboveTheCity)
 {
     struct Row

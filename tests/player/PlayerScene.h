@@ -10,8 +10,15 @@
 #include "player/FirstPersonController.h"
 #include "player/FlightController.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+// An input-script event setting a named axis from a frame on.
+inline std::string axis(int frame, const char* name, float value)
+{
+    return fmt::format(R"({{"frame": {}, "axis": "{}", "value": {}}})", frame, name, value);
+}
 
 // A running scene at 50 frames per second with the shipped axis bindings, a floor box and a
 // player put together as the city scene has it: capsule, walking controller, disabled flight
