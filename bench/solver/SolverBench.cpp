@@ -4,6 +4,7 @@
 // operator new of this program (AllocationCounter).
 
 #include "AllocationCounter.h"
+#include "CatalogueFixtures.h"
 #include "SocketTiles.h"
 #include "TestCatalogue.h"
 #include "catalogue/CityConstraints.h"

@@ -6,11 +6,15 @@
 #include "player/AddPlayerControlledVelocity.h"
 #include "player/CameraFollowPLayer_2.h"
 #include "player/CopyPosition.h"
+#include "player/FirstPersonController.h"
+#include "player/FlightController.h"
 #include "player/MoveOneButton.h"
 #include "player/NewBehaviourScript.h"
 
 void RegisterPlayerComponents()
 {
+    ComponentRegistry::Register<FirstPersonController>("FirstPersonController");
+    ComponentRegistry::Register<FlightController>("FlightController");
     ComponentRegistry::Register<AccelerateTowards>("AccelerateTowards");
     ComponentRegistry::Register<AddConstantVelocity>("AddConstantVelocity");
     ComponentRegistry::Register<AddPlayerControlledVelocity>("AddPlayerControlledVelocity");

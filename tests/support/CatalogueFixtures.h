@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/BoundaryConstraint.h"
 #include "catalogue/ModuleData.h"
 
 #include <filesystem>

@@ -29,8 +29,12 @@ protected:
         ASSERT_TRUE(mapObject);
         map = mapObject->GetComponent<MapBehaviour>();
         generator = mapObject->GetComponent<GenerateMapNearPlayer>();
-        rig = engine.ActiveScene()->Find("Rig");
+        // The player is the generator's target; these tests move it by hand, so its own
+        // controllers and capsule stand still.
+        rig = engine.ActiveScene()->Find("Player");
         ASSERT_TRUE(map && generator && rig);
+        for (const auto& component : rig->GetAllComponents())
+            component->SetEnabled(false);
     }
 
     // A flight at constant speed along a path that keeps turning one way and the other.

@@ -7,7 +7,6 @@
 #include "engine/scene/CameraHandle.h"
 #include "solver/Slot.h"
 #include "world/AreaSelector.h"
-#include "world/CameraRig.h"
 #include "world/SlotInspector.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +59,7 @@ TEST_F(CitySceneTest, TheInspectorDescribesTheSlotUnderTheScreenCentre)
     inspector->MapBehaviour = map;
     // Looking straight down onto chunk (0, 0, 0) from above the city.
     rig->SetLocalPosition({2, 40, 2});
-    auto* look = rig->GetComponent<CameraRig>();
-    look->MaxPitch = look->Pitch = 90;
+    rig->GetChildren().front()->SetLocalRotation(Quat::Euler(90, 0, 0));
     engine.Run(2);
     CameraHandle* camera = CameraHandle::Main();
     ASSERT_TRUE(camera);

@@ -12,6 +12,7 @@
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
 
 #include <algorithm>
 #include <cassert>
@@ -193,6 +194,7 @@ void Engine::Frame()
     if (input)
         input->Poll(frameNumber, realTime, inputFrame);
     Input::Apply(inputFrame, duration);
+    UIJoystick::TrackPointer();
     if (inputFrame.Quit)
         quitRequested = true;
     realTime += duration;

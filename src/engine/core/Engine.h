@@ -28,9 +28,9 @@ struct EngineSettings
 
 // The frame loop and what spans scenes: the scene list, the running scene, pending scene
 // changes, the input source and quitting. One engine exists at a time (Engine::Current()).
-// Each frame: read input, dispatch clicks, run the physics steps due (for each: per-step calls,
-// the step, contact notifications), per-frame calls, routines whose wait is over, late calls,
-// end-of-frame destruction and scene change, then the draw hook. Main thread only.
+// Each frame: read input (on-screen joysticks follow the pointer), dispatch clicks, run the physics steps due
+// (for each: per-step calls, the step, contact notifications), per-frame calls, routines whose wait is over,
+// late calls, end-of-frame destruction and scene change, then the draw hook. Main thread only.
 class Engine
 {
 public:

@@ -97,6 +97,10 @@ bool Input::GetPointerDown()
 {
     return !state().Frame.Clicks.empty();
 }
+bool Input::GetPointer()
+{
+    return state().Frame.PointerHeld;
+}
 Vec2 Input::PointerPosition()
 {
     return state().Frame.PointerPosition;
@@ -130,6 +134,16 @@ const InputFrame& Input::Frame()
     return state().Frame;
 }
 
+void Input::FeedAxis(std::string_view name, float value)
+{
+    auto it = state().Axes.find(std::string(name));
+    AxisState& axis = it != state().Axes.end() ? it->second : state().Axes[std::string(name)];
+    if (std::fabs(value) > std::fabs(axis.Smoothed))
+        axis.Smoothed = value;
+    if (std::fabs(value) > std::fabs(axis.Raw))
+        axis.Raw = value;
+}
+
 void Input::Configure(InputSettings settings)
 {
     State& s = state();
@@ -147,6 +161,9 @@ void Input::Apply(const InputFrame& frame, float dt)
     State& s = state();
     s.Frame = frame;
     s.NextHeld.assign(frame.HeldKeys.begin(), frame.HeldKeys.end());
+    for (const ButtonKey& b : s.Settings.ButtonKeys)
+        if (contains(frame.ControllerButtons, b.Button) && !contains(s.NextHeld, b.Key))
+            s.NextHeld.push_back(b.Key);
     s.Pressed.clear();
     s.Released.clear();
     for (int key : s.NextHeld)
@@ -202,6 +219,9 @@ void Input::Apply(const InputFrame& frame, float dt)
             raw[i] = value = deadZone(reading, b.DeadZone);
             break;
         }
+        case AxisBinding::Kind::ControllerButton:
+            raw[i] = value = contains(frame.ControllerButtons, b.Axis) ? b.Scale : 0.0f;
+            break;
         }
     }
     for (auto& [name, axis] : s.Axes)

@@ -25,6 +25,8 @@ public:
     static bool GetKeyUp(int keyCode);
     // Whether the pointer button went down this frame (anywhere).
     static bool GetPointerDown();
+    // Whether the pointer (mouse button or touch) is held down now.
+    static bool GetPointer();
     // Pointer position in pixels from the top left of the screen.
     static Vec2 PointerPosition();
     // The screen (or headless view) size in pixels; 640 x 480 by default.
@@ -41,6 +43,9 @@ public:
     static void Configure(InputSettings settings);
     // Frame loop only: takes the frame's device state and advances smoothing by dt real seconds.
     static void Apply(const InputFrame& frame, float dt);
+    // Frame loop only, after Apply: an on-screen control's reading of a named axis for this frame.
+    // It counts like one more binding (the reading of largest magnitude wins) until the next Apply.
+    static void FeedAxis(std::string_view name, float value);
     // Frame loop only: the state of the current frame as the source reported it.
     static const InputFrame& Frame();
 };

@@ -137,6 +137,16 @@ InputScript InputScript::Parse(std::string_view text, const std::string& file)
                                          "expected an axis index from 0 to 255");
                 event.Value = reader.Float(value[1], place, key + "[1]");
             }
+            else if (key == "touch")
+            {
+                // A position holds the pointer down there; null lifts it.
+                event.Type = Event::Kind::Touch;
+                if (!value.is_null())
+                {
+                    event.Position = readPair(reader, value, place, key);
+                    event.Value = 1.0f;
+                }
+            }
             else if (key == "quit")
             {
                 if (value != true)
@@ -150,7 +160,7 @@ InputScript InputScript::Parse(std::string_view text, const std::string& file)
             reader.Fail(
                 place, "",
                 "give exactly one of axis, keyDown, keyUp, press, mouse, pointer, click, clickButton, "
-                "controller, quit");
+                "controller, touch, quit");
         script.Events.push_back(std::move(event));
     }
     script.done.assign(script.Events.size(), false);
@@ -214,6 +224,11 @@ void InputScript::Poll(long frame, double time, InputFrame& state)
             break;
         case Event::Kind::Controller:
             state.ControllerAxes[e.Index] = e.Value.value_or(0.0f);
+            break;
+        case Event::Kind::Touch:
+            state.PointerHeld = e.Value.has_value();
+            if (state.PointerHeld)
+                state.PointerPosition = e.Position;
             break;
         case Event::Kind::Quit:
             state.Quit = true;

@@ -10,8 +10,8 @@
 
 // A timeline of input for headless runs and tests (format in docs/scene-format.md): axis values,
 // key presses and releases, mouse motion, controller axes, pointer clicks at screen positions,
-// clicks on user-interface buttons by name, and the end of the run. Each event happens at a frame
-// number or at a time in seconds of real time (the first frame starting at or after it).
+// clicks on user-interface buttons by name, touches held and moved, and the end of the run. Each event
+// happens at a frame number or at a time in seconds of real time (the first frame starting at or after it).
 class InputScript : public InputSource
 {
 public:
@@ -30,6 +30,7 @@ public:
             Click,
             ClickButton,
             Controller,
+            Touch,
             Quit,
         } Type = Kind::Quit;
         std::string Name;

@@ -2,6 +2,7 @@
 
 #include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
+#include "engine/input/ControllerButton.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/SceneError.h"
 
@@ -38,6 +39,18 @@ std::vector<int> readKeys(const JsonFieldReader& reader, const Json& value, cons
     return keys;
 }
 
+int readButton(const JsonFieldReader& reader, const Json& value, const std::string& place,
+               const std::string& field)
+{
+    int button = value.is_string()           ? ControllerButton::FromName(value.get<std::string>())
+                 : value.is_number_integer() ? reader.Int(value, place, field, 0, ControllerButton::COUNT - 1,
+                                                          "expected a button index from 0 to 14")
+                                             : ControllerButton::NONE;
+    if (button == ControllerButton::NONE)
+        reader.Fail(place, field, "not a controller button name or index, " + JsonFieldReader::Found(value));
+    return button;
+}
+
 [[noreturn]] void raiseSceneError(const std::string& message)
 {
     throw SceneError(message);
@@ -72,6 +85,20 @@ InputSettings InputSettings::Parse(std::string_view text, const std::string& lab
     reader.Object(root, "", "");
     const Json& axes = reader.Array(reader.Require(root, "axes", "", ""), "", "axes");
     InputSettings settings;
+    if (root.contains("buttonKeys"))
+    {
+        const Json& list = reader.Array(root["buttonKeys"], "", "buttonKeys");
+        for (size_t i = 0; i < list.size(); i++)
+        {
+            std::string place = "button key " + std::to_string(i);
+            const Json& data = reader.Object(list[i], place, "");
+            if (data.size() != 2 || data["key"].is_array())
+                reader.Fail(place, "", "expected exactly \"button\" and one \"key\"");
+            int button = readButton(reader, reader.Require(data, "button", place, ""), place, "button");
+            int key = readKey(reader, reader.Require(data, "key", place, ""), place, "key");
+            settings.ButtonKeys.push_back({button, key});
+        }
+    }
     for (size_t i = 0; i < axes.size(); i++)
     {
         const Json& data = axes[i];
@@ -83,10 +110,12 @@ InputSettings InputSettings::Parse(std::string_view text, const std::string& lab
         bool keys = data.contains("positive") || data.contains("negative");
         bool mouse = data.contains("mouse");
         bool controller = data.contains("controllerAxis");
-        if (keys + mouse + controller != 1)
+        bool button = data.contains("controllerButton");
+        if (keys + mouse + controller + button != 1)
             reader.Fail(
                 place, "",
-                "give exactly one of \"positive\"/\"negative\" keys, \"mouse\" or \"controllerAxis\"");
+                "give exactly one of \"positive\"/\"negative\" keys, \"mouse\", \"controllerAxis\" or "
+                "\"controllerButton\"");
         for (auto it = data.begin(); it != data.end(); ++it)
         {
             const std::string& key = it.key();
@@ -110,6 +139,12 @@ InputSettings InputSettings::Parse(std::string_view text, const std::string& lab
                 b.Source = AxisBinding::Kind::Controller;
                 b.Axis = reader.Int(value, place, key, 0, MAX_CONTROLLER_AXIS,
                                     "expected an axis index from 0 to 255");
+            }
+            else if (key == "controllerButton")
+            {
+                b.Source = AxisBinding::Kind::ControllerButton;
+                b.Axis = readButton(reader, value, place, key);
+                b.DeadZone = 0.0f;
             }
             else if (key == "rise")
                 b.Rise = reader.Float(value, place, key);

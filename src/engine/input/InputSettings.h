@@ -7,7 +7,16 @@
 #include <string_view>
 #include <vector>
 
-// The named axes of the game (assets/input.json, format in docs/scene-format.md).
+// A game-controller button that holds a key while it is held (the gamepad's way to the keys
+// that game code asks for by key code, such as the mode switch).
+struct ButtonKey
+{
+    int Button = 0;
+    int Key = 0;
+};
+
+// The named axes of the game and the controller buttons that stand for keys (assets/input.json,
+// format in docs/scene-format.md).
 class InputSettings
 {
 public:
@@ -19,5 +28,8 @@ public:
     // usual keys and mouse motion (used when no settings file is given).
     static InputSettings Defaults();
 
+    // Every axis binding, in file order.
     std::vector<AxisBinding> Bindings;
+    // Controller buttons that hold keys.
+    std::vector<ButtonKey> ButtonKeys;
 };

@@ -37,6 +37,11 @@ public:
     {
         return CONTROLLER_BUTTON + controller * 32 + button;
     }
+    // Whether a code is a game-controller button's.
+    static constexpr bool IsControllerButton(int code)
+    {
+        return code >= CONTROLLER_BUTTON && code < CONTROLLER_BUTTON + 64;
+    }
 
     // The code of a key name: a single printable character ("m", "M" and "1" alike), or one of
     // "space", "return", "escape", "tab", "backspace", "left", "right", "up", "down",

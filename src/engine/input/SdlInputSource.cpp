@@ -60,13 +60,27 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
                 state.PointerPosition = {static_cast<float>(event.button.x),
                                          static_cast<float>(event.button.y)};
                 state.Clicks.push_back(state.PointerPosition);
+                state.PointerHeld = true;
             }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as the left button too (SDL's default), so this ends a touch as well.
+            if (event.button.button == SDL_BUTTON_LEFT)
+                state.PointerHeld = false;
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
                 controllers.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
             else
                 Log::Warning(std::string("A game controller could not be opened: ") + SDL_GetError());
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController* controller = SDL_GameControllerFromInstanceID(event.cdevice.which))
+                SDL_GameControllerClose(controller);
+            // A controller pulled out mid-press must not leave the player running or turning.
+            state.ControllerAxes.clear();
+            state.ControllerButtons.clear();
+            std::erase_if(state.HeldKeys, [](int code) { return KeyCode::IsControllerButton(code); });
             break;
         case SDL_CONTROLLERAXISMOTION:
             // The second controller's axes follow the first's: index + 8.
@@ -76,10 +90,19 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
         {
-            int code = KeyCode::ControllerButton(slot(event.cbutton.which), event.cbutton.button);
+            // A button is a key of its own ("pad a", "pad2 a") and, for axis bindings and
+            // button keys, a controller button: the first controller's as they are, the
+            // second's + 32.
+            const int pad = slot(event.cbutton.which);
+            const int code = KeyCode::ControllerButton(pad, event.cbutton.button);
+            const int button = event.cbutton.button + 32 * pad;
             std::erase(state.HeldKeys, code);
+            std::erase(state.ControllerButtons, button);
             if (event.type == SDL_CONTROLLERBUTTONDOWN)
+            {
                 state.HeldKeys.push_back(code);
+                state.ControllerButtons.push_back(button);
+            }
             break;
         }
         default:

@@ -5,8 +5,9 @@
 #include <vector>
 
 // Input from SDL2 events: keys (SDL key codes are the engine's), mouse motion and buttons, game
-// controllers (opened as they are plugged in; buttons read as KeyCode::ControllerButton keys,
-// the second controller's axes as index + 8) and the window's close request. Applies the cursor
+// controllers through SDL's game-controller API (opened as they are plugged in: sticks, triggers
+// and buttons, which also read as KeyCode::ControllerButton keys; the second controller's axes as
+// index + 8; unplugging releases them) and the window's close request. Applies the cursor
 // lock and visibility that game code asks for through Input when a video subsystem runs. Starts
 // SDL's event and controller subsystems and stops them again. Main thread only.
 class SdlInputSource : public InputSource

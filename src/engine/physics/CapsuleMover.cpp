@@ -13,6 +13,8 @@ namespace
 constexpr int SLIDE_ITERATIONS = 4;
 constexpr int RECOVERY_ITERATIONS = 4;
 constexpr float TINY = 1e-6f;
+// What is left of a slide below this (a tenth of a millimetre) is not worth another sweep.
+constexpr float SLIDE_REST = 1e-4f;
 } // namespace
 
 std::unique_ptr<btCollisionShape> CapsuleMover::CreateShape(Vec3 scale) const
@@ -42,7 +44,7 @@ Vec3 CapsuleMover::sweep(Vec3 from, Vec3 to, RaycastHit* hit, bool& touched) con
 Vec3 CapsuleMover::slide(Vec3 from, Vec3 delta, bool stopAtFirstHit, RaycastHit* lastHit, bool& touched) const
 {
     Vec3 position = from;
-    for (int i = 0; i < SLIDE_ITERATIONS && delta.Length() > TINY; i++)
+    for (int i = 0; i < SLIDE_ITERATIONS && delta.Length() > (i == 0 ? TINY : SLIDE_REST); i++)
     {
         RaycastHit hit;
         Vec3 reached = sweep(position, position + delta, &hit, touched);
@@ -73,6 +75,15 @@ Vec3 CapsuleMover::recover(Vec3 position) const
     return position;
 }
 
+float CapsuleMover::OverlapDepth() const
+{
+    PhysicsWorld* physics = World();
+    if (!physics || !StandaloneObject())
+        return 0.0f;
+    physics->Sync();
+    return physics->Penetration(*StandaloneObject(), Object()->WorldPosition() + Center).Length();
+}
+
 void CapsuleMover::place(Vec3 centre)
 {
     Object()->SetWorldPosition(centre - Center);
@@ -96,9 +107,16 @@ bool CapsuleMover::Move(Vec3 displacement)
     Vec3 horizontal{displacement.x, 0.0f, displacement.z};
     if (horizontal.Length() > TINY)
     {
-        Vec3 flat = slide(position, horizontal, false, nullptr, touched);
+        bool blocked = false;
+        Vec3 flat = slide(position, horizontal, false, nullptr, blocked);
+        touched = blocked;
         Vec3 chosen = flat;
-        if (StepOffset > 0.0f)
+        Vec3 gainFlat = flat - position;
+        float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
+        // A step is taken only when it gets further than the plain move; one that met nothing, or
+        // only grazed a wall, already went (almost) all the way, and the sweeps of a step would
+        // be wasted.
+        if (StepOffset > 0.0f && blocked && flatDistance + 1e-4f < horizontal.Length())
         {
             // Climb first, move across, then come down on whatever lies below: a step no higher
             // than StepOffset is walked onto instead of blocking.
@@ -108,10 +126,13 @@ bool CapsuleMover::Move(Vec3 displacement)
             Vec3 across = slide(raised, horizontal, false, nullptr, ignore);
             RaycastHit below;
             Vec3 lowered = sweep(across, across - Vec3{0, climbed, 0}, &below, ignore);
-            bool landedWell = !below.HitCollider || below.Normal.y >= walkable;
-            Vec3 gainStepped = across - raised, gainFlat = flat - position;
+            // A capsule coming down on a step's edge touches it with a steep normal although it
+            // stands on it; an edge no higher than StepOffset above the feet counts as a step.
+            float feet = position.y - std::fabs(Height) * 0.5f * std::fabs(o->WorldScale().y);
+            bool landedWell =
+                !below.HitCollider || below.Normal.y >= walkable || below.Point.y <= feet + StepOffset;
+            Vec3 gainStepped = across - raised;
             float steppedDistance = Vec3{gainStepped.x, 0, gainStepped.z}.Length();
-            float flatDistance = Vec3{gainFlat.x, 0, gainFlat.z}.Length();
             if (landedWell && steppedDistance > flatDistance + 1e-4f)
             {
                 chosen = lowered;

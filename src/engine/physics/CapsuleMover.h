@@ -26,6 +26,9 @@ public:
     bool Move(Vec3 displacement);
     // Whether the last Move ended standing on a walkable surface.
     bool IsGrounded() const { return grounded; }
+    // How deep the capsule where it stands now overlaps solid colliders (0 when clear, and
+    // without a running physics world).
+    float OverlapDepth() const;
 
     std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale) const override;
     bool CanJoinBody() const override { return false; }

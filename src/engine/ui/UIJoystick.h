@@ -4,10 +4,13 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
 
-#include <algorithm>
+#include <string>
 
 // An on-screen joystick of the user interface: a circle in screen pixels whose deflection reads
-// as two values in [-1, 1]. The renderer draws it; touch input (or code) sets the deflection.
+// as two values in [-1, 1]. The renderer draws it. A pointer held down inside the circle (a
+// finger on a touch screen) grabs the stick and deflects it until lifted; code may also set the
+// deflection. While grabbed, it feeds the named axes AxisX and AxisY (when set) like one more
+// binding, so that walking code reading "Move X" and "Move Y" follows it. Main thread only.
 class UIJoystick : public ComponentOf<UIJoystick>
 {
 public:
@@ -15,22 +18,34 @@ public:
     Vec2 Position{100, 380};
     // Radius in pixels.
     float Radius = 60.0f;
+    // The named axis the horizontal deflection feeds ("" feeds none).
+    std::string AxisX;
+    // The named axis the vertical deflection feeds ("" feeds none).
+    std::string AxisY;
 
     // Deflection to the right, -1 to 1.
     float Horizontal() const { return value.x; }
     // Deflection upwards, -1 to 1.
     float Vertical() const { return value.y; }
     // Sets the deflection; each component is clamped to [-1, 1].
-    void SetValue(Vec2 deflection)
-    {
-        value = {std::clamp(deflection.x, -1.0f, 1.0f), std::clamp(deflection.y, -1.0f, 1.0f)};
-    }
+    void SetValue(Vec2 deflection);
+    // Whether a held pointer has grabbed the stick.
+    bool Grabbed() const { return grabbed; }
 
-    static void DeclareFields(FieldList<UIJoystick>& fields)
-    {
-        fields.Add("Position", &UIJoystick::Position).Add("Radius", &UIJoystick::Radius);
-    }
+    // Joins the joysticks that follow the pointer.
+    void OnEnable() override;
+    // Leaves them; a grabbed stick lets go (deflection 0).
+    void OnDisable() override;
+
+    // Frame loop only, after the frame's input is applied: every live joystick follows the
+    // pointer and feeds its axes.
+    static void TrackPointer();
+
+    static void DeclareFields(FieldList<UIJoystick>& fields);
 
 private:
+    void track();
+
     Vec2 value;
+    bool grabbed = false;
 };

@@ -1,0 +1,77 @@
+#include "engine/ui/UIJoystick.h"
+
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+// The live joysticks, so that the frame loop need not search the scene for them.
+std::vector<UIJoystick*>& liveJoysticks()
+{
+    static std::vector<UIJoystick*> list;
+    return list;
+}
+} // namespace
+
+void UIJoystick::SetValue(Vec2 deflection)
+{
+    value = {std::clamp(deflection.x, -1.0f, 1.0f), std::clamp(deflection.y, -1.0f, 1.0f)};
+}
+
+void UIJoystick::OnEnable()
+{
+    assert(std::find(liveJoysticks().begin(), liveJoysticks().end(), this) == liveJoysticks().end());
+    liveJoysticks().push_back(this);
+}
+
+void UIJoystick::OnDisable()
+{
+    std::erase(liveJoysticks(), this);
+    if (grabbed)
+        value = {};
+    grabbed = false;
+}
+
+void UIJoystick::TrackPointer()
+{
+    for (UIJoystick* joystick : liveJoysticks())
+        joystick->track();
+}
+
+void UIJoystick::track()
+{
+    Vec2 pointer = Input::PointerPosition();
+    // Screen y grows downwards; the stick's vertical reading is positive upwards.
+    Vec2 offset{pointer.x - Position.x, Position.y - pointer.y};
+    float radius = Radius > 1e-3f ? Radius : 1e-3f;
+    float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (!Input::GetPointer())
+    {
+        if (grabbed)
+            value = {};
+        grabbed = false;
+    }
+    else if (!grabbed && distance <= radius)
+        grabbed = true;
+    if (!grabbed)
+        return;
+    // A finger beyond the rim holds the stick at full deflection in its direction.
+    Vec2 deflection = distance > radius ? offset * (1.0f / distance) : offset * (1.0f / radius);
+    SetValue(deflection);
+    if (!AxisX.empty())
+        Input::FeedAxis(AxisX, value.x);
+    if (!AxisY.empty())
+        Input::FeedAxis(AxisY, value.y);
+}
+
+void UIJoystick::DeclareFields(FieldList<UIJoystick>& fields)
+{
+    fields.Add("Position", &UIJoystick::Position)
+        .Add("Radius", &UIJoystick::Radius)
+        .Add("AxisX", &UIJoystick::AxisX)
+        .Add("AxisY", &UIJoystick::AxisY);
+}
