@@ -33,7 +33,9 @@ int flight(double kilometres)
     std::unique_ptr<Engine> city = CityViews::StartCity(11);
     Engine& engine = *city;
     SceneObject* map = engine.ActiveScene()->Find("Map");
-    SceneObject* rig = engine.ActiveScene()->Find("Rig");
+    SceneObject* rig = engine.ActiveScene()->Find("Player");
+    for (const auto& component : rig->GetAllComponents())
+        component->SetEnabled(false);
     auto* data = map->GetComponent<CullingData>();
     int frames = static_cast<int>(kilometres * 1000.0);
     fmt::print("{:>8} {:>8} {:>8} {:>15} {:>7}\n", "metres", "active", "built", "chunks in range", "chunks");

@@ -66,7 +66,10 @@ struct City
         object = engine.ActiveScene()->Find("Map");
         map = object->GetComponent<MapBehaviour>();
         generator = object->GetComponent<GenerateMapNearPlayer>();
-        rig = engine.ActiveScene()->Find("Rig");
+        rig = engine.ActiveScene()->Find("Player");
+        // Moved by hand: the player's own controllers and capsule stand still.
+        for (const auto& component : rig->GetAllComponents())
+            component->SetEnabled(false);
     }
     // The same map object with the generator prepared but no thread: chunks come on request.
     void PrepareOnly()

@@ -25,8 +25,12 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
     Engine& engine = *city;
     Scene& scene = *engine.ActiveScene();
     SceneObject* map = scene.Find("Map");
-    SceneObject* rig = scene.Find("Rig");
+    // The player is the generator's target; the test flies it by hand, so its own controllers and
+    // capsule stand still.
+    SceneObject* rig = scene.Find("Player");
     ASSERT_TRUE(map && rig);
+    for (const auto& component : rig->GetAllComponents())
+        component->SetEnabled(false);
     auto* range = map->GetComponent<RangeCulling>();
 
     // 1.5 km at 20 units per second, the top flight speed, along a gentle curve.
