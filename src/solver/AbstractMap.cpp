@@ -221,8 +221,6 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
 
 void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
 {
-    // The position, not the slot: undoing may compact or release slots the failure points at.
-    const Vec3i failedAt = failure.Slot->Position;
     removalQueue.Clear();
     if (history.TotalCount() > backtrackBarrier)
     {
@@ -238,13 +236,13 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     if (!history.Any())
         throw SolverError(
             fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
-                        failedAt.ToString()));
+                        failure.Position.ToString()));
     Undo(backtrackAmount);
     if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
         throw SolverError(
             fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
                         "finding a solution.",
-                        failedAt.ToString(), MAX_FRESH_STARTS));
+                        failure.Position.ToString(), MAX_FRESH_STARTS));
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are
@@ -360,6 +358,6 @@ void AbstractMap::FinishRemovalQueue()
         if (!slot->Collapsed())
             slot->RemoveModules(dequeued, false);
         else if (dequeued.Contains(slot->Module->Index))
-            throw CollapseFailedException(slot);
+            throw CollapseFailedException(slot, slot->Position);
     }
 }

@@ -124,7 +124,7 @@ void Slot::Collapse(const ::Module& module)
 void Slot::CollapseRandom()
 {
     if (state->Count == 0)
-        throw CollapseFailedException(this);
+        throw CollapseFailedException(this, Position);
     if (Collapsed())
         throw std::logic_error("Slot is already collapsed.");
 
@@ -146,7 +146,7 @@ void Slot::CollapseRandom()
                      supportedOnly.Remove(k);
                  });
     if (choices->Empty())
-        throw CollapseFailedException(this);
+        throw CollapseFailedException(this, Position);
     Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
 }
 
@@ -264,7 +264,7 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     }
 
     if (state->Count == 0)
-        throw CollapseFailedException(this);
+        throw CollapseFailedException(this, Position);
     if (recursive)
         map->FinishRemovalQueue();
 }

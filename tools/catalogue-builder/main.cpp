@@ -76,7 +76,7 @@ std::string checkLegal(AbstractMap& map)
 // Generates a bounded map and a spiral of chunks of the endless map under the constraints.
 // Throws std::runtime_error describing the failure.
 // Applies the constraints; a slot they leave without candidates is reported by its position,
-// read here while its map still exists.
+// read when the failure was raised.
 void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
 {
     try
@@ -86,7 +86,7 @@ void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& c
     catch (const CollapseFailedException& failure)
     {
         throw std::runtime_error("the boundary constraints leave the slot at " +
-                                 failure.Slot->Position.ToString() + " without candidates");
+                                 failure.Position.ToString() + " without candidates");
     }
 }
 

@@ -56,7 +56,7 @@ bool someFaceHas(const ModuleData& catalogue, const BoundaryConstraint& constrai
 }
 
 // Applies the constraints; a slot they leave without candidates is reported by its position,
-// read here while its map still exists.
+// read when the failure was raised.
 void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
 {
     try
@@ -66,7 +66,7 @@ void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& c
     catch (const CollapseFailedException& failure)
     {
         throw std::runtime_error("the boundary constraints leave the slot at " +
-                                 failure.Slot->Position.ToString() + " without candidates");
+                                 failure.Position.ToString() + " without candidates");
     }
 }
 
