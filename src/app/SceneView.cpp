@@ -112,6 +112,11 @@ void SceneView::Draw(Scene& scene)
     if (CameraHandle* camera = CameraHandle::Main())
         renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
                          height);
+    const auto now = std::chrono::steady_clock::now();
+    if (drewAny)
+        renderer->Stats().FrameMilliseconds =
+            std::chrono::duration<float, std::milli>(now - lastDraw).count();
+    lastDraw = now;
     ui->Overlay(renderer->Stats());
     if (ui->OverlayVisible)
     {

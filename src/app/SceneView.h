@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,5 +60,7 @@ private:
     std::filesystem::path endPath;
     long frame = 0;
     bool drewAny = false;
+    // When the previous frame was drawn: the overlay shows the wall time from one frame to the next.
+    std::chrono::steady_clock::time_point lastDraw;
     std::string failure;
 };
