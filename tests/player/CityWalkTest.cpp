@@ -1,6 +1,7 @@
 #include "CityScene.h"
 #include "engine/physics/Physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
@@ -36,6 +37,11 @@ float wrap(float degrees)
 class CityWalk : public CityScene
 {
 protected:
+    // The player's capsule (PlayerScene::player), the highest step it climbs here (the
+    // staircases' last riser is 0.4 high, see WalkingTest.ClimbsTheCityStaircaseToTheLayerAbove)
+    // and the unevenness of a street that a clear way may have.
+    static constexpr float RADIUS = 0.5f, HEIGHT = 2.0f, STEP_OFFSET = 0.5f, KERB = 0.25f;
+
     struct Leg
     {
         Vec3 To;
@@ -76,37 +82,42 @@ protected:
         return text;
     }
 
-    std::optional<std::vector<Leg>> planClimb(int streetCells, std::string& stairsName)
+    // Whether the player's capsule stands clear with its feet at feet, by the built colliders: a
+    // sphere of its radius raised from a kerb's height to the top of the capsule meets nothing, and
+    // let down from there meets a floor no higher than a kerb above feet and a little below at most.
+    static bool standsClear(Vec3 feet)
     {
-        // The staircase whose foot opens on the largest street network and whose top leads on.
-        std::optional<Vec3i> best;
-        int bestFoot = 0;
-        size_t bestReach = 0;
-        for (int x = low.x; x <= high.x; x++)
-            for (int z = low.z; z <= high.z; z++)
-            {
-                Vec3i p(x, 0, z);
-                if (block(p) != "Stairs")
-                    continue;
-                for (int d : Orientations::HorizontalDirections)
-                {
-                    if (!module(p)->GetFace(d).EnforceWalkableNeighbor)
-                        continue;
-                    Vec3i foot = p + Orientations::Direction()[d];
-                    std::string beyond = block(p + Vec3i(0, 1, 0) - Orientations::Direction()[d]);
-                    if (!street(foot) || beyond.rfind("Walkway", 0) != 0)
-                        continue;
-                    size_t reach = reachable(foot).size();
-                    if (reach > bestReach)
-                        best = p, bestFoot = d, bestReach = reach;
-                }
-            }
-        if (!best)
-            return std::nullopt;
-        Vec3i stairs = *best, foot = stairs + Orientations::Direction()[bestFoot];
-        Vec3i beyond = stairs + Vec3i(0, 1, 0) - Orientations::Direction()[bestFoot];
-        stairsName = stairs.ToString();
-        // Walk from a street cell about streetCells steps away to the foot, then up.
+        float reach = HEIGHT - 2 * RADIUS;
+        RaycastHit hit;
+        if (Physics::SphereCast(feet + Vec3{0, RADIUS + KERB, 0}, RADIUS, {0, 1, 0}, reach - KERB + 0.02f,
+                                hit))
+            return false;
+        if (!Physics::SphereCast(feet + Vec3{0, HEIGHT - RADIUS, 0}, RADIUS, {0, -1, 0}, reach + 0.1f, hit))
+            return false;
+        float rise = reach - hit.Distance;
+        return rise <= KERB && rise >= -0.1f;
+    }
+
+    // Whether the capsule stands clear all along the straight way from a to b (a's height).
+    static bool wayClear(Vec3 a, Vec3 b)
+    {
+        Vec3 ab{b.x - a.x, 0, b.z - a.z};
+        int samples = std::max(1, static_cast<int>(std::ceil(ab.Length() / 0.1f)));
+        for (int i = 0; i <= samples; i++)
+            if (!standsClear(a + ab * (static_cast<float>(i) / static_cast<float>(samples))))
+                return false;
+        return true;
+    }
+
+    // The way from the streets up the staircase in cell stairs whose foot lies in direction side:
+    // along the street cells from one about streetCells steps away to the foot, up the steps and
+    // onto the layer above as far as the capsule stands clear there, up to the middle of the cell
+    // beyond the top. None when the capsule does not get through on the streets or does not stand
+    // wholly on the layer above.
+    std::optional<std::vector<Leg>> climbFrom(Vec3i stairs, int side, int streetCells) const
+    {
+        Vec3i foot = stairs + Orientations::Direction()[side];
+        Vec3i beyond = stairs + Vec3i(0, 1, 0) - Orientations::Direction()[side];
         auto from = reachable(foot);
         std::map<Vec3i, int, bool (*)(const Vec3i&, const Vec3i&)> distance(&less);
         Vec3i start = foot;
@@ -134,9 +145,58 @@ protected:
             legs.push_back({p, true});
         }
         legs.push_back({floorAt(foot), true});
+        for (size_t i = 1; i < legs.size(); i++)
+            if (!wayClear(legs[i - 1].To, legs[i].To))
+                return std::nullopt;
+        // From the landing on the top step (0.3 deep) onto the layer above, in tenths of a unit
+        // from the cell's edge.
+        Vec3 middle = floorAt(beyond), ahead = floorAt(stairs) - floorAt(foot);
+        ahead = ahead * (1.0f / ahead.Length());
+        auto onTop = [&](int tenths)
+        {
+            return middle - ahead * (1.0f - 0.1f * static_cast<float>(tenths));
+        };
+        int clear = -4;
+        while (clear < 10 && standsClear(onTop(clear + 1)))
+            clear++;
+        if (clear < 5)
+            return std::nullopt;
         legs.push_back({floorAt(stairs), false});
-        legs.push_back({floorAt(beyond), false});
+        legs.push_back({onTop(clear), false});
         return legs;
+    }
+
+    // The way up the staircase whose foot opens on the largest street network and that the
+    // capsule gets through.
+    std::optional<std::vector<Leg>> planClimb(int streetCells, std::string& stairsName)
+    {
+        struct Foot
+        {
+            Vec3i Stairs;
+            int Side;
+            size_t Reach;
+        };
+        std::vector<Foot> feet;
+        for (int x = low.x; x <= high.x; x++)
+            for (int z = low.z; z <= high.z; z++)
+            {
+                Vec3i p(x, 0, z);
+                if (block(p) != "Stairs")
+                    continue;
+                for (int d : Orientations::HorizontalDirections)
+                    if (module(p)->GetFace(d).EnforceWalkableNeighbor &&
+                        street(p + Orientations::Direction()[d]))
+                        feet.push_back({p, d, reachable(p + Orientations::Direction()[d]).size()});
+            }
+        std::stable_sort(feet.begin(), feet.end(),
+                         [](const Foot& a, const Foot& b) { return a.Reach > b.Reach; });
+        for (const Foot& f : feet)
+            if (auto legs = climbFrom(f.Stairs, f.Side, streetCells))
+            {
+                stairsName = f.Stairs.ToString();
+                return legs;
+            }
+        return std::nullopt;
     }
 
     // Steers along the legs with the walking controller's own axes, one input script per frame:
@@ -202,12 +262,11 @@ TEST_F(CityWalk, AMinuteThroughTheStreetsAndUpAStaircaseNeverFallsOrPassesThroug
     buildCity(2, 7);
     std::string stairs;
     auto legs = planClimb(14, stairs);
-    ASSERT_TRUE(legs) << "no staircase from the streets in this city";
+    ASSERT_TRUE(legs) << "no staircase with a clear way up from the streets in this city";
     SceneObject* body = player(legs->front().To);
     walking->LookSensitivity = 120;
     walking->MovementSpeed = 1.5f;
-    // The staircases' last riser is 0.4 high (see WalkingTest.ClimbsTheCityStaircaseToTheLayerAbove).
-    mover->StepOffset = 0.5f;
+    mover->StepOffset = STEP_OFFSET;
     frames(5);
     Watch w;
     Vec3 last = body->WorldPosition();
