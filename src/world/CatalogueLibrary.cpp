@@ -73,8 +73,6 @@ void CatalogueLibrary::MakeBlocksSolid(ModuleData& catalogue)
 {
     if (!catalogue.Prototypes)
         return;
-    // One material for every block: the meshes carry their colours per vertex.
-    static const std::shared_ptr<Material> blockMaterial = std::make_shared<Material>("Block");
     for (MeshHolder* holder : catalogue.Prototypes->GetComponentsInChildren<MeshHolder>(true))
     {
         if (!holder->Mesh || holder->Mesh->Empty())
@@ -83,10 +81,17 @@ void CatalogueLibrary::MakeBlocksSolid(ModuleData& catalogue)
         // Both take the holder's mesh, so every copy of the template shares it: the renderer
         // instances it and the physics builds its collision shape once.
         if (!block.GetComponent<RenderHandle>())
-            block.AddComponent<RenderHandle>(nullptr, blockMaterial);
+            block.AddComponent<RenderHandle>(nullptr, BlockMaterial());
         if (!block.GetComponent<MeshCollider>())
             block.AddComponent<MeshCollider>();
     }
+}
+
+const std::shared_ptr<Material>& CatalogueLibrary::BlockMaterial()
+{
+    // One material for every block: the meshes carry their colours per vertex.
+    static const std::shared_ptr<Material> material = std::make_shared<Material>("Block");
+    return material;
 }
 
 void CatalogueLibrary::Forget()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class Material;
 class ModuleData;
 
 // The catalogues the game has loaded, by file, kept for the rest of the run: a scene that comes
@@ -27,6 +28,8 @@ public:
     // Adds the renderer and collider to every template of catalogue that has a mesh and lacks
     // them (catalogues built in code).
     static void MakeBlocksSolid(ModuleData& catalogue);
+    // The material every template's renderer gets: plain white, the meshes carry their colours.
+    static const std::shared_ptr<Material>& BlockMaterial();
     // Forgets every loaded catalogue (tests).
     static void Forget();
 };

@@ -1,10 +1,12 @@
 #include "world/MapBehaviour.h"
 
+#include "catalogue/BlockPalette.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/math/Quat.h"
+#include "engine/render/RenderHandle.h"
 #include "engine/scene/SceneObject.h"
 #include "solver/Slot.h"
 #include "world/CatalogueLibrary.h"
@@ -32,6 +34,15 @@ std::string describe(const BoundaryConstraint& c)
            (direction >= 0 && direction < 3 ? directions[direction] : "?") + ", " +
            (c.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector ? "enforce" : "exclude") +
            " connector " + std::to_string(c.Connector) + ")";
+}
+
+// Hands the block's renderers that draw with the catalogue's block material the given one; the
+// material is shared, so no renderer gets a copy of its own.
+void paint(SceneObject& block, const std::shared_ptr<Material>& material)
+{
+    for (RenderHandle* renderer : block.GetComponentsInChildren<RenderHandle>(true))
+        if (renderer->GetSharedMaterial() == CatalogueLibrary::BlockMaterial())
+            renderer->SetSharedMaterial(material);
 }
 } // namespace
 
@@ -140,6 +151,7 @@ bool MapBehaviour::Initialize()
         }
     }
     Map = std::move(map);
+    mapSeed = seed;
     builtCount = 0;
     dequeuedCount = 0;
     lastQueueLength = 0;
@@ -177,6 +189,7 @@ void MapBehaviour::Clear()
     }
     registeredSlots.clear();
     Map.reset();
+    mapSeed = 0;
 }
 
 SlotRegistry* MapBehaviour::Registry() const
@@ -281,6 +294,8 @@ bool MapBehaviour::BuildSlot(Slot& slot)
     if (!copy)
         return false;
     copy->Name = module.Template->Name + " " + slot.Position.ToString();
+    if (BlockPalette::Paints(*module.Prototype))
+        paint(*copy, BlockPalette::MaterialFor(BlockPalette::IndexAt(slot.Position, mapSeed)));
     if (auto* prototype = copy->GetComponent<ModulePrototype>())
         copy->RemoveComponent(prototype);
     slot.Instance = ObjectHandle(copy);

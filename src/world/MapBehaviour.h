@@ -78,6 +78,9 @@ public:
     InfiniteMap* GetMap() const { return Map.get(); }
     // Number of layers of the map, or MapHeight before Initialize.
     int Height() const { return Map ? Map->Height : MapHeight; }
+    // The seed the map was made from (its random choices and the buildings' palettes); 0 when
+    // there is no map.
+    uint64_t Seed() const { return mapSeed; }
 
     // The per-frame building step: takes the map lock without waiting (skips the frame when the
     // generator holds it), builds queued slots oldest first until BUILD_BUDGET objects were
@@ -87,7 +90,10 @@ public:
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
     // registration), then, when the slot is collapsed and its module spawns, creates a copy of
     // the module's template named "Name (x, y, z)" under this object at the slot's position,
-    // turned by the module's rotation, and registers it. Returns whether an object was created.
+    // turned by the module's rotation, and registers it. A room or roof is painted in the palette
+    // of its district (BlockPalette, with the map's seed): its renderers that draw with the
+    // catalogue's block material take the palette's shared material instead, so blocks of one
+    // palette still batch by mesh. Returns whether an object was created.
     // The caller holds the map lock. Before Initialize nothing is built (one error logged).
     bool BuildSlot(Slot& slot);
     // Builds every queued slot without a budget; takes the map lock, waiting for it. Before
@@ -145,6 +151,7 @@ private:
     // Slots whose object the registry knows, so that it hears of every removal, also of an
     // object game code destroyed.
     std::unordered_set<const Slot*> registeredSlots;
+    uint64_t mapSeed = 0;
     bool building = false;
     bool stopAfterStep = false;
     bool reportedNotReady = false;

@@ -1,6 +1,9 @@
 #include "CityFixture.h"
+#include "catalogue/BlockPalette.h"
 #include "catalogue/Module.h"
+#include "catalogue/ModulePrototype.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/RenderHandle.h"
@@ -10,6 +13,8 @@
 #include "world/SlotInspector.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -44,10 +49,50 @@ TEST_F(CitySceneTest, TheFirstChunkIsBuiltAtStartUpAsDrawableSolidBlocks)
         // one shape per mesh.
         SceneObject* original = map->GetMap()->GetSlot(cell)->Module->Template;
         EXPECT_EQ(renderer->GetMesh(), original->GetComponent<MeshHolder>()->Mesh) << block->Name;
-        EXPECT_EQ(renderer->GetSharedMaterial(), original->GetComponent<RenderHandle>()->GetSharedMaterial());
     }
     engine.Run(30);
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+}
+
+// Rooms and roofs are painted in the palette of their district, every block of one palette with
+// that palette's one material; streets, walkways and the rest keep the template's material.
+TEST_F(CitySceneTest, BuildingsTakeTheSharedMaterialOfTheirDistrictsPalette)
+{
+    Random::InitState(1);
+    GenerateMapNearPlayer::SetLockstep(true);
+    StartCity();
+    engine.Frame();
+    // The first chunk's 4 x 4 columns reach into four districts.
+    std::map<std::pair<int, int>, int> paletteOfDistrict;
+    int painted = 0;
+    for (const auto& child : mapObject->GetChildren())
+    {
+        const SceneObject& block = *child;
+        const Vec3i cell = map->GetMapPosition(block.WorldPosition());
+        const Module& module = *map->GetMap()->GetSlot(cell)->Module;
+        auto* renderer = block.GetComponent<RenderHandle>();
+        ASSERT_TRUE(renderer) << block.Name;
+        EXPECT_FALSE(renderer->HasOwnMaterial()) << block.Name;
+        if (!BlockPalette::Paints(*module.Prototype))
+        {
+            EXPECT_EQ(renderer->GetSharedMaterial(),
+                      module.Template->GetComponent<RenderHandle>()->GetSharedMaterial())
+                << block.Name;
+            continue;
+        }
+        painted++;
+        const int palette = BlockPalette::IndexAt(cell, map->Seed());
+        EXPECT_EQ(renderer->GetSharedMaterial(), BlockPalette::MaterialFor(palette))
+            << block.Name << " should have palette " << palette << ", has "
+            << (renderer->GetSharedMaterial() ? renderer->GetSharedMaterial()->Name : "none");
+        paletteOfDistrict[{cell.x / BlockPalette::DISTRICT, cell.z / BlockPalette::DISTRICT}] = palette;
+    }
+    ASSERT_GT(painted, 0);
+    std::set<int> palettes;
+    for (const auto& [district, palette] : paletteOfDistrict)
+        palettes.insert(palette);
+    // Otherwise one palette for the whole city would pass.
+    ASSERT_GE(palettes.size(), 2u) << "the districts of this seed's first chunk share one palette";
 }
 
 TEST_F(CitySceneTest, TheInspectorDescribesTheSlotUnderTheScreenCentre)
