@@ -359,14 +359,15 @@ void GenerateMapNearPlayer::generatorThread()
     }
     catch (const std::exception& error)
     {
-        state = State::Failed;
+        // Logged before the state says so: whoever sees the failure finds its message.
         Log::Error("GenerateMapNearPlayer (" + objectPath + "): the city grows no further: " + error.what());
+        state = State::Failed;
     }
     catch (...)
     {
-        state = State::Failed;
         Log::Error("GenerateMapNearPlayer (" + objectPath +
                    "): the city grows no further: an unknown failure");
+        state = State::Failed;
     }
     {
         std::lock_guard lock(controlLock);

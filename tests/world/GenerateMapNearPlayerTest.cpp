@@ -204,7 +204,7 @@ TEST_F(GenerateMapNearPlayerTest, AFailureOnTheGeneratorThreadIsLoggedOnceAndThe
     ASSERT_EQ(generating->GetState(), GenerateMapNearPlayer::State::Failed);
     engine.Run(20);
     std::vector<std::string> errors = log.Messages(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 1u) << errors[0] << "\n" << errors.back();
+    ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "no error" : errors[0] + "\n" + errors.back());
     EXPECT_NE(errors[0].find("chunk (0, 0, 0)"), std::string::npos) << errors[0];
     EXPECT_EQ(generating->ChunksGenerated(), 0);
     EXPECT_TRUE(engine.ActiveScene()->IsRunning());
