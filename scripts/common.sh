@@ -52,7 +52,7 @@ configure_sanitizer_build() {
   [ "$kind" = tsan ] && option=-DEC_TSAN=ON
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" "$option" -DEC_BUILD_BENCH=OFF
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "$option" -DEC_BUILD_BENCH=OFF
   fi
 }
 
