@@ -21,7 +21,7 @@ if [ "$quick" -eq 0 ]; then
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$ROOT/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
+    ctest_retrying_tracer_crashes "$ROOT/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
 
   echo "== ThreadSanitizer (tests that run threads) =="
   configure_sanitizer_build "$ROOT/build-tsan" tsan

@@ -64,3 +64,20 @@ export_test_environment() {
 # The test programs that hold threaded tests, and the pattern of those tests' names.
 EC_THREADED_SUITES=(solver_tests world_tests app_tests)
 EC_THREADED_TESTS='Thread|StreamingSoak|GenerateMapNearPlayer|CityScene|ShippedScenes'
+
+# ctest_retrying_tracer_crashes DIR [CTEST_ARGS ...]: runs DIR's tests under the leak checker. The
+# leak checker now and then crashes while it stops the threads at exit ("Tracer caught signal"),
+# after the test itself has passed; such a test alone runs again, up to twice. Any other failure
+# fails at once.
+ctest_retrying_tracer_crashes() {
+  local dir="$1"; shift
+  local report="$dir/ctest-report.xml" attempt crashed
+  ctest --test-dir "$dir" --output-junit "$report" "$@" && return 0
+  for attempt in 1 2; do
+    crashed="$(python3 "$ROOT/scripts/lsan_tracer_crashes.py" "$report")" || return 1
+    [ -n "$crashed" ] || return 1
+    echo "The leak checker crashed at exit after these passed; running them again: $(echo $crashed)"
+    ctest --test-dir "$dir" --output-junit "$report" --rerun-failed "$@" && return 0
+  done
+  return 1
+}
