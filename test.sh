@@ -18,7 +18,9 @@ if [ "$quick" -eq 0 ]; then
   echo "== AddressSanitizer and UndefinedBehaviorSanitizer (asserts on) =="
   configure_sanitizer_build "$ROOT/build-asan" asan
   cmake --build "$ROOT/build-asan" --parallel "$jobs"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
+  # Mesa's dynamic thread-local blocks are not tracked: the leak checker misreads their bounds when
+  # the process's stack layout shifts (a longer command line is enough) and crashes at exit.
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
     LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest_retrying_tracer_crashes "$ROOT/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
