@@ -1,0 +1,198 @@
+#include "engine/physics/ConvexSweep.h"
+
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using Core = ConvexSweep::Core;
+
+Core coreOf(const btConvexShape& shape, const btTransform& pose)
+{
+    switch (shape.getShapeType())
+    {
+    case CAPSULE_SHAPE_PROXYTYPE:
+    {
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        return {pose.getOrigin(), pose.getBasis().getColumn(capsule.getUpAxis()) * capsule.getHalfHeight(),
+                capsule.getRadius()};
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+        return {pose.getOrigin(), btVector3(0, 0, 0), static_cast<const btSphereShape&>(shape).getRadius()};
+    default:
+    {
+        btVector3 centre;
+        btScalar radius;
+        shape.getBoundingSphere(centre, radius);
+        return {pose * centre, btVector3(0, 0, 0), radius + shape.getMargin()};
+    }
+    }
+}
+
+// Narrows [t0, t1] to the fractions t at which low <= p + q t <= high; false when none is left.
+bool narrow(btScalar p, btScalar q, btScalar low, btScalar high, btScalar& t0, btScalar& t1)
+{
+    if (std::fabs(q) < SIMD_EPSILON)
+        return p >= low && p <= high;
+    btScalar a = (low - p) / q, b = (high - p) / q;
+    if (a > b)
+        std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+}
+
+// Collects the triangles of one mesh that the swept core can reach before the closest hit so far,
+// each with the earliest fraction at which it can: the core stays within reach of a triangle
+// only while it is within reach of the triangle's plane and overlaps its box on each axis.
+class Gatherer : public btTriangleCallback
+{
+public:
+    Gatherer(const Core& core, const btTransform& toMesh, const btVector3& motion, btScalar margin,
+             btScalar before, int meshIndex, std::vector<ConvexSweep::Candidate>& out)
+        : start(toMesh * core.Centre), motion(toMesh.getBasis() * motion),
+          halfAxis(toMesh.getBasis() * core.HalfAxis), reach(core.Radius + margin), before(before),
+          meshIndex(meshIndex), out(out)
+    {
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        btScalar t0 = 0, t1 = before;
+        for (int k = 0; k < 3; k++)
+        {
+            btScalar low = std::min({triangle[0][k], triangle[1][k], triangle[2][k]});
+            btScalar high = std::max({triangle[0][k], triangle[1][k], triangle[2][k]});
+            btScalar extent = std::fabs(halfAxis[k]) + reach;
+            if (!narrow(start[k], motion[k], low - extent, high + extent, t0, t1))
+                return;
+        }
+        btVector3 normal = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
+        btScalar length = normal.length();
+        if (length > SIMD_EPSILON)
+        {
+            // Along the unnormalised normal, so that only the reach is scaled.
+            btScalar extent = std::fabs(normal.dot(halfAxis)) + reach * length;
+            if (!narrow(normal.dot(start - triangle[0]), normal.dot(motion), -extent, extent, t0, t1))
+                return;
+        }
+        out.push_back({{triangle[0], triangle[1], triangle[2]}, t0, meshIndex, partId, triangleIndex});
+    }
+
+private:
+    btVector3 start, motion, halfAxis;
+    btScalar reach, before;
+    int meshIndex;
+    std::vector<ConvexSweep::Candidate>& out;
+};
+
+// The broadphase's walk over the objects whose bounds the swept box meets: other shapes are swept
+// at once, mesh triangles within reach are gathered.
+class ObjectWalk : public btBroadphaseRayCallback
+{
+public:
+    ObjectWalk(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& callback, std::vector<ConvexSweep::Mesh>& meshes,
+               std::vector<ConvexSweep::Candidate>& candidates)
+        : shape(shape), from(from), to(to), callback(callback), core(coreOf(shape, from)), meshes(meshes),
+          candidates(candidates)
+    {
+        btVector3 path = to.getOrigin() - from.getOrigin();
+        btVector3 direction = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+        for (int i = 0; i < 3; i++)
+        {
+            m_rayDirectionInverse[i] =
+                direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = direction.dot(path);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        // Nothing comes closer than a hit at the start.
+        if (callback.m_closestHitFraction == btScalar(0))
+            return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!callback.needsCollision(object->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* target = object->getCollisionShape();
+        if (target->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        {
+            btCollisionWorld::objectQuerySingle(&shape, from, to, object, target, object->getWorldTransform(),
+                                                callback, 0);
+            return true;
+        }
+        auto* mesh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(target));
+        btTransform toMesh = object->getWorldTransform().inverse();
+        int index = static_cast<int>(meshes.size());
+        meshes.push_back({object, mesh->getMargin()});
+        Gatherer gather(core, toMesh, to.getOrigin() - from.getOrigin(), mesh->getMargin(),
+                        callback.m_closestHitFraction, index, candidates);
+        btVector3 low, high;
+        shape.getAabb(btTransform(toMesh.getBasis() * to.getBasis()), low, high);
+        mesh->performConvexcast(&gather, toMesh * from.getOrigin(), toMesh * to.getOrigin(), low, high);
+        return true;
+    }
+
+private:
+    const btConvexShape& shape;
+    btTransform from, to;
+    btCollisionWorld::ConvexResultCallback& callback;
+    Core core;
+    std::vector<ConvexSweep::Mesh>& meshes;
+    std::vector<ConvexSweep::Candidate>& candidates;
+};
+} // namespace
+
+void ConvexSweep::Run(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from,
+                      const btTransform& to, btCollisionWorld::ConvexResultCallback& callback)
+{
+    meshes.clear();
+    candidates.clear();
+    btVector3 low, high;
+    shape.getAabb(btTransform(from.getBasis()), low, high);
+    ObjectWalk walk(shape, from, to, callback, meshes, candidates);
+    world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, low, high);
+
+    order.clear();
+    for (int i = 0; i < static_cast<int>(candidates.size()); i++)
+        order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return candidates[a].Earliest < candidates[b].Earliest; });
+    for (int i : order)
+    {
+        const Candidate& c = candidates[i];
+        // The earliest moment is when the shapes would touch; Bullet's search ends up to a
+        // millimetre before touching. So a triangle that cannot be touched before the closest hit
+        // could at best be hit within that millimetre of it, and neither could any later one.
+        if (c.Earliest >= callback.m_closestHitFraction)
+            break;
+        const Mesh& mesh = meshes[c.MeshIndex];
+        const btTransform& meshPose = mesh.Object->getWorldTransform();
+        btTriangleShape triangle(c.Corners[0], c.Corners[1], c.Corners[2]);
+        triangle.setMargin(mesh.Margin);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver penetration;
+        btContinuousConvexCollision caster(&shape, &triangle, &simplex, &penetration);
+        btConvexCast::CastResult result;
+        result.m_fraction = 1;
+        result.m_allowedPenetration = 0;
+        if (!caster.calcTimeOfImpact(from, to, meshPose, meshPose, result))
+            continue;
+        if (result.m_normal.length2() <= btScalar(0.0001) ||
+            result.m_fraction >= callback.m_closestHitFraction)
+            continue;
+        result.m_normal.normalize();
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = c.Part;
+        info.m_triangleIndex = c.Index;
+        btCollisionWorld::LocalConvexResult hit(mesh.Object, &info, result.m_normal, result.m_hitPoint,
+                                                result.m_fraction);
+        callback.addSingleResult(hit, true);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <vector>
+
+// A convex shape's sweep through a Bullet world, giving what btCollisionWorld::convexSweepTest
+// gives (the closest hit, the callback's filter honoured), for less. Bullet runs a time-of-impact
+// search for every mesh triangle whose bounds meet the swept box, in the mesh's own order, and a
+// walking capsule meets dozens of them per sweep: the floor beneath it, walls beside it, the back
+// faces of the wall ahead. Here each triangle first gets the earliest moment the swept shape can
+// touch it (by its plane and the three axes); triangles it never touches are dropped, the others
+// are searched earliest first, and the search stops at the first one that cannot be touched
+// before the closest hit found. The hit is Bullet's within Bullet's own tolerance: its search
+// stops up to a millimetre short of touching, so a hit within that millimetre of the closest one
+// may be passed over; hits at the same moment go to the first one searched. Capsules and spheres
+// are bounded exactly, other shapes by their bounding sphere; non-mesh objects are swept by
+// Bullet as they are. Internal to the physics; main thread only (the buffers are reused from
+// sweep to sweep).
+class ConvexSweep
+{
+public:
+    // Sweeps shape (keeping its orientation) from one pose to another through world's objects.
+    void Run(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from,
+             const btTransform& to, btCollisionWorld::ConvexResultCallback& callback);
+
+    // A swept shape's core: the points within Radius of a segment (centre plus or minus HalfAxis).
+    struct Core
+    {
+        btVector3 Centre;
+        btVector3 HalfAxis;
+        btScalar Radius;
+    };
+    // A mesh object met by the sweep, with the sweep in its frame.
+    struct Mesh
+    {
+        const btCollisionObject* Object;
+        btScalar Margin;
+    };
+    // A triangle that the sweep may reach, in its mesh's frame, and the earliest fraction of the
+    // sweep at which it can.
+    struct Candidate
+    {
+        btVector3 Corners[3];
+        btScalar Earliest;
+        int MeshIndex;
+        int Part;
+        int Index;
+    };
+
+private:
+    std::vector<Mesh> meshes;
+    std::vector<Candidate> candidates;
+    std::vector<int> order;
+};
