@@ -47,8 +47,9 @@ bool narrow(btScalar p, btScalar q, btScalar low, btScalar high, btScalar& t0, b
 }
 
 // Collects the triangles of one mesh that the swept core can reach before the closest hit so far,
-// each with the earliest fraction at which it can: the core stays within reach of a triangle
-// only while it is within reach of the triangle's plane and overlaps its box on each axis.
+// each with the earliest fraction at which it can: the core can touch a triangle only while their
+// spans overlap along every axis that could separate them, here the three world axes, the
+// triangle's normal and the three directions across its edges within its plane.
 class Gatherer : public btTriangleCallback
 {
 public:
@@ -76,14 +77,36 @@ public:
         if (length > SIMD_EPSILON)
         {
             // Along the unnormalised normal, so that only the reach is scaled.
-            btScalar extent = std::fabs(normal.dot(halfAxis)) + reach * length;
-            if (!narrow(normal.dot(start - triangle[0]), normal.dot(motion), -extent, extent, t0, t1))
+            if (!within(normal, length, normal.dot(triangle[0]), normal.dot(triangle[0]), t0, t1))
                 return;
+            // Across each edge, within the triangle's plane: this tells apart the triangles of a
+            // wall that lie beside the way from those ahead of it.
+            for (int k = 0; k < 3; k++)
+            {
+                const btVector3& a = triangle[k];
+                const btVector3& b = triangle[(k + 1) % 3];
+                btVector3 across = normal.cross(b - a);
+                btScalar size = across.length();
+                if (!(size > SIMD_EPSILON))
+                    continue;
+                btScalar edge = across.dot(a), opposite = across.dot(triangle[(k + 2) % 3]);
+                if (!within(across, size, std::min(edge, opposite), std::max(edge, opposite), t0, t1))
+                    return;
+            }
         }
         out.push_back({{triangle[0], triangle[1], triangle[2]}, t0, meshIndex, partId, triangleIndex});
     }
 
 private:
+    // Narrows [t0, t1] to the fractions at which the core comes within reach of the span
+    // [low, high] along axis (of the given length); false when it never does.
+    bool within(const btVector3& axis, btScalar length, btScalar low, btScalar high, btScalar& t0,
+                btScalar& t1) const
+    {
+        btScalar extent = std::fabs(axis.dot(halfAxis)) + reach * length;
+        return narrow(axis.dot(start), axis.dot(motion), low - extent, high + extent, t0, t1);
+    }
+
     btVector3 start, motion, halfAxis;
     btScalar reach, before;
     int meshIndex;
