@@ -11,6 +11,10 @@ namespace
 {
 using Core = ConvexSweep::Core;
 
+// Steps of the advance towards a triangle, and the gap at which it stops.
+constexpr int ADVANCES = 4;
+constexpr btScalar CLOSE_ENOUGH = 1e-3f;
+
 Core coreOf(const btConvexShape& shape, const btTransform& pose)
 {
     switch (shape.getShapeType())
@@ -46,6 +50,87 @@ bool narrow(btScalar p, btScalar q, btScalar low, btScalar high, btScalar& t0, b
     return t0 <= t1;
 }
 
+// The point of triangle abc nearest to p, by the region of the triangle's plane p projects into.
+btVector3 nearestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c)
+{
+    btVector3 ab = b - a, ac = c - a;
+    btScalar d1 = ab.dot(p - a), d2 = ac.dot(p - a);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    btScalar d3 = ab.dot(p - b), d4 = ac.dot(p - b);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    btScalar d5 = ab.dot(p - c), d6 = ac.dot(p - c);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return a + ab * (d1 / (d1 - d3));
+    btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return a + ac * (d2 / (d2 - d6));
+    btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    btScalar scale = 1 / (va + vb + vc);
+    return a + ab * (vb * scale) + ac * (vc * scale);
+}
+
+// The squared distance between segments p1q1 and p2q2 (either may be a point).
+btScalar segmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2)
+{
+    btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    btScalar s = 0, t = 0;
+    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON)
+        return r.length2();
+    if (a <= SIMD_EPSILON)
+        t = btClamped(f / e, btScalar(0), btScalar(1));
+    else
+    {
+        btScalar c = d1.dot(r);
+        if (e <= SIMD_EPSILON)
+            s = btClamped(-c / a, btScalar(0), btScalar(1));
+        else
+        {
+            btScalar b = d1.dot(d2), denominator = a * e - b * b;
+            s = denominator > 0 ? btClamped((b * f - c * e) / denominator, btScalar(0), btScalar(1)) : 0;
+            t = (b * s + f) / e;
+            if (t < 0)
+            {
+                t = 0;
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            }
+            else if (t > 1)
+            {
+                t = 1;
+                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return (p1 + d1 * s - (p2 + d2 * t)).length2();
+}
+
+// The distance between segment pq and a triangle with the given (unnormalised) normal: nothing
+// when the segment crosses it, else the nearest of its ends to the triangle or of its edges to the
+// segment.
+btScalar segmentTriangleDistance(const btVector3& p, const btVector3& q, const btVector3* triangle,
+                                 const btVector3& normal)
+{
+    btScalar sp = normal.dot(p - triangle[0]), sq = normal.dot(q - triangle[0]);
+    if (sp * sq <= 0 && sp != sq)
+    {
+        btVector3 x = p + (q - p) * (sp / (sp - sq));
+        if ((nearestOnTriangle(x, triangle[0], triangle[1], triangle[2]) - x).length2() < SIMD_EPSILON)
+            return 0;
+    }
+    btScalar best = std::min((nearestOnTriangle(p, triangle[0], triangle[1], triangle[2]) - p).length2(),
+                             (nearestOnTriangle(q, triangle[0], triangle[1], triangle[2]) - q).length2());
+    for (int k = 0; k < 3; k++)
+        best = std::min(best, segmentDistance2(p, q, triangle[k], triangle[(k + 1) % 3]));
+    return std::sqrt(best);
+}
+
 // Collects the triangles of one mesh that the swept core can reach before the closest hit so far,
 // each with the earliest fraction at which it can: the core can touch a triangle only while their
 // spans overlap along every axis that could separate them, here the three world axes, the
@@ -53,10 +138,9 @@ bool narrow(btScalar p, btScalar q, btScalar low, btScalar high, btScalar& t0, b
 class Gatherer : public btTriangleCallback
 {
 public:
-    Gatherer(const Core& core, const btTransform& toMesh, const btVector3& motion, btScalar margin,
-             btScalar before, int meshIndex, std::vector<ConvexSweep::Candidate>& out)
-        : start(toMesh * core.Centre), motion(toMesh.getBasis() * motion),
-          halfAxis(toMesh.getBasis() * core.HalfAxis), reach(core.Radius + margin), before(before),
+    Gatherer(const ConvexSweep::Mesh& mesh, btScalar before, int meshIndex,
+             std::vector<ConvexSweep::Candidate>& out)
+        : start(mesh.Start), motion(mesh.Motion), halfAxis(mesh.HalfAxis), reach(mesh.Reach), before(before),
           meshIndex(meshIndex), out(out)
     {
     }
@@ -94,7 +178,8 @@ public:
                     return;
             }
         }
-        out.push_back({{triangle[0], triangle[1], triangle[2]}, t0, meshIndex, partId, triangleIndex});
+        out.push_back(
+            {{triangle[0], triangle[1], triangle[2]}, t0, t1, meshIndex, partId, triangleIndex, false});
     }
 
 private:
@@ -112,6 +197,32 @@ private:
     int meshIndex;
     std::vector<ConvexSweep::Candidate>& out;
 };
+
+// Moves a candidate's earliest moment on: the gap between the core and the triangle closes no
+// faster than the core moves, so the core is advanced by the gap until the two are within reach.
+// This sorts out what the spans cannot, like the foot of a wall ahead that passes below a
+// capsule's rounded end. False when the core never comes within reach.
+bool advance(const ConvexSweep::Mesh& mesh, ConvexSweep::Candidate& c)
+{
+    c.Refined = true;
+    btScalar speed = mesh.Motion.length();
+    btVector3 normal = (c.Corners[1] - c.Corners[0]).cross(c.Corners[2] - c.Corners[0]);
+    if (!(normal.length2() > SIMD_EPSILON) || !(speed > SIMD_EPSILON))
+        return true;
+    for (int i = 0; i < ADVANCES; i++)
+    {
+        btVector3 centre = mesh.Start + mesh.Motion * c.Earliest;
+        btScalar gap =
+            segmentTriangleDistance(centre - mesh.HalfAxis, centre + mesh.HalfAxis, c.Corners, normal) -
+            mesh.Reach;
+        if (gap < CLOSE_ENOUGH)
+            return true;
+        c.Earliest += gap / speed;
+        if (c.Earliest > c.Latest)
+            return false;
+    }
+    return true;
+}
 
 // The broadphase's walk over the objects whose bounds the swept box meets: other shapes are swept
 // at once, mesh triangles within reach are gathered.
@@ -153,9 +264,10 @@ public:
         auto* mesh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(target));
         btTransform toMesh = object->getWorldTransform().inverse();
         int index = static_cast<int>(meshes.size());
-        meshes.push_back({object, mesh->getMargin()});
-        Gatherer gather(core, toMesh, to.getOrigin() - from.getOrigin(), mesh->getMargin(),
-                        callback.m_closestHitFraction, index, candidates);
+        meshes.push_back({object, mesh->getMargin(), toMesh * core.Centre,
+                          toMesh.getBasis() * (to.getOrigin() - from.getOrigin()),
+                          toMesh.getBasis() * core.HalfAxis, core.Radius + mesh->getMargin()});
+        Gatherer gather(meshes.back(), callback.m_closestHitFraction, index, candidates);
         btVector3 low, high;
         shape.getAabb(btTransform(toMesh.getBasis() * to.getBasis()), low, high);
         mesh->performConvexcast(&gather, toMesh * from.getOrigin(), toMesh * to.getOrigin(), low, high);
@@ -182,19 +294,34 @@ void ConvexSweep::Run(btCollisionWorld& world, const btConvexShape& shape, const
     ObjectWalk walk(shape, from, to, callback, meshes, candidates);
     world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), walk, low, high);
 
+    // Best first, with the earliest moments refined only for the triangles that come up: most are
+    // never looked at again once the first hit is found.
     order.clear();
     for (int i = 0; i < static_cast<int>(candidates.size()); i++)
         order.push_back(i);
-    std::sort(order.begin(), order.end(),
-              [this](int a, int b) { return candidates[a].Earliest < candidates[b].Earliest; });
-    for (int i : order)
+    auto later = [this](int a, int b)
     {
-        const Candidate& c = candidates[i];
+        return candidates[a].Earliest > candidates[b].Earliest;
+    };
+    std::make_heap(order.begin(), order.end(), later);
+    while (!order.empty())
+    {
+        std::pop_heap(order.begin(), order.end(), later);
+        Candidate& c = candidates[order.back()];
         // The earliest moment is when the shapes would touch; Bullet's search ends up to a
         // millimetre before touching. So a triangle that cannot be touched before the closest hit
         // could at best be hit within that millimetre of it, and neither could any later one.
         if (c.Earliest >= callback.m_closestHitFraction)
             break;
+        if (!c.Refined)
+        {
+            if (advance(meshes[c.MeshIndex], c))
+                std::push_heap(order.begin(), order.end(), later);
+            else
+                order.pop_back();
+            continue;
+        }
+        order.pop_back();
         const Mesh& mesh = meshes[c.MeshIndex];
         const btTransform& meshPose = mesh.Object->getWorldTransform();
         btTriangleShape triangle(c.Corners[0], c.Corners[1], c.Corners[2]);

@@ -30,21 +30,25 @@ public:
         btVector3 HalfAxis;
         btScalar Radius;
     };
-    // A mesh object met by the sweep, with the sweep in its frame.
+    // A mesh object met by the sweep, with the swept core in its frame: the core's centre at the
+    // start, its whole motion, its half axis and its reach (radius and the mesh's margin).
     struct Mesh
     {
         const btCollisionObject* Object;
         btScalar Margin;
+        btVector3 Start, Motion, HalfAxis;
+        btScalar Reach;
     };
-    // A triangle that the sweep may reach, in its mesh's frame, and the earliest fraction of the
-    // sweep at which it can.
+    // A triangle that the sweep may reach, in its mesh's frame, with the fractions of the sweep
+    // between which it can, and whether the earliest one was refined beyond the spans.
     struct Candidate
     {
         btVector3 Corners[3];
-        btScalar Earliest;
+        btScalar Earliest, Latest;
         int MeshIndex;
         int Part;
         int Index;
+        bool Refined;
     };
 
 private:
