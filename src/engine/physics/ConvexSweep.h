@@ -8,14 +8,15 @@
 // search for every mesh triangle whose bounds meet the swept box, in the mesh's own order, and a
 // walking capsule meets dozens of them per sweep: the floor beneath it, walls beside it, the back
 // faces of the wall ahead. Here each triangle first gets the earliest moment the swept shape can
-// touch it (by its plane and the three axes); triangles it never touches are dropped, the others
-// are searched earliest first, and the search stops at the first one that cannot be touched
-// before the closest hit found. The hit is Bullet's within Bullet's own tolerance: its search
-// stops up to a millimetre short of touching, so a hit within that millimetre of the closest one
-// may be passed over; hits at the same moment go to the first one searched. Capsules and spheres
-// are bounded exactly, other shapes by their bounding sphere; non-mesh objects are swept by
-// Bullet as they are. Internal to the physics; main thread only (the buffers are reused from
-// sweep to sweep).
+// touch it (by the spans along seven axes); triangles it never touches are dropped. The others
+// are taken best first: on first coming up a triangle's moment is advanced by its gap to the
+// moving shape, on the second it gets Bullet's search, and the sweep ends when none can be
+// touched before the closest hit found. The hit is Bullet's within Bullet's own tolerance: its
+// search stops up to a millimetre short of touching, so a hit within that millimetre of the
+// closest one may be passed over; hits at the same moment go to the first one searched. Capsules
+// and spheres are bounded exactly, other shapes by their bounding sphere; non-mesh objects are
+// swept by Bullet as they are. Internal to the physics; main thread only (the buffers are reused
+// from sweep to sweep, so a sweep allocates nothing once they have grown).
 class ConvexSweep
 {
 public:
