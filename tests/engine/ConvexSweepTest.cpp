@@ -2,6 +2,7 @@
 
 #include "engine/mesh/MeshFile.h"
 
+#include <algorithm>
 #include <btBulletCollisionCommon.h>
 #include <cmath>
 #include <fmt/format.h>
@@ -69,6 +70,31 @@ public:
         return {callback.hasHit(), callback.m_closestHitFraction, callback.m_hitNormalWorld};
     }
 
+    struct Standing
+    {
+        float Depth; // Bullet's deepest overlap, 0 when none
+        bool Clear;  // what ConvexSweep::Clear says
+    };
+
+    Standing Stand(btConvexShape& shape, const btVector3& at, float clearance)
+    {
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+        struct Deepest : btCollisionWorld::ContactResultCallback
+        {
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                Depth = std::max(Depth, -point.getDistance());
+                return 0;
+            }
+            float Depth = 0;
+        } deepest;
+        world.contactTest(&probe, deepest);
+        return {deepest.Depth, ConvexSweep::Clear(world, probe, deepest, clearance)};
+    }
+
 private:
     void add(btCollisionShape* shape, const btTransform& pose)
     {
@@ -134,5 +160,35 @@ TEST(ConvexSweepTest, FindsWhatBulletsSweepFindsAmongTheBlockKit)
     // The sweeps meet the blocks often enough to say something, and miss them too.
     EXPECT_GT(hits, sweeps / 4);
     EXPECT_LT(hits, sweeps * 9 / 10);
+}
+
+// Capsules and spheres standing all over the blocks, in walls and floors and in the open: where
+// the quick test calls one clear, Bullet's contact test finds it overlapping nothing, and the
+// quick test does call most of the places Bullet finds free clear.
+TEST(ConvexSweepTest, ClearOnlyWhereBulletsContactTestFindsNoOverlap)
+{
+    BlockWorld blocks;
+    btCapsuleShape walker(0.45f, 0.9f), pole(0.1f, 1.6f);
+    btSphereShape ball(0.3f);
+    btConvexShape* shapes[] = {&walker, &pole, &ball};
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(0, 1);
+    int overlapping = 0, free = 0, clear = 0;
+    for (btConvexShape* shape : shapes)
+        for (int i = 0; i < 2000; i++)
+        {
+            btVector3 at(-1 + 6 * unit(random), -1 + 2.5f * unit(random), -1 + 4 * unit(random));
+            auto standing = blocks.Stand(*shape, at, 0.002f);
+            if (standing.Clear)
+            {
+                ASSERT_EQ(standing.Depth, 0.0f)
+                    << shape->getName() << fmt::format(" at ({:.9g} {:.9g} {:.9g})", at.x(), at.y(), at.z());
+            }
+            overlapping += standing.Depth > 0;
+            free += standing.Depth == 0;
+            clear += standing.Clear;
+        }
+    EXPECT_GT(overlapping, 600);
+    EXPECT_GT(clear, free / 2);
 }
 } // namespace

@@ -282,7 +282,86 @@ private:
     std::vector<ConvexSweep::Mesh>& meshes;
     std::vector<ConvexSweep::Candidate>& candidates;
 };
+// Looks for a triangle within reach of a core standing still.
+class TriangleClearance : public btTriangleCallback
+{
+public:
+    TriangleClearance(const btVector3& centre, const btVector3& halfAxis, btScalar reach)
+        : low(centre - halfAxis), high(centre + halfAxis), reach(reach)
+    {
+    }
+
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        if (!Clear)
+            return;
+        btVector3 normal = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
+        // A triangle without area is left to Bullet.
+        if (!(normal.length2() > SIMD_EPSILON) ||
+            !(segmentTriangleDistance(low, high, triangle, normal) > reach))
+            Clear = false;
+    }
+
+    bool Clear = true;
+
+private:
+    btVector3 low, high;
+    btScalar reach;
+};
+
+// The broadphase's walk over the objects whose bounds meet a core standing still.
+class ClearanceWalk : public btBroadphaseAabbCallback
+{
+public:
+    ClearanceWalk(const btCollisionObject& self, const Core& core,
+                  const btCollisionWorld::ContactResultCallback& filter, btScalar clearance)
+        : self(self), core(core), filter(filter), clearance(clearance)
+    {
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!Clear || object == &self || !filter.needsCollision(object->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* target = object->getCollisionShape();
+        if (target->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        {
+            Clear = false;
+            return true;
+        }
+        btTransform toMesh = object->getWorldTransform().inverse();
+        btVector3 centre = toMesh * core.Centre, halfAxis = toMesh.getBasis() * core.HalfAxis;
+        btScalar reach = core.Radius + target->getMargin() + clearance;
+        btVector3 extent = halfAxis.absolute() + btVector3(reach, reach, reach);
+        TriangleClearance triangles(centre, halfAxis, reach);
+        static_cast<const btConcaveShape*>(target)->processAllTriangles(&triangles, centre - extent,
+                                                                        centre + extent);
+        Clear = triangles.Clear;
+        return true;
+    }
+
+    bool Clear = true;
+
+private:
+    const btCollisionObject& self;
+    Core core;
+    const btCollisionWorld::ContactResultCallback& filter;
+    btScalar clearance;
+};
 } // namespace
+
+bool ConvexSweep::Clear(btCollisionWorld& world, const btCollisionObject& object,
+                        const btCollisionWorld::ContactResultCallback& filter, btScalar clearance)
+{
+    const auto& shape = static_cast<const btConvexShape&>(*object.getCollisionShape());
+    Core core = coreOf(shape, object.getWorldTransform());
+    btScalar reach = core.Radius + clearance;
+    btVector3 extent = core.HalfAxis.absolute() + btVector3(reach, reach, reach);
+    ClearanceWalk walk(object, core, filter, clearance);
+    world.getBroadphase()->aabbTest(core.Centre - extent, core.Centre + extent, walk);
+    return walk.Clear;
+}
 
 void ConvexSweep::Run(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from,
                       const btTransform& to, btCollisionWorld::ConvexResultCallback& callback)

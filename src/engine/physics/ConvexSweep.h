@@ -23,6 +23,11 @@ public:
     // Sweeps shape (keeping its orientation) from one pose to another through world's objects.
     void Run(btCollisionWorld& world, const btConvexShape& shape, const btTransform& from,
              const btTransform& to, btCollisionWorld::ConvexResultCallback& callback);
+    // Whether the convex object, where it stands, is further than clearance from every triangle
+    // of the meshes filter lets through, and near no other solid (its bounds meet none). False
+    // says nothing: the object may still be clear.
+    static bool Clear(btCollisionWorld& world, const btCollisionObject& object,
+                      const btCollisionWorld::ContactResultCallback& filter, btScalar clearance);
 
     // A swept shape's core: the points within Radius of a segment (centre plus or minus HalfAxis).
     struct Core

@@ -160,6 +160,10 @@ Vec3 PhysicsWorld::Penetration(btCollisionObject& object, Vec3 position)
     object.setWorldTransform(pose(position, Quat::Identity()));
     world->updateSingleAabb(&object);
     PenetrationCallback callback(&object);
+    // Bullet's contact points are good to well under a millimetre: an object standing clear by more
+    // overlaps nothing, and most moves start so (a skin away from what the last one met).
+    if (ConvexSweep::Clear(*world, object, callback, 0.002f))
+        return {};
     world->contactTest(&object, callback);
     return callback.push;
 }
