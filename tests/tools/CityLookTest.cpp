@@ -165,6 +165,56 @@ TEST(CityLook, FacadesOfNeighbouringBlocksCloseTheirJoints)
     }
 }
 
+// Where a building turns inwards, the façades of the two blocks beside the corner end at the
+// corner post of the block between them; looked at along either façade's normal, the joints on
+// both sides of the post are closed, from the street through the first storey above.
+TEST(CityLook, InwardCornersCloseTheirJoints)
+{
+    // Rooms at (0, 0), (0, 1) and (1, 1) of each layer; (1, 0) stays empty, so the corner is at
+    // x = 1, z = 1, with one façade in the plane x = 0.98 and the other in z = 1.02.
+    std::vector<CityPictures::Block> blocks;
+    const std::pair<const char*, const char*> layers[] = {{"Shop Front", "Hall"},
+                                                          {"Office Edge", "Office Inner"}};
+    for (int y = 0; y < 2; y++)
+    {
+        blocks.push_back({&moduleOf(layers[y].first, 3), {0, y, 0}});
+        blocks.push_back({&moduleOf(layers[y].second, 0), {0, y, 1}});
+        blocks.push_back({&moduleOf(layers[y].first, 0), {1, y, 1}});
+    }
+    auto scene = CityPictures::BuildScene(blocks, 0);
+    struct Case
+    {
+        const char* Name;
+        Vec3 Normal; // towards the viewer
+        float Plane; // the façade plane's coordinate along the normal's axis
+    };
+    const Case cases[] = {{"along the façade facing +x", {1, 0, 0}, 0.98f},
+                          {"along the façade facing -z", {0, 0, -1}, 1.02f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const float distance = 4.0f;
+        const Vec3 joint{c.Normal.x != 0 ? c.Plane : 1.0f, 2.0f, c.Normal.z != 0 ? c.Plane : 1.0f};
+        const Vec3 eye = joint + c.Normal * distance;
+        Image image = drawCloseUp(*scene, eye, joint);
+        // The joint's band, 0.04 either side of the corner, from the street (y = 0.2) to y = 3.8.
+        const float scale = (H / 2.0f) / std::tan(55.0f * 3.14159265f / 360.0f) / distance;
+        const int halfWidth = static_cast<int>(std::ceil(0.04f * scale));
+        int holes = 0, seen = 0;
+        for (int y = static_cast<int>(H / 2.0f - 1.8f * scale); y < static_cast<int>(H / 2.0f + 1.8f * scale);
+             y++)
+            for (int x = W / 2 - halfWidth; x <= W / 2 + halfWidth; x++)
+            {
+                seen++;
+                holes += isBackground(image.At(x, y));
+            }
+        EXPECT_GT(seen, 500);
+        EXPECT_EQ(holes, 0) << "picture written to /tmp/inward-corner.png";
+        if (holes > 0)
+            image.WritePng("/tmp/inward-corner.png");
+    }
+}
+
 // Through a window from the street one sees the room behind it: its glass lets the furniture,
 // floor and back of the room through, where opaque glass would show one flat colour.
 TEST(CityLook, RoomShowsThroughItsWindow)
