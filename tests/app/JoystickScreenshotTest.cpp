@@ -5,7 +5,6 @@
 #include "engine/ui/UIJoystick.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
@@ -15,14 +14,6 @@
 
 namespace
 {
-// The drawing tests need the same software stack everywhere; an explicit setting wins.
-[[maybe_unused]] const bool ENVIRONMENT_SET = []
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 constexpr int WIDTH = 480;
 constexpr int HEIGHT = 270;
 const Vec2 CENTRE{120, 180};

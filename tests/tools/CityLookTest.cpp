@@ -85,6 +85,30 @@ Image drawCloseUp(const SceneObject& scene, Vec3 eye, Vec3 target)
     return image;
 }
 
+// Counts the background pixels in the rectangle from (left, top) to (right, bottom), both
+// included, and adds the pixels looked at to seen.
+int countBackground(const Image& image, int left, int top, int right, int bottom, int& seen)
+{
+    int holes = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++)
+        {
+            seen++;
+            holes += isBackground(image.At(x, y));
+        }
+    return holes;
+}
+
+// Expects no background among at least minimum pixels looked at; writes the picture to /tmp when
+// some shows.
+void expectClosed(const Image& image, int seen, int minimum, int holes, const std::string& name)
+{
+    EXPECT_GT(seen, minimum);
+    EXPECT_EQ(holes, 0) << "picture written to /tmp/" << name << ".png";
+    if (holes > 0)
+        image.WritePng("/tmp/" + name + ".png");
+}
+
 // Compares with tests/fixtures/city/<name>.png; EC_UPDATE_REFERENCE_IMAGES=1 rewrites it first.
 void expectMatchesReference(const Image& image, const std::string& name)
 {
@@ -151,17 +175,9 @@ TEST(CityLook, FacadesOfNeighbouringBlocksCloseTheirJoints)
         {
             auto [left, top] = project({joint - 0.3f, 6.55f, -0.98f});
             auto [right, bottom] = project({joint + 0.3f, 0.2f, -0.98f});
-            for (int y = top + 3; y < bottom - 3; y++)
-                for (int x = left; x <= right; x++)
-                {
-                    seen++;
-                    holes += isBackground(image.At(x, y));
-                }
+            holes += countBackground(image, left, top + 3, right, bottom - 4, seen);
         }
-        EXPECT_GT(seen, 1000);
-        EXPECT_EQ(holes, 0) << "picture written to /tmp/facade-joints.png";
-        if (holes > 0)
-            image.WritePng("/tmp/facade-joints.png");
+        expectClosed(image, seen, 1000, holes, "facade-joints");
     }
 }
 
@@ -200,18 +216,11 @@ TEST(CityLook, InwardCornersCloseTheirJoints)
         // The joint's band, 0.04 either side of the corner, from the street (y = 0.2) to y = 3.8.
         const float scale = (H / 2.0f) / std::tan(55.0f * 3.14159265f / 360.0f) / distance;
         const int halfWidth = static_cast<int>(std::ceil(0.04f * scale));
-        int holes = 0, seen = 0;
-        for (int y = static_cast<int>(H / 2.0f - 1.8f * scale); y < static_cast<int>(H / 2.0f + 1.8f * scale);
-             y++)
-            for (int x = W / 2 - halfWidth; x <= W / 2 + halfWidth; x++)
-            {
-                seen++;
-                holes += isBackground(image.At(x, y));
-            }
-        EXPECT_GT(seen, 500);
-        EXPECT_EQ(holes, 0) << "picture written to /tmp/inward-corner.png";
-        if (holes > 0)
-            image.WritePng("/tmp/inward-corner.png");
+        const int top = static_cast<int>(H / 2.0f - 1.8f * scale),
+                  bottom = static_cast<int>(H / 2.0f + 1.8f * scale);
+        int seen = 0;
+        const int holes = countBackground(image, W / 2 - halfWidth, top, W / 2 + halfWidth, bottom - 1, seen);
+        expectClosed(image, seen, 500, holes, "inward-corner");
     }
 }
 
