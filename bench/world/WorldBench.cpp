@@ -19,7 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -32,6 +34,19 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     size_t index = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
     return values[std::min(index == 0 ? 0 : index - 1, values.size() - 1)];
+}
+
+// Resident set size of this process in megabytes (Linux; 0 where /proc is not there).
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* file = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double seconds(Clock::time_point since)
@@ -224,8 +239,71 @@ void BM_HeadlessCityFrame(benchmark::State& state)
         city.generator->Stop();
     }
 }
+// The memory of a long flight: the shipped city flown at 20 units per second in lockstep (one
+// chunk a frame, frames of 1/30 s, no drawing) for the given distance in world units, with the
+// scene's release of far blocks (second argument 1) or every block kept (0).
+// The resident set is sampled every 100 units; the growth per km is taken from the first 500
+// units on, so the start-up and the blocks around the target (which stay) are left out. Run it
+// alone in its process (--benchmark_filter): memory freed by an earlier benchmark makes the
+// resident set look smaller than it is.
+void BM_FlightMemory(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        GenerateMapNearPlayer::SetLockstep(true);
+        City city(1.0f / 30.0f);
+        if (state.range(1) == 0)
+            city.map->ReleaseDistance = 0.0f;
+        WindingFlight flight;
+        const double distance = static_cast<double>(state.range(0));
+        double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0;
+        double peak = 0.0;
+        Vec3 last = city.rig->WorldPosition();
+        while (flown < distance)
+        {
+            Vec3 position = flight.Advance(1.0 / 30.0);
+            flown += std::hypot(position.x - last.x, position.z - last.z);
+            last = position;
+            city.rig->SetLocalPosition(position);
+            city.engine.Frame();
+            if (flown >= nextSample)
+            {
+                nextSample += 100.0;
+                double resident = residentMegabytes();
+                peak = std::max(peak, resident);
+                if (residentAtStart == 0.0 && flown >= 500.0)
+                {
+                    residentAtStart = resident;
+                    std::lock_guard lock(city.map->MapLock());
+                    solverAtStart =
+                        static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+                }
+            }
+        }
+        double resident = residentMegabytes();
+        double solver = 0.0;
+        {
+            std::lock_guard lock(city.map->MapLock());
+            solver = static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+        }
+        double km = (flown - 500.0) / 1000.0;
+        state.counters["km"] = flown / 1000.0;
+        state.counters["chunks"] = static_cast<double>(city.generator->ChunksGenerated());
+        state.counters["rss_MB_end"] = resident;
+        state.counters["rss_MB_peak"] = peak;
+        state.counters["rss_MB/km"] = km > 0 ? (resident - residentAtStart) / km : 0.0;
+        state.counters["solver_MB/km"] = km > 0 ? (solver - solverAtStart) / km : 0.0;
+        state.counters["blocks_built"] = static_cast<double>(city.map->BuiltCount());
+        state.counters["blocks_now"] = static_cast<double>(city.map->Blocks().size());
+        state.counters["chunks_released"] = static_cast<double>(city.map->ReleasedChunks());
+        city.generator->Stop();
+        GenerateMapNearPlayer::SetLockstep(false);
+    }
+}
 } // namespace
 
+BENCHMARK(BM_FlightMemory)->Args({3000, 0})->Args({3000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkGeneration)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildingStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FreeRunningFlight)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);

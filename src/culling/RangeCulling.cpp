@@ -3,6 +3,7 @@
 #include "culling/CullingData.h"
 #include "engine/core/Log.h"
 #include "solver/AbstractMap.h"
+#include "world/MapBehaviour.h"
 
 #include <cmath>
 #include <string>
@@ -43,6 +44,13 @@ float RangeCulling::EffectiveRange() const
     return std::isfinite(Range) && Range >= minimum ? Range : minimum;
 }
 
+float RangeCulling::ShownReach() const
+{
+    CullingData* data = cullingData.Get();
+    float edge = AbstractMap::BLOCK_SIZE * static_cast<float>(data ? data->EffectiveChunkSize() : 1);
+    return EffectiveRange() + 1.5f * edge * std::sqrt(2.0f);
+}
+
 bool RangeCulling::ready()
 {
     std::string where = Object() ? Object()->GetPath() : std::string("?");
@@ -78,6 +86,8 @@ void RangeCulling::UpdateRange()
     if (!ready())
         return;
     CullingData& data = *cullingData.Get();
+    if (MapBehaviour* map = data.GetMapBehaviour())
+        map->RequireBlocksWithin(ShownReach());
     Vec3 camera = Camera->Position();
     Vec3i address = data.GetChunkAddress(data.GetMapPosition(camera));
     if (address == previousChunkAddress)
