@@ -19,9 +19,13 @@ int floorDivide(int value, int divisor)
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+// An emptied list lets go of its storage: the lists of chunks far behind the player empty when
+// their blocks are released and may stay empty for good.
 template <class T> void removeAll(std::vector<T>& list, const T& value)
 {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
+    if (list.empty())
+        std::vector<T>().swap(list);
 }
 
 template <class T> bool contains(const std::vector<T>& list, const T& value)
@@ -324,6 +328,8 @@ void CullingData::removeRoom(const Room& room)
     auto& rooms = room.ListingChunk->Rooms;
     rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }),
                 rooms.end());
+    if (rooms.empty())
+        std::vector<std::shared_ptr<Room>>().swap(rooms);
 }
 
 void CullingData::RemoveSlot(Slot& slot)
