@@ -1,8 +1,10 @@
 // The city in the game: generating chunks, building them into the scene, the frames around it.
 
 #include "app/GameComponents.h"
+#include "culling/CullingData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessMemory.h"
 #include "engine/core/Random.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
@@ -19,9 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -34,19 +34,6 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     size_t index = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
     return values[std::min(index == 0 ? 0 : index - 1, values.size() - 1)];
-}
-
-// Resident set size of this process in megabytes (Linux; 0 where /proc is not there).
-double residentMegabytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double seconds(Clock::time_point since)
@@ -270,7 +257,7 @@ void BM_FlightMemory(benchmark::State& state)
             if (flown >= nextSample)
             {
                 nextSample += 100.0;
-                double resident = residentMegabytes();
+                double resident = ProcessMemory::ResidentMegabytes();
                 peak = std::max(peak, resident);
                 if (residentAtStart == 0.0 && flown >= 500.0)
                 {
@@ -281,7 +268,7 @@ void BM_FlightMemory(benchmark::State& state)
                 }
             }
         }
-        double resident = residentMegabytes();
+        double resident = ProcessMemory::ResidentMegabytes();
         double solver = 0.0;
         {
             std::lock_guard lock(city.map->MapLock());
@@ -297,6 +284,8 @@ void BM_FlightMemory(benchmark::State& state)
         state.counters["blocks_built"] = static_cast<double>(city.map->BuiltCount());
         state.counters["blocks_now"] = static_cast<double>(city.map->Blocks().size());
         state.counters["chunks_released"] = static_cast<double>(city.map->ReleasedChunks());
+        if (auto* culling = city.object->GetComponent<CullingData>())
+            state.counters["culling_chunks"] = static_cast<double>(culling->Chunks.size());
         city.generator->Stop();
         GenerateMapNearPlayer::SetLockstep(false);
     }

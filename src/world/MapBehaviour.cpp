@@ -49,7 +49,8 @@ void paint(SceneObject& block, const std::shared_ptr<Material>& material)
 MapBehaviour::MapBehaviour(const MapBehaviour& other)
     : ComponentOf<MapBehaviour>(other), MapHeight(other.MapHeight),
       BoundaryConstraints(other.BoundaryConstraints),
-      ApplyBoundaryConstraints(other.ApplyBoundaryConstraints), ModuleData(other.ModuleData)
+      ApplyBoundaryConstraints(other.ApplyBoundaryConstraints), ModuleData(other.ModuleData),
+      ReleaseDistance(other.ReleaseDistance), requestedChunkSize(other.requestedChunkSize)
 {
 }
 
