@@ -19,6 +19,7 @@ void RangeCulling::OnDisable()
     if (!data || Object()->IsDestroyed() || Object()->IsDestroyPending())
         return;
     data->ChunksInRange.clear();
+    data->ForgetDroppedChunks();
     for (auto& [address, chunk] : data->Chunks)
     {
         data->ChunksInRange.push_back(chunk.get());

@@ -1,5 +1,8 @@
 #include "CullingFixture.h"
 #include "catalogue/BoundaryConstraint.h"
+#include "catalogue/Module.h"
+#include "catalogue/ModulePrototype.h"
+#include "culling/RangeCulling.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -17,10 +20,25 @@
 
 namespace
 {
+using BlockList = std::map<std::string, std::string>;
+
+// The entries in which two block lists differ, one a line ("" when they agree).
+std::string differences(const BlockList& a, const BlockList& b)
+{
+    std::string text;
+    for (const auto& [cell, block] : a)
+        if (auto found = b.find(cell); found == b.end() || found->second != block)
+            text += cell + ": " + block + " | " + (found == b.end() ? "none" : found->second) + "\n";
+    for (const auto& [cell, block] : b)
+        if (!a.contains(cell))
+            text += cell + ": none | " + block + "\n";
+    return text;
+}
+
 // A small streamed city of the shipped catalogue: chunks of 2 x 6 x 2 slots generated within 10
 // units of a target moved by hand, one search after another on the test's thread, and built by the
-// map component's building step frame by frame. With a release distance, chunks far from the
-// target drop their blocks.
+// map component's building step frame by frame. The target carries the camera of a range culling
+// of 10 units. With a release distance, chunks far from the target drop their blocks.
 class StreamedCity
 {
 public:
@@ -31,6 +49,7 @@ public:
         engine.SetScene(std::make_unique<Scene>("Release"));
         Scene& scene = *engine.ActiveScene();
         target = scene.CreateObject("Target");
+        auto* camera = target->AddComponent<CameraHandle>();
         SceneObject* object = scene.CreateObject("Map");
         map = object->AddComponent<MapBehaviour>();
         map->BoundaryConstraints = {{0, BoundaryConstraint::ConstraintDirection::Down,
@@ -39,6 +58,9 @@ public:
                                      BoundaryConstraint::ConstraintMode::EnforceConnector, 0}};
         map->ReleaseDistance = releaseDistance;
         data = object->AddComponent<CullingData>();
+        range = object->AddComponent<RangeCulling>();
+        range->Camera = camera;
+        range->Range = 10.0f;
         generator = object->AddComponent<GenerateMapNearPlayer>();
         generator->Target = target;
         generator->ChunkSize = 2;
@@ -56,13 +78,35 @@ public:
         {
         }
     }
-    // Moves the target in steps of at most one unit along a line.
+    // Moves the target in steps of at most one unit along a line. After every frame, no exterior
+    // block farther than the range culling's reach is active (none pops up far away).
     void Fly(Vec3 to)
     {
         Vec3 from = target->WorldPosition();
         int steps = static_cast<int>(std::ceil(Vec3::Distance(from, to)));
         for (int i = 1; i <= steps; i++)
+        {
             Step(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            std::string shown = ShownBeyondReach();
+            EXPECT_EQ(shown, "") << "at " << target->WorldPosition().x << ", " << target->WorldPosition().z;
+            if (!shown.empty())
+                return;
+        }
+    }
+    // The active exterior blocks beyond the range culling's reach (a block's half diagonal added).
+    std::string ShownBeyondReach() const
+    {
+        std::string shown;
+        Vec3 camera = target->WorldPosition();
+        for (SceneObject* block : map->Blocks())
+        {
+            Vec3 p = block->WorldPosition();
+            const Module& module = *map->GetMap()->GetSlot(map->GetMapPosition(p))->Module;
+            if (block->ActiveSelf() && !module.Prototype->IsInterior &&
+                std::hypot(p.x - camera.x, p.z - camera.z) > range->ShownReach() + std::sqrt(2.0f))
+                shown += block->Name + " ";
+        }
+        return shown;
     }
     // Frames until nothing waits to be built.
     void Settle()
@@ -78,10 +122,13 @@ public:
         ASSERT_EQ(map->ChunksAwaitingRebuild(), 0u);
     }
 
-    // Every block object by its slot position: name, world position, turn (degrees).
-    std::map<std::string, std::string> Blocks() const
+    // Every block object by its slot position: name, world position, turn (degrees) and, when
+    // asked, an exterior block's active flag. (An interior block takes the range state of the
+    // chunk its room is listed in, and which chunk that is depends on the order the room's slots
+    // were registered in.)
+    BlockList Blocks(bool active = true) const
     {
-        std::map<std::string, std::string> blocks;
+        BlockList blocks;
         for (SceneObject* block : map->Blocks())
         {
             Vec3i cell = map->GetMapPosition(block->WorldPosition());
@@ -90,16 +137,18 @@ public:
             std::string text = block->Name + " at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
                                std::to_string(p.z) + " turned " +
                                std::to_string(std::lround(yaw + 360) % 360);
+            if (active && !map->GetMap()->GetSlot(cell)->Module->Prototype->IsInterior)
+                text += block->ActiveSelf() ? " active" : " inactive";
             auto [it, added] = blocks.emplace(cell.ToString(), text);
             EXPECT_TRUE(added) << "two blocks at " << cell.ToString() << ": " << it->second << ", " << text;
         }
         return blocks;
     }
     // Only the blocks of chunks whose centre lies within distance of point.
-    std::map<std::string, std::string> BlocksNear(Vec3 point, float distance) const
+    BlockList BlocksNear(Vec3 point, float distance, bool active = true) const
     {
-        std::map<std::string, std::string> near;
-        for (const auto& [cell, text] : Blocks())
+        BlockList near;
+        for (const auto& [cell, text] : Blocks(active))
         {
             Vec3i position = ParseCell(cell);
             BlockChunks chunks;
@@ -122,6 +171,11 @@ public:
         std::lock_guard lock(map->MapLock());
         data->ClearOutdatedSlots();
         RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
+        // The fresh registry switches the blocks as it registers them; the flight goes on with
+        // the states the streamed registry gave them.
+        std::vector<std::pair<SceneObject*, bool>> states;
+        for (SceneObject* block : map->Blocks())
+            states.emplace_back(block, block->ActiveSelf());
         auto* fresh = engine.ActiveScene()->CreateObject("Fresh")->AddComponent<CullingData>();
         fresh->Initialize(*map);
         for (Slot* slot : map->GetMap()->GetAllSlots())
@@ -136,6 +190,8 @@ public:
         for (const std::string& chunk : streamed.ChunkBlocks)
             EXPECT_EQ(chunk.find("destroyed"), std::string::npos) << chunk;
         fresh->Object()->DestroyImmediate();
+        for (auto [block, active] : states)
+            block->SetActive(active);
     }
 
     // Released chunks hold no objects: no chunk object, no slot with an instance, no block.
@@ -173,27 +229,31 @@ public:
     SceneObject* target = nullptr;
     MapBehaviour* map = nullptr;
     CullingData* data = nullptr;
+    RangeCulling* range = nullptr;
     GenerateMapNearPlayer* generator = nullptr;
 };
 
 // Flying out until the start is released and back again, the returning target finds the same
-// city block for block (name, position, turn) as a city that kept every block, while the chunks
-// far behind hold no objects, and the culling registry is the one the standing blocks give.
+// city block for block (name, position, turn, and active where the range culling shows it) as a
+// city that kept every block, while the chunks far behind hold no objects, and the culling
+// registry is the one the standing blocks give.
 TEST(BlockRelease, AReturnTripFindsTheSameCityAndRegistry)
 {
     LogCapture log(false);
     StreamedCity releasing(20.0f), keeping(0.0f);
     const float rebuild = releasing.map->RebuildDistance();
     ASSERT_GT(rebuild, 0.0f);
-    const Vec3 start{1, 14, 1}, far{90, 14, 30};
+    const Vec3 start{1, 14, 1}, far{150, 14, 40};
     for (StreamedCity* city : {&releasing, &keeping})
     {
         city->Step(start);
         city->Settle();
     }
-    auto atStart = releasing.Blocks();
+    // Blocks made before the range culling first acted are active whatever their distance, so
+    // the start is compared without the active flags.
+    BlockList atStart = releasing.Blocks(false);
     ASSERT_GT(atStart.size(), 50u);
-    EXPECT_EQ(atStart, keeping.Blocks());
+    EXPECT_EQ(differences(atStart, keeping.Blocks(false)), "");
 
     for (StreamedCity* city : {&releasing, &keeping})
     {
@@ -204,6 +264,8 @@ TEST(BlockRelease, AReturnTripFindsTheSameCityAndRegistry)
     EXPECT_EQ(keeping.map->ReleasedChunks(), 0);
     EXPECT_LT(releasing.map->Blocks().size() * 2, keeping.map->Blocks().size());
     EXPECT_TRUE(releasing.map->IsChunkReleased({0, 0, 0}));
+    EXPECT_FALSE(releasing.data->DroppedChunks().empty()) << "emptied culling chunks out of range go";
+    EXPECT_LT(releasing.data->Chunks.size(), keeping.data->Chunks.size());
     releasing.ExpectReleasedChunksEmpty();
     releasing.ExpectRegistryAsFromScratch();
 
@@ -214,8 +276,8 @@ TEST(BlockRelease, AReturnTripFindsTheSameCityAndRegistry)
     }
     EXPECT_GT(releasing.map->RebuiltChunks(), 10);
     EXPECT_FALSE(releasing.map->IsChunkReleased({0, 0, 0}));
-    auto back = releasing.BlocksNear(start, rebuild);
-    EXPECT_EQ(back, keeping.BlocksNear(start, rebuild));
+    EXPECT_EQ(differences(releasing.BlocksNear(start, rebuild), keeping.BlocksNear(start, rebuild)), "");
+    BlockList back = releasing.BlocksNear(start, rebuild, false);
     for (const auto& [cell, text] : atStart)
         EXPECT_EQ(back[cell], text) << "changed on the way";
     releasing.ExpectReleasedChunksEmpty();
@@ -256,7 +318,8 @@ TEST(BlockRelease, ChunksReleasedWhileQueuedOrHalfBuiltLoseAndDuplicateNothing)
     releasing.Step(start);
     for (StreamedCity* city : {&releasing, &keeping})
         city->Settle();
-    EXPECT_EQ(releasing.Blocks(), keeping.Blocks());
+    // The cities' cameras moved differently, so their range states differ.
+    EXPECT_EQ(differences(releasing.Blocks(false), keeping.Blocks(false)), "");
     releasing.ExpectRegistryAsFromScratch();
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
 }
