@@ -171,27 +171,13 @@ public:
         std::lock_guard lock(map->MapLock());
         data->ClearOutdatedSlots();
         RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
-        // The fresh registry switches the blocks as it registers them; the flight goes on with
-        // the states the streamed registry gave them.
-        std::vector<std::pair<SceneObject*, bool>> states;
-        for (SceneObject* block : map->Blocks())
-            states.emplace_back(block, block->ActiveSelf());
-        auto* fresh = engine.ActiveScene()->CreateObject("Fresh")->AddComponent<CullingData>();
-        fresh->Initialize(*map);
-        for (Slot* slot : map->GetMap()->GetAllSlots())
-            if (slot->Instance)
-                fresh->AddSlot(*slot);
-        fresh->ClearOutdatedSlots();
-        RegistrySnapshot direct = RegistrySnapshot::Of(*fresh);
+        RegistrySnapshot direct = RegistrySnapshot::OfBuiltBlocks(*map);
         EXPECT_FALSE(streamed.Rooms.empty());
         EXPECT_EQ(streamed.Rooms, direct.Rooms);
         EXPECT_EQ(streamed.Portals, direct.Portals);
         EXPECT_EQ(streamed.ChunkBlocks, direct.ChunkBlocks);
         for (const std::string& chunk : streamed.ChunkBlocks)
             EXPECT_EQ(chunk.find("destroyed"), std::string::npos) << chunk;
-        fresh->Object()->DestroyImmediate();
-        for (auto [block, active] : states)
-            block->SetActive(active);
     }
 
     // Released chunks hold no objects: no chunk object, no slot with an instance, no block.
@@ -218,11 +204,18 @@ public:
         for (SceneObject* block : map->Blocks())
             EXPECT_FALSE(map->IsChunkReleased(map->ChunkAddress(map->GetMapPosition(block->WorldPosition()))))
                 << block->Name;
-        // Nothing else is left under the map: chunk objects and their blocks only.
-        size_t objects = 0;
+        // Under the map only the objects of chunks that are not released are left (the frame that
+        // released the others has ended).
         for (const auto& chunk : map->Object()->GetChildren())
-            objects += 1 + chunk->GetChildren().size();
-        EXPECT_EQ(objects, map->Blocks().size() + map->Object()->GetChildren().size());
+        {
+            Vec3i address;
+            ASSERT_EQ(
+                std::sscanf(chunk->Name.c_str(), "Chunk (%d, %d, %d)", &address.x, &address.y, &address.z), 3)
+                << chunk->Name;
+            EXPECT_FALSE(map->IsChunkReleased(address)) << chunk->Name;
+            EXPECT_EQ(map->ChunkObject(address), chunk.get()) << chunk->Name;
+            EXPECT_FALSE(chunk->IsDestroyPending()) << chunk->Name;
+        }
     }
 
     Engine engine{EngineSettings{0.02f, 0.02f, 5, 0.25f}};

@@ -78,13 +78,11 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
         data->ClearOutdatedSlots();
     }
     RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
-    auto* fresh = scene.CreateObject("Fresh")->AddComponent<CullingData>();
-    fresh->Initialize(*mapBehaviour);
-    for (Slot* slot : mapBehaviour->GetMap()->GetAllSlots())
-        if (slot->Instance)
-            fresh->AddSlot(*slot);
-    fresh->ClearOutdatedSlots();
-    RegistrySnapshot direct = RegistrySnapshot::Of(*fresh);
+    RegistrySnapshot direct;
+    {
+        std::lock_guard lock(mapBehaviour->MapLock());
+        direct = RegistrySnapshot::OfBuiltBlocks(*mapBehaviour);
+    }
     EXPECT_EQ(streamed.Rooms, direct.Rooms);
     EXPECT_EQ(streamed.Portals, direct.Portals);
     EXPECT_EQ(streamed.ChunkBlocks, direct.ChunkBlocks);
