@@ -14,6 +14,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -333,8 +334,7 @@ void MapBehaviour::buildQueued(bool budgeted)
         if (built)
             budget--;
     }
-    if (budgeted)
-        budget = rebuildQueued(budget);
+    budget = rebuildQueued(budgeted ? budget : std::numeric_limits<int>::max());
     lastQueueLength = queue.size();
     if (worker && workerOwner)
         worker->OnSlotsBuilt(dequeuedCount);

@@ -144,8 +144,9 @@ public:
     // palette still batch by mesh. Returns whether an object was created.
     // The caller holds the map lock. Before Initialize nothing is built (one error logged).
     bool BuildSlot(Slot& slot);
-    // Builds every queued slot without a budget; takes the map lock, waiting for it. Before
-    // Initialize nothing is built (one error logged).
+    // Builds every queued slot, and every released chunk queued to be built again, without a
+    // budget; takes the map lock, waiting for it. Before Initialize nothing is built (one error
+    // logged).
     void BuildAllSlots();
 
     // World position of the centre of cell p: origin + (2 p.x, 2 p.y + 1, 2 p.z), the origin being
