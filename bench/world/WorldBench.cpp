@@ -246,6 +246,7 @@ void BM_FlightMemory(benchmark::State& state)
         const double distance = static_cast<double>(state.range(0));
         double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0;
         double peak = 0.0;
+        std::vector<double> frameTimes;
         Vec3 last = city.rig->WorldPosition();
         while (flown < distance)
         {
@@ -253,7 +254,9 @@ void BM_FlightMemory(benchmark::State& state)
             flown += std::hypot(position.x - last.x, position.z - last.z);
             last = position;
             city.rig->SetLocalPosition(position);
+            auto start = Clock::now();
             city.engine.Frame();
+            frameTimes.push_back(seconds(start));
             if (flown >= nextSample)
             {
                 nextSample += 100.0;
@@ -276,6 +279,9 @@ void BM_FlightMemory(benchmark::State& state)
         }
         double km = (flown - 500.0) / 1000.0;
         state.counters["km"] = flown / 1000.0;
+        // The frames without drawing: generation handed over, building, releasing, culling.
+        state.counters["frame_ms_median"] = percentile(frameTimes, 0.5) * 1e3;
+        state.counters["frame_ms_p99"] = percentile(frameTimes, 0.99) * 1e3;
         state.counters["chunks"] = static_cast<double>(city.generator->ChunksGenerated());
         state.counters["rss_MB_end"] = resident;
         state.counters["rss_MB_peak"] = peak;
