@@ -251,7 +251,7 @@ void MapBehaviour::buildQueued(bool budgeted)
         explicit BuildingFlag(bool& flag) : Flag(flag) { Flag = true; }
         ~BuildingFlag() { Flag = false; }
     } flag(building);
-    std::deque<Slot*>& queue = Map->BuildQueue();
+    SlotQueue& queue = Map->BuildQueue();
     int budget = BUILD_BUDGET;
     while ((!budgeted || budget >= 1) && !queue.empty())
     {
