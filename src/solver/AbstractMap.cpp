@@ -314,7 +314,12 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     }
     else
         backtrackAmount += 4;
-    Log::Info(fmt::format("{} Backtracking {} steps...", history.Count(), backtrackAmount));
+    // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
+    // (the log still copies the line).
+    char line[64];
+    const auto written =
+        fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), backtrackAmount);
+    Log::Info(std::string_view(line, std::min(written.size, sizeof line)));
     statistics.Backtracks++;
     if (OnBacktrack)
         OnBacktrack(history.Count(), backtrackAmount);
