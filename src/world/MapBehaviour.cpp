@@ -313,7 +313,7 @@ void MapBehaviour::buildQueued(bool budgeted)
     } flag(building);
     if (budgeted)
         planReleases();
-    std::deque<Slot*>& queue = Map->BuildQueue();
+    SlotQueue& queue = Map->BuildQueue();
     int budget = BUILD_BUDGET;
     const float release = budgeted ? EffectiveReleaseDistance() : 0.0f;
     Vec3 focus;
