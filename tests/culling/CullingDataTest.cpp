@@ -252,7 +252,8 @@ TEST(CullingData, RoomBlocksRegisteredAgainOutOfRangeKeepTheirRenderersAndTheRan
     // A block built into the out-of-range room starts inactive as well.
     f.Place({2, 0, 0}, "Room");
     EXPECT_FALSE(f.At({2, 0, 0}).Instance->ActiveSelf());
-    chunk.SetInRenderRange(true);
+    // The chunk was dropped while its room stood dissolved and made again out of range: look it up anew.
+    f.data->getChunkFromPosition({0, 0, 0}).SetInRenderRange(true);
     for (Vec3i p : {Vec3i{0, 0, 0}, Vec3i{1, 0, 0}, Vec3i{2, 0, 0}})
         EXPECT_TRUE(f.At(p).Instance->ActiveSelf()) << p.ToString();
     room = f.data->GetRoom({0, 0, 0});
