@@ -7,6 +7,7 @@
 #include "culling/RangeCulling.h"
 #include "engine/core/Random.h"
 #include "engine/math/Quat.h"
+#include "engine/render/Gl.h"
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/Scene.h"
 #include "solver/InfiniteMap.h"
@@ -176,16 +177,26 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
 {
     View view;
     Place(pose);
+    surface.BeginFrame();
+    auto start = std::chrono::steady_clock::now();
     if (culling)
     {
         occlusion->SetEnabled(true);
-        auto start = std::chrono::steady_clock::now();
         occlusion->Cull();
         view.CullMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     else
         occlusion->SetEnabled(false);
+    // The frame as the game draws it: from the scene's list of live renderers.
+    renderer.Render(*engine->ActiveScene(), *camera, width, height);
+    // The software rasteriser works asynchronously; wait so the time covers the whole frame.
+    glFinish();
+    view.FrameMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    view.Picture = surface.ReadPixels();
+    surface.EndFrame();
+    view.Stats = renderer.Stats();
     for (const Chunk* chunk : data->ChunksInRange)
     {
         for (const auto& room : chunk->Rooms)
@@ -203,12 +214,6 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
         if (static_cast<const Component*>(renderer)->Enabled() && renderer->Shadows == ShadowMode::Normal &&
             renderer->GetMesh())
             view.Triangles += static_cast<long>(renderer->GetMesh()->Triangles.size() / 3);
-    std::vector<SceneObject*> roots = engine->ActiveScene()->GetRootObjects();
-    surface.BeginFrame();
-    renderer.Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width, height);
-    view.Picture = surface.ReadPixels();
-    surface.EndFrame();
-    view.Stats = renderer.Stats();
     occlusion->SetEnabled(true);
     return view;
 }
