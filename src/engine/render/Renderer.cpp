@@ -108,28 +108,26 @@ void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, 
 
 void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height)
 {
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    float frameMilliseconds = stats.FrameMilliseconds;
-    stats = {};
-    stats.FrameMilliseconds = frameMilliseconds;
-    items.clear();
+    startFrame();
     for (const SceneObject* root : roots)
         if (root && root->ActiveInHierarchy())
             collect(*root, worldMatrixOf(root->GetParent()));
-    drawFrame(camera, width, height, target);
+    drawFrame(camera, width, height);
 }
 
 void Renderer::Render(const Scene& scene, CameraHandle& camera, int width, int height)
 {
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    startFrame();
+    scene.ForEachLive<RenderHandle>([&](RenderHandle& renderer) { addListed(renderer); });
+    drawFrame(camera, width, height);
+}
+
+void Renderer::startFrame()
+{
     float frameMilliseconds = stats.FrameMilliseconds;
     stats = {};
     stats.FrameMilliseconds = frameMilliseconds;
     items.clear();
-    scene.ForEachLive<RenderHandle>([&](RenderHandle& renderer) { addListed(renderer); });
-    drawFrame(camera, width, height, target);
 }
 
 void Renderer::addListed(RenderHandle& renderer)
@@ -159,8 +157,11 @@ void Renderer::addListed(RenderHandle& renderer)
                      renderer.Shadows == ShadowMode::ShadowsOnly});
 }
 
-void Renderer::drawFrame(CameraHandle& camera, int width, int height, GLint target)
+void Renderer::drawFrame(CameraHandle& camera, int width, int height)
 {
+    // Collecting uploads meshes but binds no framebuffer: this is still the caller's target.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     width = std::max(width, 1);
     height = std::max(height, 1);
     camera.Aspect = static_cast<float>(width) / static_cast<float>(height);

@@ -94,8 +94,9 @@ private:
     };
 
     void collect(const SceneObject& object, const Mat4& parentWorld);
+    void startFrame();
     void addListed(RenderHandle& renderer);
-    void drawFrame(CameraHandle& camera, int width, int height, GLint target);
+    void drawFrame(CameraHandle& camera, int width, int height);
     // Keeps the casters whose light-space footprint meets that of a drawn renderer (with the
     // filter's reach around it): the others shadow nothing that is seen.
     void selectCasters(const Light& light);
