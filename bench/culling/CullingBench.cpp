@@ -2,7 +2,8 @@
 // rooms hidden, exterior renderers drawn or shadows-only, renderers drawn in the view volume and
 // into the shadow map, draw calls, triangles, frame time (the occlusion pass and the finished
 // frame, the median of frames drawn on and off in turn, so that a load on the machine that comes
-// and goes weighs on both alike), and the cost of the occlusion pass alone. With --flight KM: the
+// and goes weighs on both alike, and the processor time of all threads in it, which such a load
+// stretches far less), and the cost of the occlusion pass alone. With --flight KM: the
 // active blocks over a long flight.
 #include "CityViews.h"
 #include "culling/CullingData.h"
@@ -84,13 +85,14 @@ int main(int argc, char** argv)
             auto found = chosen.find(kind);
             if (found == chosen.end())
                 continue;
-            std::vector<double> times[2];
+            std::vector<double> times[2], work[2];
             CityViews::View drawn[2];
             for (int i = 0; i < repeats; i++)
                 for (bool culling : {false, true})
                 {
                     drawn[culling] = views.Draw(found->second, culling);
                     times[culling].push_back(drawn[culling].FrameMilliseconds);
+                    work[culling].push_back(drawn[culling].FrameCpuMilliseconds);
                 }
             double frame[2] = {percentile(times[0], 0.5), percentile(times[1], 0.5)};
             for (bool culling : {false, true})
@@ -102,7 +104,11 @@ int main(int argc, char** argv)
                     view.ExteriorShadowsOnly, view.Stats.DrawnRenderers, view.Stats.ShadowCasters,
                     view.Stats.SkippedCasters, view.Stats.DrawCalls, view.Triangles, frame[culling]);
             }
-            fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
+            double cpu[2] = {percentile(work[0], 0.5), percentile(work[1], 0.5)};
+            fmt::print(
+                "{:<22} frame time on / off: {:.2f}; processor time of all threads {:.2f} / {:.2f} ms: "
+                "{:.2f}\n",
+                "", frame[1] / frame[0], cpu[1], cpu[0], cpu[1] / cpu[0]);
         }
     }
     views.Settings().Shadows = true;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -28,6 +29,15 @@ namespace
 bool before(Vec3i a, Vec3i b)
 {
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+}
+
+// The processor time of every thread of the process, the rasteriser's included: the work of a
+// frame, which other programs on the machine stretch far less than its wall time.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 template <class T> std::vector<T> pick(std::vector<T> all, int count, std::mt19937& random)
@@ -178,6 +188,7 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
     View view;
     Place(pose);
     surface.BeginFrame();
+    const double cpuStart = processCpuMilliseconds();
     auto start = std::chrono::steady_clock::now();
     if (culling)
     {
@@ -194,6 +205,7 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
     glFinish();
     view.FrameMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    view.FrameCpuMilliseconds = processCpuMilliseconds() - cpuStart;
     view.Picture = surface.ReadPixels();
     surface.EndFrame();
     view.Stats = renderer.Stats();
