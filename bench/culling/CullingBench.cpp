@@ -51,9 +51,10 @@ int flight(double kilometres)
         if (frame % 250 == 0)
         {
             size_t active = 0;
-            for (const auto& child : map->GetChildren())
-                active += child->ActiveSelf() ? 1 : 0;
-            fmt::print("{:>8} {:>8} {:>8} {:>15} {:>7}\n", frame, active, map->GetChildren().size(),
+            std::vector<SceneObject*> blocks = map->GetComponent<MapBehaviour>()->Blocks();
+            for (SceneObject* block : blocks)
+                active += block->ActiveSelf() ? 1 : 0;
+            fmt::print("{:>8} {:>8} {:>8} {:>15} {:>7}\n", frame, active, blocks.size(),
                        data->ChunksInRange.size(), data->Chunks.size());
         }
     }

@@ -50,8 +50,8 @@ struct CityPlayer
         mover = body->AddComponent<CapsuleMover>();
         mover->StepOffset = 0.5f;
         body->CreateChild("Camera")->AddComponent<CameraHandle>();
-        for (const auto& child : city->Map->Object()->GetChildren())
-            nearby += Vec3::Distance(child->WorldPosition(), body->WorldPosition()) < 4.0f;
+        for (SceneObject* block : city->Map->Blocks())
+            nearby += Vec3::Distance(block->WorldPosition(), body->WorldPosition()) < 4.0f;
     }
 
     // Walks in circles, at a run bumping into the walls around, or slowly and tightly within the
@@ -105,7 +105,7 @@ void BM_WalkingControllerInTheCity(benchmark::State& state)
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
     }
-    report(state, micros, p.nearby, p.city->Map->Object()->GetChildren().size());
+    report(state, micros, p.nearby, p.city->Map->Blocks().size());
 }
 BENCHMARK(BM_WalkingControllerInTheCity)
     ->Arg(1)
@@ -134,7 +134,7 @@ void BM_CapsuleMoveAmongBlocks(benchmark::State& state)
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
     }
-    report(state, micros, p.nearby, p.city->Map->Object()->GetChildren().size());
+    report(state, micros, p.nearby, p.city->Map->Blocks().size());
 }
 BENCHMARK(BM_CapsuleMoveAmongBlocks)
     ->Arg(1)

@@ -129,9 +129,11 @@ void BM_CostPerSlot(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Chunks of 4 x 6 x 4 in the streaming generator's spiral. The allocations and the bytes the
-// program holds more are counted over the second half of the chunks (the history is full by
-// then); bytes/chunk_all counts from before the map was made, its fixed costs included.
+// Chunks of 4 x 6 x 4 in the streaming generator's spiral, the build queue emptied after each as
+// the main thread would. The allocations and the bytes the program holds more are counted over
+// the second half of the chunks (the history is full by then); what still allocates there is new
+// ground (slot blocks, solver states 64 at a time) and the log line of each backtrack.
+// bytes/chunk_all counts from before the map was made, its fixed costs included.
 void BM_InfiniteMapChunks(benchmark::State& state)
 {
     const auto kind = static_cast<CatalogueKind>(state.range(0));
@@ -165,6 +167,8 @@ void BM_InfiniteMapChunks(benchmark::State& state)
             chunkMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                     .count());
+            // The main thread takes the chunk's slots off the build queue before the next one.
+            map.BuildQueue().clear();
         }
         tally.allocations += AllocationCounter::Allocations() - allocationsBefore;
         tally.collapses += map.Stats().Collapses - collapsesBefore;
@@ -178,6 +182,7 @@ void BM_InfiniteMapChunks(benchmark::State& state)
     }
     std::sort(chunkMs.begin(), chunkMs.end());
     state.counters["chunk_ms_median"] = chunkMs[chunkMs.size() / 2];
+    state.counters["chunk_ms_p99"] = chunkMs[chunkMs.size() * 99 / 100];
     state.counters["chunk_ms_worst"] = chunkMs.back();
     state.counters["bytes/chunk"] = bytesPerChunk;
     state.counters["bytes/chunk_all"] = bytesPerChunkAll;

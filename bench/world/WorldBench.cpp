@@ -1,8 +1,10 @@
 // The city in the game: generating chunks, building them into the scene, the frames around it.
 
 #include "app/GameComponents.h"
+#include "culling/CullingData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessMemory.h"
 #include "engine/core/Random.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
@@ -224,8 +226,79 @@ void BM_HeadlessCityFrame(benchmark::State& state)
         city.generator->Stop();
     }
 }
+// The memory of a long flight: the shipped city flown at 20 units per second in lockstep (one
+// chunk a frame, frames of 1/30 s, no drawing) for the given distance in world units, with the
+// scene's release of far blocks (second argument 1) or every block kept (0).
+// The resident set is sampled every 100 units; the growth per km is taken from the first 500
+// units on, so the start-up and the blocks around the target (which stay) are left out. Run it
+// alone in its process (--benchmark_filter): memory freed by an earlier benchmark makes the
+// resident set look smaller than it is.
+void BM_FlightMemory(benchmark::State& state)
+{
+    LogCapture quiet;
+    for (auto _ : state)
+    {
+        GenerateMapNearPlayer::SetLockstep(true);
+        City city(1.0f / 30.0f);
+        if (state.range(1) == 0)
+            city.map->ReleaseDistance = 0.0f;
+        WindingFlight flight;
+        const double distance = static_cast<double>(state.range(0));
+        double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0;
+        double peak = 0.0;
+        std::vector<double> frameTimes;
+        Vec3 last = city.rig->WorldPosition();
+        while (flown < distance)
+        {
+            Vec3 position = flight.Advance(1.0 / 30.0);
+            flown += std::hypot(position.x - last.x, position.z - last.z);
+            last = position;
+            city.rig->SetLocalPosition(position);
+            auto start = Clock::now();
+            city.engine.Frame();
+            frameTimes.push_back(seconds(start));
+            if (flown >= nextSample)
+            {
+                nextSample += 100.0;
+                double resident = ProcessMemory::ResidentMegabytes();
+                peak = std::max(peak, resident);
+                if (residentAtStart == 0.0 && flown >= 500.0)
+                {
+                    residentAtStart = resident;
+                    std::lock_guard lock(city.map->MapLock());
+                    solverAtStart =
+                        static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+                }
+            }
+        }
+        double resident = ProcessMemory::ResidentMegabytes();
+        double solver = 0.0;
+        {
+            std::lock_guard lock(city.map->MapLock());
+            solver = static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+        }
+        double km = (flown - 500.0) / 1000.0;
+        state.counters["km"] = flown / 1000.0;
+        // The frames without drawing: generation handed over, building, releasing, culling.
+        state.counters["frame_ms_median"] = percentile(frameTimes, 0.5) * 1e3;
+        state.counters["frame_ms_p99"] = percentile(frameTimes, 0.99) * 1e3;
+        state.counters["chunks"] = static_cast<double>(city.generator->ChunksGenerated());
+        state.counters["rss_MB_end"] = resident;
+        state.counters["rss_MB_peak"] = peak;
+        state.counters["rss_MB/km"] = km > 0 ? (resident - residentAtStart) / km : 0.0;
+        state.counters["solver_MB/km"] = km > 0 ? (solver - solverAtStart) / km : 0.0;
+        state.counters["blocks_built"] = static_cast<double>(city.map->BuiltCount());
+        state.counters["blocks_now"] = static_cast<double>(city.map->Blocks().size());
+        state.counters["chunks_released"] = static_cast<double>(city.map->ReleasedChunks());
+        if (auto* culling = city.object->GetComponent<CullingData>())
+            state.counters["culling_chunks"] = static_cast<double>(culling->Chunks.size());
+        city.generator->Stop();
+        GenerateMapNearPlayer::SetLockstep(false);
+    }
+}
 } // namespace
 
+BENCHMARK(BM_FlightMemory)->Args({3000, 0})->Args({3000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkGeneration)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildingStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FreeRunningFlight)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);

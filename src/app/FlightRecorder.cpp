@@ -1,5 +1,6 @@
 #include "FlightRecorder.h"
 
+#include "engine/core/ProcessMemory.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 #include "export/GltfExport.h"
@@ -61,10 +62,14 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
         long progressEvery = std::max(1L, std::lround(10.0 / std::max(Time::DeltaTime(), 1e-3f)));
         if (frame % progressEvery == 0)
         {
-            std::string line =
-                fmt::format("  {:.0f} s of game time, frame {} of {}: {} chunks, {} blocks\n",
-                            Time::TimeSinceStart(), frame, frames, generator->ChunksGenerated(),
-                            generator->Map() ? generator->Map()->BuiltCount() : 0);
+            double resident = ProcessMemory::ResidentMegabytes();
+            residentPeak = std::max(residentPeak, resident);
+            std::string line = fmt::format(
+                "  {:.0f} s of game time, frame {} of {}: {} chunks, {} blocks built, {} standing, "
+                "{:.0f} MB resident\n",
+                Time::TimeSinceStart(), frame, frames, generator->ChunksGenerated(),
+                generator->Map() ? generator->Map()->BuiltCount() : 0,
+                generator->Map() ? generator->Map()->Blocks().size() : 0, resident);
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
         }
@@ -77,6 +82,8 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
                 distanceFlown += std::sqrt(dx * dx + dz * dz);
             }
             lastTarget = position;
+            if (!residentFrom && distanceFlown >= MEMORY_FROM_DISTANCE)
+                residentFrom = ProcessMemory::ResidentMegabytes();
         }
     }
     // Six frames spread evenly, each in the middle of its sixth of the run.
@@ -145,6 +152,17 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
         fmt::format("  chunks within {:.0f} units of the target built: {:.2f} % of {} samples; frames with a "
                     "missing one: {}\n",
                     NEAR_DISTANCE, coverage.Percent(), coverage.Samples(), coverage.FramesWithGaps());
+    double resident = ProcessMemory::ResidentMegabytes();
+    residentPeak = std::max(residentPeak, resident);
+    text += fmt::format("  memory: {:.0f} MB resident at the end, {:.0f} MB at most", resident, residentPeak);
+    if (residentFrom && distanceFlown > MEMORY_FROM_DISTANCE)
+        text += fmt::format("; {:.1f} MB more per km flown after the first {:.0f} units",
+                            (resident - *residentFrom) / ((distanceFlown - MEMORY_FROM_DISTANCE) / 1000.0),
+                            MEMORY_FROM_DISTANCE);
+    if (map)
+        text +=
+            fmt::format("; {} chunks released, {} built again", map->ReleasedChunks(), map->RebuiltChunks());
+    text += "\n";
     text += fmt::format("  frame time: median {:.2f} ms, p99 {:.2f} ms\n",
                         percentile(frameSeconds, 0.5) * 1e3, percentile(frameSeconds, 0.99) * 1e3);
     if (!sheetFile.empty())

@@ -15,13 +15,16 @@ class Scene;
 
 // Watches a headless run of the Endless City frame by frame: real frame times, how far the
 // target flew, and every frame the share of chunks within NEAR_DISTANCE of the target that stand
-// built. At the end it writes a sheet of six frames along the way, the generated city as glTF
-// and prints the statistics. Main thread.
+// built, and the process's resident memory. At the end it writes a sheet of six frames along the way, the
+// generated city as glTF and prints the statistics. Main thread.
 class FlightRecorder
 {
 public:
     // Chunks whose centre lies this close to the target (horizontally) should stand built.
     static constexpr float NEAR_DISTANCE = 24.0f;
+    // The memory's growth per km is measured from this distance flown on (start-up and the city
+    // around the start are left out).
+    static constexpr double MEMORY_FROM_DISTANCE = 500.0;
 
     // A recorder for a run of `frames` frames (>= 6 for a sheet).
     explicit FlightRecorder(long frames);
@@ -47,5 +50,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastFrame;
     std::optional<Vec3> lastTarget;
     double distanceFlown = 0.0;
+    // Resident megabytes when MEMORY_FROM_DISTANCE was passed, and the most seen.
+    std::optional<double> residentFrom;
+    double residentPeak = 0.0;
     CityCoverage coverage{NEAR_DISTANCE};
 };

@@ -13,6 +13,7 @@
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
 #include "engine/ui/UIText.h"
 #include "world/CityStatus.h"
 
@@ -123,6 +124,10 @@ void SceneView::Draw(Scene& scene)
         if (!city.empty())
             ui->Text({8, 84}, city, Color::Yellow());
     }
+
+    for (const UIJoystick* stick : UIJoystick::Live())
+        if (stick->Object()->GetScene() == &scene)
+            ui->Joystick(stick->Position, stick->Radius, stick->KnobPosition(), stick->Grabbed());
     ui->EndFrame();
     frame++;
     drewAny = true;

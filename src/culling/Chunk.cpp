@@ -72,4 +72,13 @@ void Chunk::RemoveBlock(const Slot& slot)
             Instances.erase(it);
         instanceByPosition.erase(instance);
     }
+    if (Instances.empty())
+    {
+        // The chunk's last block left (its blocks were released far behind the player): its
+        // storage goes too, and the chunk keeps only its range state until blocks come back.
+        std::vector<ObjectHandle>().swap(Instances);
+        BlockRenderers::List().swap(Renderers);
+        decltype(renderersByPosition)().swap(renderersByPosition);
+        decltype(instanceByPosition)().swap(instanceByPosition);
+    }
 }

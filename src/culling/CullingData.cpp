@@ -19,9 +19,13 @@ int floorDivide(int value, int divisor)
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+// An emptied list lets go of its storage: the lists of chunks far behind the player empty when
+// their blocks are released and may stay empty for good.
 template <class T> void removeAll(std::vector<T>& list, const T& value)
 {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
+    if (list.empty())
+        std::vector<T>().swap(list);
 }
 
 template <class T> bool contains(const std::vector<T>& list, const T& value)
@@ -53,6 +57,8 @@ void CullingData::Initialize(MapBehaviour& map)
     ChunksInRange.clear();
     portalsByPosition.clear();
     outdatedSlots.clear();
+    droppedChunks.clear();
+    touchedChunks.clear();
     initialized = true;
     reportedNotReady = false;
 }
@@ -121,8 +127,13 @@ Chunk& CullingData::getChunk(Vec3i chunkAddress)
     auto chunk = std::make_unique<Chunk>(Box(GetChunkCenter(chunkAddress), Vec3{edge, edge, edge}));
     Chunk& result = *chunk;
     Chunks.emplace(chunkAddress, std::move(chunk));
-    // New chunks start in range whatever their distance; the range culling sorts them out.
-    ChunksInRange.push_back(&result);
+    // New chunks start in range whatever their distance; the range culling sorts them out. A
+    // chunk dropped out of range comes back out of range, so that blocks built again far away
+    // stay inactive until the range culling finds them near.
+    if (droppedChunks.erase(chunkAddress) > 0)
+        result.SetInRenderRange(false);
+    else
+        ChunksInRange.push_back(&result);
     return result;
 }
 
@@ -155,6 +166,7 @@ void CullingData::AddSlot(Slot& slot)
         chunk.AddBlock(slot);
     for (int d = 0; d < 6; d++)
         refreshFace(slot.Position, d);
+    dropEmptyChunks();
 }
 
 void CullingData::addInterior(Slot& slot, SceneObject& instance, Chunk& chunk)
@@ -321,15 +333,50 @@ void CullingData::removeRoom(const Room& room)
 {
     if (!room.ListingChunk)
         return;
+    for (const RoomSlot& slot : room.Slots)
+        touchedChunks.push_back(GetChunkAddress(slot.Position));
     auto& rooms = room.ListingChunk->Rooms;
     rooms.erase(std::remove_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }),
                 rooms.end());
+    if (rooms.empty())
+        std::vector<std::shared_ptr<Room>>().swap(rooms);
 }
 
 void CullingData::RemoveSlot(Slot& slot)
 {
     if (!ready())
         return;
+    touchedChunks.push_back(GetChunkAddress(slot.Position));
+    removeSlot(slot);
+    dropEmptyChunks();
+}
+
+void CullingData::dropEmptyChunks()
+{
+    // Chunks are dropped only here, at the end of a removal, when no caller holds one.
+    for (Vec3i address : touchedChunks)
+    {
+        auto found = Chunks.find(address);
+        if (found == Chunks.end())
+            continue;
+        const Chunk& chunk = *found->second;
+        // Out of range means not in ChunksInRange; no room lists it, so no room refers to it.
+        if (chunk.InRenderRange() || !chunk.Instances.empty() || !chunk.Rooms.empty() ||
+            !chunk.Portals.empty())
+            continue;
+        Chunks.erase(found);
+        droppedChunks.insert(address);
+    }
+    touchedChunks.clear();
+}
+
+void CullingData::ForgetDroppedChunks()
+{
+    droppedChunks.clear();
+}
+
+void CullingData::removeSlot(Slot& slot)
+{
     outdatedSlots.erase(slot.Position);
     const Module* module = registeredModule(slot.Position);
     if (!module)
@@ -372,6 +419,8 @@ void CullingData::removePortal(const std::shared_ptr<Portal>& portal)
     }
     removeAll(getChunkFromPosition(portal->Position1).Portals, portal);
     removeAll(getChunkFromPosition(portal->Position2).Portals, portal);
+    touchedChunks.push_back(GetChunkAddress(portal->Position1));
+    touchedChunks.push_back(GetChunkAddress(portal->Position2));
     if (auto room = portal->Room1.lock())
         removeAll(room->Portals, portal);
     if (auto room = portal->Room2.lock())

@@ -45,7 +45,9 @@ public:
     int ChunkSize = 3;
     // The room of every registered interior slot.
     std::unordered_map<Vec3i, std::shared_ptr<Room>, Vec3iHash> RoomsByPosition;
-    // Every chunk made since Initialize.
+    // The chunks made since Initialize, less those dropped: a chunk out of range that has lost
+    // every block, room and portal (its blocks were released far behind the player) is dropped,
+    // and made again, still out of range, when blocks come back.
     std::unordered_map<Vec3i, std::unique_ptr<Chunk>, Vec3iHash> Chunks;
     // The chunks in range: every new chunk is appended; the range culling trims and refills it.
     std::vector<Chunk*> ChunksInRange;
@@ -87,7 +89,12 @@ public:
     void AddSlot(Slot& slot) override;
     // Unregisters a slot before its object goes: its block leaves its chunk; its room is
     // dissolved, with the room's portals, and the room's other slots wait to be registered again.
+    // Chunks left empty and out of range are dropped.
     void RemoveSlot(Slot& slot) override;
+    // Chunks dropped out of range come back in range when made again (the range culling is off).
+    void ForgetDroppedChunks();
+    // The addresses of the chunks dropped out of range.
+    const std::unordered_set<Vec3i, Vec3iHash>& DroppedChunks() const { return droppedChunks; }
     // Registers again the slots of dissolved rooms that are still collapsed.
     void ClearOutdatedSlots() override;
 
@@ -101,6 +108,8 @@ private:
     std::shared_ptr<Room> mergeRooms(const std::shared_ptr<Room>& room1, const std::shared_ptr<Room>& room2);
     void removePortal(const std::shared_ptr<Portal>& portal);
     void removeRoom(const Room& room);
+    void removeSlot(Slot& slot);
+    void dropEmptyChunks();
     void addInterior(Slot& slot, SceneObject& instance, Chunk& chunk);
     // Creates, updates or removes the portal on face direction of position, as the registered
     // slots on both sides and the map's cells require.
@@ -121,6 +130,9 @@ private:
     // Interior faces (a bit per direction) towards cells that were still open when decided.
     std::unordered_map<Vec3i, uint8_t, Vec3iHash> pendingFaces;
     std::vector<std::pair<Vec3i, uint8_t>> pendingCopy;
+    std::unordered_set<Vec3i, Vec3iHash> droppedChunks;
+    // Chunks that may have lost their last content in the removal under way.
+    std::vector<Vec3i> touchedChunks;
     // Reused by ClearOutdatedSlots.
     std::vector<Vec3i> outdatedCopy;
 };

@@ -3,6 +3,7 @@
 #include "culling/CullingData.h"
 #include "engine/core/Log.h"
 #include "solver/AbstractMap.h"
+#include "world/MapBehaviour.h"
 
 #include <cmath>
 #include <string>
@@ -18,6 +19,7 @@ void RangeCulling::OnDisable()
     if (!data || Object()->IsDestroyed() || Object()->IsDestroyPending())
         return;
     data->ChunksInRange.clear();
+    data->ForgetDroppedChunks();
     for (auto& [address, chunk] : data->Chunks)
     {
         data->ChunksInRange.push_back(chunk.get());
@@ -41,6 +43,13 @@ float RangeCulling::EffectiveRange() const
 {
     float minimum = MinimumRange();
     return std::isfinite(Range) && Range >= minimum ? Range : minimum;
+}
+
+float RangeCulling::ShownReach() const
+{
+    CullingData* data = cullingData.Get();
+    float edge = AbstractMap::BLOCK_SIZE * static_cast<float>(data ? data->EffectiveChunkSize() : 1);
+    return EffectiveRange() + 1.5f * edge * std::sqrt(2.0f);
 }
 
 bool RangeCulling::ready()
@@ -78,6 +87,8 @@ void RangeCulling::UpdateRange()
     if (!ready())
         return;
     CullingData& data = *cullingData.Get();
+    if (MapBehaviour* map = data.GetMapBehaviour())
+        map->RequireBlocksWithin(ShownReach());
     Vec3 camera = Camera->Position();
     Vec3i address = data.GetChunkAddress(data.GetMapPosition(camera));
     if (address == previousChunkAddress)

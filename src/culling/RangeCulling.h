@@ -36,6 +36,11 @@ public:
     float MinimumRange() const;
     // The range in use: Range, or the minimum when Range is below it.
     float EffectiveRange() const;
+    // The farthest horizontal distance from the camera at which a block may still be shown: a
+    // chunk stays in range until the camera leaves its own chunk, so the range plus a chunk's
+    // horizontal diagonal, plus half of one to the chunk's farthest block. The map component is
+    // asked never to release blocks within it (the camera rides with the generator's target).
+    float ShownReach() const;
     // How many times the update acted (statistics).
     long Updates() const { return updates; }
 

@@ -73,6 +73,28 @@ void GltfExport::AddInstance(int mesh, Vec3i position, int rotation, const std::
 void GltfExport::Write(const std::filesystem::path& path) const
 {
     std::vector<uint8_t> bin;
+    // Materials are listed as the first primitive needs them: glTF frowns on unused ones.
+    Json materials = Json::array();
+    int materialIndex[2] = {-1, -1};
+    auto materialFor = [&](bool seeThrough)
+    {
+        int& index = materialIndex[seeThrough ? 1 : 0];
+        if (index < 0)
+        {
+            Json material = {{"name", seeThrough ? "See-through vertex colours" : "Vertex colours"},
+                             {"pbrMetallicRoughness",
+                              {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}},
+                               {"metallicFactor", 0.0},
+                               {"roughnessFactor", 1.0}}}};
+            // The vertex colours' alpha is the opacity. Panes are closed boxes drawn with their back
+            // faces culled, as the game draws them, so they stay single-sided.
+            if (seeThrough)
+                material["alphaMode"] = "BLEND";
+            index = static_cast<int>(materials.size());
+            materials.push_back(material);
+        }
+        return index;
+    };
     Json bufferViews = Json::array(), accessors = Json::array(), jsonMeshes = Json::array();
     auto addView = [&](const void* data, size_t size, int target)
     {
@@ -120,16 +142,33 @@ void GltfExport::Write(const std::filesystem::path& path) const
                                  {"type", "VEC4"}});
             attributes["COLOR_0"] = accessors.size() - 1;
         }
-        std::vector<uint32_t> indices(mesh.Triangles.begin(), mesh.Triangles.end());
-        view = addView(indices.data(), indices.size() * sizeof(uint32_t), ELEMENT_ARRAY_BUFFER);
-        accessors.push_back({{"bufferView", view},
-                             {"componentType", UNSIGNED_INT},
-                             {"count", indices.size()},
-                             {"type", "SCALAR"}});
-        jsonMeshes.push_back({{"name", entry.Name},
-                              {"primitives", Json::array({{{"attributes", attributes},
-                                                           {"indices", accessors.size() - 1},
-                                                           {"material", 0}}})}});
+        // See-through triangles (a corner's alpha below 1, as the renderer tells glass) go into a
+        // primitive of their own with the blended material; viewers draw the rest opaque.
+        std::vector<uint32_t> parts[2];
+        for (size_t t = 0; t + 2 < mesh.Triangles.size(); t += 3)
+        {
+            bool seeThrough = false;
+            for (size_t k = 0; k < 3 && !mesh.Colors.empty(); k++)
+                seeThrough = seeThrough || mesh.Colors[static_cast<size_t>(mesh.Triangles[t + k])].a < 1.0f;
+            for (size_t k = 0; k < 3; k++)
+                parts[seeThrough ? 1 : 0].push_back(static_cast<uint32_t>(mesh.Triangles[t + k]));
+        }
+        Json primitives = Json::array();
+        for (int part = 0; part < 2; part++)
+        {
+            const std::vector<uint32_t>& indices = parts[part];
+            if (indices.empty())
+                continue;
+            view = addView(indices.data(), indices.size() * sizeof(uint32_t), ELEMENT_ARRAY_BUFFER);
+            accessors.push_back({{"bufferView", view},
+                                 {"componentType", UNSIGNED_INT},
+                                 {"count", indices.size()},
+                                 {"type", "SCALAR"}});
+            primitives.push_back({{"attributes", attributes},
+                                  {"indices", accessors.size() - 1},
+                                  {"material", materialFor(part == 1)}});
+        }
+        jsonMeshes.push_back({{"name", entry.Name}, {"primitives", primitives}});
     }
 
     Json nodes = Json::array(), roots = Json::array();
@@ -157,11 +196,7 @@ void GltfExport::Write(const std::filesystem::path& path) const
         {"scene", 0},
         {"scenes", Json::array({{{"name", "City"}, {"nodes", roots}}})},
         {"nodes", nodes},
-        {"materials", Json::array({{{"name", "Vertex colours"},
-                                    {"pbrMetallicRoughness",
-                                     {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}},
-                                      {"metallicFactor", 0.0},
-                                      {"roughnessFactor", 1.0}}}}})},
+        {"materials", materials},
         {"meshes", jsonMeshes},
         {"accessors", accessors},
         {"bufferViews", bufferViews},

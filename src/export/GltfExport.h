@@ -13,9 +13,11 @@
 class AbstractMap;
 
 // Writes blocks placed in the grid as one binary glTF 2.0 file (.glb): each block mesh becomes one
-// glTF mesh with its vertex colours, and each placed block a node that instances it at its slot's
-// world position (slot (x, y, z) centred at (2x, 2y + 1, 2z)), turned by 90 degrees times its
-// rotation about +y (one quarter turn carries +z onto +x). Any thread, one object per thread.
+// glTF mesh with its vertex colours, its see-through triangles (a corner's alpha below 1, such as
+// glass) in a primitive with a blended material (alphaMode BLEND) and the others in one with an
+// opaque material; each placed block becomes a node that instances it at its slot's world
+// position (slot (x, y, z) centred at (2x, 2y + 1, 2z)), turned by 90 degrees times its rotation
+// about +y (one quarter turn carries +z onto +x). Any thread, one object per thread.
 class GltfExport
 {
 public:

@@ -9,10 +9,12 @@
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 
+#include <algorithm>
 #include <cassert>
 #include <fmt/format.h>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace
 {
@@ -54,9 +56,8 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
                                       module.PossibleNeighborIndices[d].end());
         }
         neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
-        averageListLength[d] =
-            static_cast<double>(neighborIndices[d].size()) / static_cast<double>(catalogue.size());
     }
+    buildClasses();
     for (const Module& module : catalogue)
     {
         weights.push_back(module.Prototype->Probability);
@@ -67,6 +68,90 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
 }
 
 AbstractMap::~AbstractMap() = default;
+
+// Support is counted by class: a slot keeps, for each side, how many of the neighbour's
+// candidates fall in each class of the neighbour's lists, and for each module how many non-empty
+// classes allow it. A module then loses its last supporter exactly when the count of modules
+// would reach 0, but a removal costs one class decrement, and a list is walked only when its
+// whole class leaves the neighbour: blocks sharing a face connector share their list.
+void AbstractMap::buildClasses()
+{
+    const size_t n = catalogue.size();
+    std::vector<uint16_t> firstOfList;
+    for (int d = 0; d < 6; d++)
+    {
+        classOf[d].assign(n, 0);
+        classModule[d].clear();
+        // Lists are compared whole; modules are grouped by a hash of their list first.
+        std::unordered_map<uint64_t, std::vector<uint16_t>> byHash;
+        const uint32_t* start = neighborStart[d].data();
+        const uint16_t* indices = neighborIndices[d].data();
+        auto sameList = [&](size_t a, size_t b)
+        {
+            return start[a + 1] - start[a] == start[b + 1] - start[b] &&
+                   std::equal(indices + start[a], indices + start[a + 1], indices + start[b]);
+        };
+        for (size_t m = 0; m < n; m++)
+        {
+            uint64_t hash = 1469598103934665603ull;
+            for (uint32_t j = start[m]; j < start[m + 1]; j++)
+                hash = (hash ^ indices[j]) * 1099511628211ull;
+            std::vector<uint16_t>& candidates = byHash[hash];
+            auto same = std::find_if(candidates.begin(), candidates.end(),
+                                     [&](uint16_t c) { return sameList(classModule[d][c], m); });
+            if (same != candidates.end())
+                classOf[d][m] = *same;
+            else
+            {
+                const auto c = static_cast<uint16_t>(classModule[d].size());
+                classModule[d].push_back(static_cast<uint16_t>(m));
+                candidates.push_back(c);
+                classOf[d][m] = c;
+            }
+        }
+        const size_t classes = classModule[d].size();
+        std::vector<std::vector<uint16_t>> with(n);
+        double listTotal = 0.0;
+        for (size_t c = 0; c < classes; c++)
+        {
+            const size_t m = classModule[d][c];
+            listTotal += start[m + 1] - start[m];
+            for (uint32_t j = start[m]; j < start[m + 1]; j++)
+                with[indices[j]].push_back(static_cast<uint16_t>(c));
+        }
+        averageClassListLength[d] = listTotal / static_cast<double>(classes);
+        classesWithStart[d].clear();
+        classesWith[d].clear();
+        for (size_t k = 0; k < n; k++)
+        {
+            classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
+            classesWith[d].insert(classesWith[d].end(), with[k].begin(), with[k].end());
+        }
+        classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
+    }
+
+    // Side e of a table counts the classes of the opposite direction (the neighbour's lists that
+    // point back here).
+    tableSize = 6 * n;
+    for (int e = 0; e < 6; e++)
+    {
+        classOffset[e] = tableSize;
+        tableSize += classModule[Orientations::Opposite(e)].size();
+    }
+    initialTable = std::make_unique<int16_t[]>(tableSize);
+    for (int e = 0; e < 6; e++)
+    {
+        const int d = Orientations::Opposite(e);
+        int16_t* support = initialTable.get() + e * n;
+        int16_t* classes = initialTable.get() + classOffset[e];
+        for (size_t m = 0; m < n; m++)
+            classes[classOf[d][m]]++;
+        for (size_t k = 0; k < n; k++)
+            support[k] = static_cast<int16_t>(classesWithStart[d][k + 1] - classesWithStart[d][k]);
+    }
+    removedScratch.resize(n);
+    emptiedScratch.resize(n);
+}
 
 std::unique_ptr<int16_t[]> AbstractMap::CopyInititalModuleHealth() const
 {
@@ -136,7 +221,7 @@ int16_t* AbstractMap::acquireHealth()
         freeHealth.pop_back();
         return health;
     }
-    const size_t table = 6 * static_cast<size_t>(moduleCount);
+    const size_t table = tableSize;
     if (healthSlabUsed == STATE_SLAB)
     {
         healthSlabs.push_back(std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * table));
@@ -151,9 +236,9 @@ void AbstractMap::releaseHealth(int16_t* health)
     freeHealth.push_back(health);
 }
 
-const int16_t* AbstractMap::absentNeighbourCounts(const Slot& /*slot*/, int d)
+const int16_t* AbstractMap::absentNeighbourCounts(const Slot& /*slot*/)
 {
-    return initialModuleHealth.get() + static_cast<size_t>(d) * static_cast<size_t>(moduleCount);
+    return initialTable.get();
 }
 
 void AbstractMap::compactSlot(Slot* slot)
@@ -229,7 +314,12 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     }
     else
         backtrackAmount += 4;
-    Log::Info(fmt::format("{} Backtracking {} steps...", history.Count(), backtrackAmount));
+    // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
+    // (the log still copies the line).
+    char line[64];
+    const auto written =
+        fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), backtrackAmount);
+    Log::Info(std::string_view(line, std::min(written.size, sizeof line)));
     statistics.Backtracks++;
     if (OnBacktrack)
         OnBacktrack(history.Count(), backtrackAmount);

@@ -8,13 +8,13 @@
 #include "solver/RandomSource.h"
 #include "solver/RemovalLog.h"
 #include "solver/RingBuffer.h"
+#include "solver/SlotQueue.h"
 #include "solver/SlotSequence.h"
 #include "solver/SlotState.h"
 #include "solver/WorkArea.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,8 +74,9 @@ public:
     // Pending removals: slot -> modules to remove there, in order of first arrival.
     PendingRemovals& RemovalQueue() { return removalQueue; }
     // Collapsed slots waiting to be built by the main thread (a slot may appear more than once,
-    // and may have been undone since it was queued).
-    std::deque<Slot*>& BuildQueue() { return buildQueue; }
+    // and may have been undone since it was queued). Allocates only when it grows longer than
+    // ever before.
+    SlotQueue& BuildQueue() { return buildQueue; }
     // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts.
     std::span<const int16_t> InitialModuleHealth() const
     {
@@ -150,12 +151,14 @@ protected:
     // The slot at position if it exists; never creates one. The default is GetSlot, for maps
     // that make every slot up front.
     virtual Slot* peekSlot(Vec3i position) { return GetSlot(position); }
-    // The support counts from direction d of a slot whose neighbour there does not exist (N
-    // counts): by default those of a neighbour holding anything.
-    virtual const int16_t* absentNeighbourCounts(const Slot& slot, int d);
+    // The count table (see SlotState) whose sides say what a neighbour that does not exist
+    // supports: by default that of a slot whose neighbours may hold anything.
+    virtual const int16_t* absentNeighbourCounts(const Slot& slot);
     // Called when a slot gets support counts (made, or counted again); the endless map keeps
     // track of them to drop them again far from the generation.
     virtual void noteCounts(Slot* /*slot*/) {}
+    // Length of a slot's count table (SlotState::Health).
+    size_t countTableLength() const { return tableSize; }
     // Drops the support counts of slot, which must be open or collapsed but not waiting in the
     // work area or the removal queue; they are counted again from the neighbours when needed.
     void compactSlot(Slot* slot);
@@ -164,6 +167,7 @@ private:
     friend class Slot;
 
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
+    void buildClasses();
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
@@ -180,7 +184,7 @@ private:
     RemovalLog removalLog;
     uint64_t nextSerial = 1;
     PendingRemovals removalQueue;
-    std::deque<Slot*> buildQueue;
+    SlotQueue buildQueue;
     std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
@@ -193,7 +197,22 @@ private:
     // and each module's weight w and w ln w.
     std::array<std::vector<uint32_t>, 6> neighborStart;
     std::array<std::vector<uint16_t>, 6> neighborIndices;
-    std::array<double, 6> averageListLength{};
+    // Modules whose neighbour lists towards d are the same form one class of d (blocks whose
+    // faces there carry the same connector): classOf[d][m] is module m's class, classModule[d][c]
+    // the first module of class c, whose list stands for the class. Classes of d that allow
+    // module k: classesWith[d][classesWithStart[d][k] .. classesWithStart[d][k + 1]].
+    std::array<std::vector<uint16_t>, 6> classOf;
+    std::array<std::vector<uint16_t>, 6> classModule;
+    std::array<std::vector<uint32_t>, 6> classesWithStart;
+    std::array<std::vector<uint16_t>, 6> classesWith;
+    // Where side e's class counts start in a count table (they count classes of the opposite
+    // direction), and the table's length.
+    std::array<size_t, 6> classOffset{};
+    size_t tableSize = 0;
+    // Average list length of a class of d.
+    std::array<double, 6> averageClassListLength{};
+    // The count table of a slot whose neighbours may hold anything.
+    std::unique_ptr<int16_t[]> initialTable;
     std::vector<double> weights;
     std::vector<double> plogps;
     double totalWeight = 0.0;
@@ -203,6 +222,8 @@ private:
     // Work buffers of the slots' operations, sized once: the solver allocates nothing per
     // collapse once warm.
     std::vector<int16_t> scratchRow;
+    std::vector<uint16_t> removedScratch;
+    std::vector<uint16_t> emptiedScratch;
     ModuleSet survivorScratch;
     ModuleSet collapseScratch;
     ModuleSet choiceScratch;

@@ -100,10 +100,10 @@ size_t InfiniteMap::MemoryBytes() const
     // A hash node holds the key, the block's two pointers and the link; a bucket one pointer.
     const size_t node = sizeof(void*) + sizeof(uint64_t) + sizeof(Block) + sizeof(void*);
     size_t bytes = blocks.size() * (perBlock + node);
-    const size_t stateBytes = sizeof(SlotState) + 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount()) +
-                              (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
-    bytes += LiveStates() * (stateBytes - 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount()));
-    bytes += LiveCountTables() * 6 * sizeof(int16_t) * static_cast<size_t>(ModuleCount());
+    const size_t stateBytes =
+        sizeof(SlotState) + (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
+    bytes += LiveStates() * stateBytes;
+    bytes += LiveCountTables() * sizeof(int16_t) * countTableLength();
     return bytes;
 }
 
@@ -175,12 +175,11 @@ void InfiniteMap::compactFarSlots()
     withCounts.resize(kept);
 }
 
-const int16_t* InfiniteMap::absentNeighbourCounts(const Slot& slot, int d)
+const int16_t* InfiniteMap::absentNeighbourCounts(const Slot& slot)
 {
     // A slot never made beside this one still holds what the default column allows, and the
-    // column slot at this height counts exactly that from direction d.
-    return defaultColumn.GetSlot({0, slot.Position.y, 0})->state->Health +
-           static_cast<size_t>(d) * static_cast<size_t>(ModuleCount());
+    // column slot at this height counts exactly that from every side.
+    return defaultColumn.GetSlot({0, slot.Position.y, 0})->state->Health;
 }
 
 Slot* InfiniteMap::GetDefaultSlot(int y)

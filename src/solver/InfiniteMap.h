@@ -67,7 +67,7 @@ public:
 
 protected:
     Slot* peekSlot(Vec3i position) override { return existing(position); }
-    const int16_t* absentNeighbourCounts(const Slot& slot, int d) override;
+    const int16_t* absentNeighbourCounts(const Slot& slot) override;
     void noteCounts(Slot* slot) override { withCounts.push_back(slot); }
 
 private:

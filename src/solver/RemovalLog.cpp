@@ -24,15 +24,16 @@ uint64_t RemovalLog::Append(::Slot* slot)
 
 void RemovalLog::grow()
 {
-    // Twice the size: the live entries move to their places under the wider mask.
-    const size_t size = entries.size() * 2;
-    std::vector<Removal> wider;
-    wider.reserve(size);
+    // Twice the size: the entries move over with their sets and only the new half is made (a set
+    // of more than 256 modules allocates its words). The log is full, so entry i sits at i & mask
+    // and belongs at i & widerMask, which is the same place or the one in the new half.
+    const size_t size = entries.size();
+    entries.reserve(2 * size);
     for (size_t i = 0; i < size; i++)
-        wider.push_back({nullptr, ModuleSet::Of(catalogue)});
-    const uint64_t widerMask = size - 1;
+        entries.push_back({nullptr, ModuleSet::Of(catalogue)});
+    const uint64_t widerMask = 2 * size - 1;
     for (uint64_t i = tail; i != head; i++)
-        std::swap(wider[i & widerMask], entries[i & mask]);
-    entries.swap(wider);
+        if ((i & widerMask) != (i & mask))
+            std::swap(entries[i & widerMask], entries[i & mask]);
     mask = widerMask;
 }

@@ -39,7 +39,7 @@ Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), sta
 {
     const int n = moduleCount();
     state->Modules.Assign(map->fullSet);
-    std::copy_n(map->initialModuleHealth.get(), 6 * n, state->Health);
+    std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
     state->Count = n;
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
@@ -54,7 +54,7 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     const SlotState& from = *prototype.state;
     // The copy takes the prototype's cached entropy over, so a new slot computes none.
     state->Modules = from.Modules;
-    std::copy_n(from.Health, 6 * moduleCount(), state->Health);
+    std::copy_n(from.Health, map->tableSize, state->Health);
     state->Count = from.Count;
     state->WeightSum = from.WeightSum;
     state->PLogPSum = from.PLogPSum;
@@ -72,7 +72,12 @@ void Slot::rebuildHealth()
         if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
             recountSupport(d, *neighbour);
         else
-            std::copy_n(map->absentNeighbourCounts(*this, d), n, state->Health + d * n);
+        {
+            const int16_t* absent = map->absentNeighbourCounts(*this);
+            const size_t classes = map->classModule[Orientations::Opposite(d)].size();
+            std::copy_n(absent + d * n, n, state->Health + d * n);
+            std::copy_n(absent + map->classOffset[d], classes, state->Health + map->classOffset[d]);
+        }
     }
     map->statistics.RebuiltSlots++;
     map->noteCounts(this);
@@ -81,6 +86,19 @@ void Slot::rebuildHealth()
 int Slot::moduleCount() const
 {
     return map->ModuleCount();
+}
+
+int16_t Slot::ModuleHealth(int direction, int index) const
+{
+    const_cast<Slot*>(this)->ensureHealth();
+    const int from = Orientations::Opposite(direction);
+    const int16_t* classes = state->Health + map->classOffset[direction];
+    const uint32_t* start = map->classesWithStart[from].data();
+    const uint16_t* with = map->classesWith[from].data();
+    int count = 0;
+    for (uint32_t j = start[index]; j < start[index + 1]; j++)
+        count += classes[with[j]];
+    return static_cast<int16_t>(count);
 }
 
 bool Slot::supported(int index)
@@ -153,20 +171,28 @@ void Slot::CollapseRandom()
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
     const int n = moduleCount();
-    int16_t* row = healthRow(direction);
-    std::fill_n(row, n, int16_t{0});
+    int16_t* table = healthTable();
+    int16_t* support = table + direction * n;
+    int16_t* classes = table + map->classOffset[direction];
     const int from = Orientations::Opposite(direction);
+    const uint16_t* classOf = map->classOf[from].data();
+    const size_t classCount = map->classModule[from].size();
+    std::fill_n(support, n, int16_t{0});
+    std::fill_n(classes, classCount, int16_t{0});
+    if (neighbour.Forgotten())
+        classes[classOf[neighbour.Module->Index]]++;
+    else
+        forEachIndex(neighbour.state->Modules, n, [&](int m) { classes[classOf[m]]++; });
     const uint32_t* start = map->neighborStart[from].data();
     const uint16_t* indices = map->neighborIndices[from].data();
-    auto count = [&](int supporter)
+    for (size_t c = 0; c < classCount; c++)
     {
-        for (uint32_t j = start[supporter], end = start[supporter + 1]; j < end; j++)
-            row[indices[j]]++;
-    };
-    if (neighbour.Forgotten())
-        count(neighbour.Module->Index);
-    else
-        forEachIndex(neighbour.state->Modules, n, count);
+        if (classes[c] == 0)
+            continue;
+        const int m = map->classModule[from][c];
+        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+            support[indices[j]]++;
+    }
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
@@ -209,36 +235,21 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     {
         const int remainingCount = state->Count - removedCount;
         const int n = moduleCount();
-        ModuleSet& survivors = map->survivorScratch;
-        bool survivorsMade = false;
-        auto makeSurvivors = [&]
-        {
-            if (!survivorsMade)
-            {
-                survivors.Assign(state->Modules);
-                survivors.Remove(modulesToRemove);
-                survivorsMade = true;
-            }
-        };
+        uint16_t* removed = map->removedScratch.data();
+        int listed = 0;
+        forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
         for (int d = 0; d < 6; d++)
         {
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
-            // Withdrawing costs one update per list entry of the removed modules; recounting
-            // clears and compares the row and counts the list entries of the survivors.
-            const double perModule = map->averageListLength[d];
-            if (removedCount * perModule > 2.0 * n + remainingCount * perModule)
-            {
-                makeSurvivors();
-                recountSupportFromSurvivors(d, *neighbor, survivors);
-            }
-            else
-                withdrawSupport(d, *neighbor, modulesToRemove);
+            withdrawSupport(d, *neighbor, removed, listed, remainingCount);
         }
         if (remainingCount < removedCount)
         {
-            makeSurvivors();
+            ModuleSet& survivors = map->survivorScratch;
+            survivors.Assign(state->Modules);
+            survivors.Remove(modulesToRemove);
             double weights = 0.0, plogp = 0.0;
             forEachIndex(survivors, n,
                          [&](int k)
@@ -251,12 +262,11 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         }
         else
         {
-            forEachIndex(modulesToRemove, n,
-                         [&](int k)
-                         {
-                             state->WeightSum -= map->weights[k];
-                             state->PLogPSum -= map->plogps[k];
-                         });
+            for (int i = 0; i < listed; i++)
+            {
+                state->WeightSum -= map->weights[removed[i]];
+                state->PLogPSum -= map->plogps[removed[i]];
+            }
         }
         state->Modules.Remove(modulesToRemove);
         state->Count = remainingCount;
@@ -269,63 +279,79 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed)
+void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining)
 {
-    Slot* neighbor = &neighbour;
     const int n = moduleCount();
-    {
-        int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-        const uint64_t* candidates = neighbor->state->Modules.Words().data();
-        const uint32_t* start = map->neighborStart[d].data();
-        const uint16_t* indices = map->neighborIndices[d].data();
-        ModuleSet* queued = nullptr;
-        forEachIndex(removed, n,
-                     [&](int m)
-                     {
-                         for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-                         {
-                             const unsigned k = indices[j];
-                             // Losing the last supporter from this side: the neighbour must drop it.
-                             if (row[k] == 1 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-                             {
-                                 if (!queued)
-                                     queued = &map->removalQueue.At(neighbor);
-                                 queued->Add(static_cast<int>(k));
-                             }
-                             row[k]--;
-                         }
-                     });
-    }
-}
+    const int o = Orientations::Opposite(d);
+    int16_t* table = neighbour.healthTable();
+    int16_t* support = table + o * n;
+    int16_t* classes = table + map->classOffset[o];
+    const uint16_t* classOf = map->classOf[d].data();
+    const uint16_t* classModule = map->classModule[d].data();
+    const uint32_t* start = map->neighborStart[d].data();
+    const uint16_t* indices = map->neighborIndices[d].data();
 
-void Slot::recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors)
-{
-    Slot* neighbor = &neighbour;
-    const int n = moduleCount();
-    int16_t* fresh = map->scratchRow.data();
+    uint16_t* emptied = map->emptiedScratch.data();
+    int emptiedCount = 0;
+    size_t emptiedLength = 0;
+    for (int i = 0; i < count; i++)
     {
-        int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
-        const uint64_t* candidates = neighbor->state->Modules.Words().data();
-        const uint32_t* start = map->neighborStart[d].data();
-        const uint16_t* indices = map->neighborIndices[d].data();
-        std::fill_n(fresh, n, int16_t{0});
-        forEachIndex(survivors, n,
-                     [&](int m)
-                     {
-                         for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-                             fresh[indices[j]]++;
-                     });
-        ModuleSet* queued = nullptr;
-        for (int k = 0; k < n; k++)
+        const uint16_t c = classOf[removed[i]];
+        if (--classes[c] == 0)
         {
-            if (row[k] > 0 && fresh[k] == 0 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-            {
-                if (!queued)
-                    queued = &map->removalQueue.At(neighbor);
-                queued->Add(k);
-            }
-            row[k] = fresh[k];
+            emptied[emptiedCount++] = c;
+            emptiedLength += start[classModule[c] + 1] - start[classModule[c]];
         }
+    }
+    if (emptiedCount == 0)
+        return;
+
+    const uint64_t* candidates = neighbour.state->Modules.Words().data();
+    ModuleSet* queued = nullptr;
+    auto lose = [&](unsigned k)
+    {
+        // Losing the last supporter from this side: the neighbour must drop it.
+        if (!queued)
+            queued = &map->removalQueue.At(&neighbour);
+        queued->Add(static_cast<int>(k));
+    };
+    // Walking the emptied classes' lists costs one update per entry; counting the row again
+    // clears and compares it and walks the lists of the classes left, at most one per module
+    // that stays.
+    const size_t classCount = map->classModule[d].size();
+    const double recountCost =
+        2.0 * n + static_cast<double>(classCount) +
+        std::min<double>(remaining, static_cast<double>(classCount)) * map->averageClassListLength[d];
+    if (static_cast<double>(emptiedLength) <= recountCost)
+    {
+        for (int i = 0; i < emptiedCount; i++)
+        {
+            const int m = classModule[emptied[i]];
+            for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+            {
+                const unsigned k = indices[j];
+                if (support[k] == 1 && ((candidates[k >> 6] >> (k & 63)) & 1u))
+                    lose(k);
+                support[k]--;
+            }
+        }
+        return;
+    }
+    int16_t* fresh = map->scratchRow.data();
+    std::fill_n(fresh, n, int16_t{0});
+    for (size_t c = 0; c < classCount; c++)
+    {
+        if (classes[c] <= 0)
+            continue;
+        const int m = classModule[c];
+        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
+            fresh[indices[j]]++;
+    }
+    for (int k = 0; k < n; k++)
+    {
+        if (support[k] > 0 && fresh[k] == 0 && ((candidates[k >> 6] >> (k & 63)) & 1u))
+            lose(static_cast<unsigned>(k));
+        support[k] = fresh[k];
     }
 }
 
@@ -359,14 +385,23 @@ void Slot::AddModules(const ModuleSet& modulesToAdd)
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
-            int16_t* row = neighbor->healthRow(Orientations::Opposite(d));
+            // A class coming back into this slot gives its support back once.
+            const int o = Orientations::Opposite(d);
+            int16_t* table = neighbor->healthTable();
+            int16_t* support = table + o * n;
+            int16_t* classes = table + map->classOffset[o];
+            const uint16_t* classOf = map->classOf[d].data();
             const uint32_t* start = map->neighborStart[d].data();
             const uint16_t* indices = map->neighborIndices[d].data();
             forEachIndex(added, n,
                          [&](int m)
                          {
-                             for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-                                 row[indices[j]]++;
+                             const uint16_t c = classOf[m];
+                             if (classes[c]++ != 0)
+                                 return;
+                             const int first = map->classModule[d][c];
+                             for (uint32_t j = start[first], end = start[first + 1]; j < end; j++)
+                                 support[indices[j]]++;
                          });
         }
         forEachIndex(added, n,

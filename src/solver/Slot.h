@@ -35,12 +35,9 @@ public:
 
     // The candidates; only valid while not forgotten.
     const ModuleSet& Modules() const { return state->Modules; }
-    // Support count of module `index` from the neighbour in `direction`; not for forgotten slots.
-    int16_t ModuleHealth(int direction, int index) const
-    {
-        const_cast<Slot*>(this)->ensureHealth();
-        return state->Health[direction * moduleCount() + index];
-    }
+    // Support count of module `index` from the neighbour in `direction`: how many of the
+    // neighbour's candidates allow it here; not for forgotten slots.
+    int16_t ModuleHealth(int direction, int index) const;
     // Whether a module was chosen.
     bool Collapsed() const { return Module != nullptr; }
     // Whether the candidates and counts were released (the slot left the history for good).
@@ -90,23 +87,21 @@ private:
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // The two ways of telling the neighbour in direction d that candidates left this slot. Its
-    // counts from this side say how many of this slot's candidates allow each module there:
-    // withdrawing walks the neighbour list of every removed module and decrements; recounting
-    // counts what the survivors allow and replaces the row. Both queue a neighbour's candidate
-    // whose count reaches 0. RemoveModules takes the cheaper for each side: recounting when most
-    // candidates go (a collapse).
-    void withdrawSupport(int d, Slot& neighbour, const ModuleSet& removed);
-    void recountSupportFromSurvivors(int d, Slot& neighbour, const ModuleSet& survivors);
+    // Tells the neighbour in direction d that the `count` modules of `removed` (ascending) left
+    // this slot, `remaining` staying: takes them off its class counts from this side, and for
+    // every class left empty takes the class's support away, walking the class's list or, when
+    // those lists are longer than the row, counting the row again from the classes left. Queues
+    // a candidate of the neighbour that lost its last supporter.
+    void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 
     // Throws std::logic_error when collapsing `module` here would be illegal (diagnostic only).
     void checkConsistency(const ::Module& module);
-    int16_t* healthRow(int direction)
+    int16_t* healthTable()
     {
         ensureHealth();
-        return state->Health + direction * moduleCount();
+        return state->Health;
     }
     // Counts the support again from the neighbours when the counts were dropped (compacted):
     // from an existing neighbour's candidates (or module, once forgotten), and for a missing one

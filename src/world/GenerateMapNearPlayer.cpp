@@ -96,6 +96,8 @@ bool GenerateMapNearPlayer::Prepare()
     generatedChunks.clear();
     MapBehaviour* behaviour = Object()->GetComponent<MapBehaviour>();
     mapBehaviour = ComponentHandle<MapBehaviour>(behaviour);
+    // The blocks are grouped (and released) by the chunks they are generated in.
+    behaviour->SetChunkSize(chunkSize);
     if (!behaviour->Initialize())
         return false;
     map = behaviour->GetMap();
@@ -316,6 +318,15 @@ void GenerateMapNearPlayer::OnSlotsBuilt(long dequeued)
     while (built < static_cast<long>(chunkBuiltMarks.size()) && chunkBuiltMarks[built] <= dequeued)
         built++;
     chunksBuilt = built;
+}
+
+bool GenerateMapNearPlayer::FocusPosition(Vec3& position) const
+{
+    SceneObject* target = Target.Get();
+    if (!target)
+        return false;
+    position = target->WorldPosition();
+    return true;
 }
 
 void GenerateMapNearPlayer::generatorThread()

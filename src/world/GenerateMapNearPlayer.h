@@ -82,6 +82,8 @@ public:
     void AwaitHandOver() override;
     void StopWork() override { Stop(); }
     void OnSlotsBuilt(long dequeued) override;
+    // The target's world position: the city's blocks are kept around it.
+    bool FocusPosition(Vec3& position) const override;
 
     // One search for the nearest missing chunk and its generation when one is found; returns
     // whether a chunk was generated. Throws what the solver throws. The generator thread's step;

@@ -14,6 +14,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -49,7 +50,8 @@ void paint(SceneObject& block, const std::shared_ptr<Material>& material)
 MapBehaviour::MapBehaviour(const MapBehaviour& other)
     : ComponentOf<MapBehaviour>(other), MapHeight(other.MapHeight),
       BoundaryConstraints(other.BoundaryConstraints),
-      ApplyBoundaryConstraints(other.ApplyBoundaryConstraints), ModuleData(other.ModuleData)
+      ApplyBoundaryConstraints(other.ApplyBoundaryConstraints), ModuleData(other.ModuleData),
+      ReleaseDistance(other.ReleaseDistance), requestedChunkSize(other.requestedChunkSize)
 {
 }
 
@@ -65,7 +67,59 @@ void MapBehaviour::DeclareFields(FieldList<MapBehaviour>& fields)
     fields.Add("MapHeight", &MapBehaviour::MapHeight)
         .Add("BoundaryConstraints", &MapBehaviour::BoundaryConstraints)
         .Add("ApplyBoundaryConstraints", &MapBehaviour::ApplyBoundaryConstraints)
-        .Add("ModuleData", &MapBehaviour::ModuleData);
+        .Add("ModuleData", &MapBehaviour::ModuleData)
+        .Add("ReleaseDistance", &MapBehaviour::ReleaseDistance);
+}
+
+void MapBehaviour::SetChunkSize(int chunkSize)
+{
+    if (chunkSize < 1)
+    {
+        Log::Error("MapBehaviour.SetChunkSize: the chunk size must be at least 1, not " +
+                       std::to_string(chunkSize),
+                   Object());
+        return;
+    }
+    requestedChunkSize = chunkSize;
+}
+
+void MapBehaviour::RequireBlocksWithin(float distance)
+{
+    if (std::isfinite(distance))
+        requiredReach = std::max(requiredReach, distance);
+}
+
+float MapBehaviour::EffectiveReleaseDistance() const
+{
+    if (!std::isfinite(ReleaseDistance) || ReleaseDistance <= 0.0f)
+        return 0.0f;
+    const float edge = static_cast<float>(chunks.ChunkSize()) * AbstractMap::BLOCK_SIZE;
+    // The farthest required block lies a chunk's half diagonal beyond its chunk's centre.
+    float rebuild = requiredReach + chunks.HalfDiagonal() + REBUILD_LEAD * edge;
+    return std::max(ReleaseDistance, rebuild + RELEASE_HYSTERESIS * edge);
+}
+
+float MapBehaviour::RebuildDistance() const
+{
+    float release = EffectiveReleaseDistance();
+    if (release <= 0.0f)
+        return 0.0f;
+    return release - RELEASE_HYSTERESIS * static_cast<float>(chunks.ChunkSize()) * AbstractMap::BLOCK_SIZE;
+}
+
+std::vector<SceneObject*> MapBehaviour::Blocks() const
+{
+    std::vector<SceneObject*> blocks;
+    if (SceneObject* object = Object())
+        for (const auto& chunk : object->GetChildren())
+        {
+            if (chunk->IsDestroyPending() || chunk->IsDestroyed())
+                continue;
+            for (const auto& block : chunk->GetChildren())
+                if (!block->IsDestroyPending() && !block->IsDestroyed())
+                    blocks.push_back(block.get());
+        }
+    return blocks;
 }
 
 void MapBehaviour::SetWorker(Component* owner, MapWorker* newWorker)
@@ -152,6 +206,10 @@ bool MapBehaviour::Initialize()
     }
     Map = std::move(map);
     mapSeed = seed;
+    chunks.Reset(requestedChunkSize);
+    plannedFocus.reset();
+    releasedChunks = 0;
+    rebuiltChunks = 0;
     builtCount = 0;
     dequeuedCount = 0;
     lastQueueLength = 0;
@@ -188,6 +246,8 @@ void MapBehaviour::Clear()
             child->DestroyImmediate();
     }
     registeredSlots.clear();
+    chunks.Reset(requestedChunkSize);
+    plannedFocus.reset();
     Map.reset();
     mapSeed = 0;
 }
@@ -251,17 +311,30 @@ void MapBehaviour::buildQueued(bool budgeted)
         explicit BuildingFlag(bool& flag) : Flag(flag) { Flag = true; }
         ~BuildingFlag() { Flag = false; }
     } flag(building);
-    std::deque<Slot*>& queue = Map->BuildQueue();
+    if (budgeted)
+        planReleases();
+    SlotQueue& queue = Map->BuildQueue();
     int budget = BUILD_BUDGET;
+    const float release = budgeted ? EffectiveReleaseDistance() : 0.0f;
+    Vec3 focus;
+    const bool focused = release > 0.0f && worker && workerOwner && worker->FocusPosition(focus);
+    const Vec3 origin = Object()->WorldPosition();
     while ((!budgeted || budget >= 1) && !queue.empty())
     {
         Slot* slot = queue.front();
+        // A chunk first reported when the focus is already far away is released before it
+        // is built: it is built when the focus comes back.
+        Vec3i address = chunks.AddressOf(slot->Position);
+        if (focused && !chunks.IsReleased(address) && !chunks.Find(address) &&
+            chunks.Distance(focus, origin, address) > release)
+            releaseChunk(address);
         bool built = BuildSlot(*slot);
         queue.pop_front();
         dequeuedCount++;
         if (built)
             budget--;
     }
+    budget = rebuildQueued(budgeted ? budget : std::numeric_limits<int>::max());
     lastQueueLength = queue.size();
     if (worker && workerOwner)
         worker->OnSlotsBuilt(dequeuedCount);
@@ -288,9 +361,14 @@ bool MapBehaviour::BuildSlot(Slot& slot)
     const Module& module = *slot.Module;
     if (!module.Prototype || !module.Prototype->Spawn || !module.Template)
         return false;
-    SceneObject* copy = SceneObject::Instantiate(
-        *module.Template, GetWorldspacePosition(slot.Position),
-        Quat::Euler(0.0f, 90.0f * static_cast<float>(module.Rotation), 0.0f), Object());
+    // A released chunk is built again as a whole, from its slots as they are then.
+    Vec3i address = chunks.AddressOf(slot.Position);
+    if (chunks.IsReleased(address))
+        return false;
+    SceneObject* copy =
+        SceneObject::Instantiate(*module.Template, GetWorldspacePosition(slot.Position),
+                                 Quat::Euler(0.0f, 90.0f * static_cast<float>(module.Rotation), 0.0f),
+                                 &chunks.Provide(address, *Object()));
     if (!copy)
         return false;
     copy->Name = module.Template->Name + " " + slot.Position.ToString();
@@ -306,6 +384,78 @@ bool MapBehaviour::BuildSlot(Slot& slot)
         registeredSlots.insert(&slot);
     }
     return true;
+}
+
+void MapBehaviour::planReleases()
+{
+    const float release = EffectiveReleaseDistance();
+    Vec3 focus;
+    if (release <= 0.0f || !worker || !workerOwner || !worker->FocusPosition(focus))
+        return;
+    // Decided again only when the focus enters another chunk (or the distance changed): a
+    // frame of flight costs nothing here.
+    Vec3i focusChunk = chunks.AddressOf(GetMapPosition(focus));
+    if (plannedFocus == focusChunk && plannedDistance == release)
+        return;
+    plannedFocus = focusChunk;
+    plannedDistance = release;
+    chunks.Plan(focus, Object()->WorldPosition(), release, RebuildDistance(), toRelease);
+    for (Vec3i address : toRelease)
+        releaseChunk(address);
+}
+
+void MapBehaviour::releaseChunk(Vec3i address)
+{
+    // Every slot's registration goes before its object: the registry may still switch the
+    // renderers and rooms it holds. Slots the solver has not reached are not looked up, so no
+    // slot is made here.
+    SlotRegistry* r = Registry();
+    const int columnSlots = chunks.ChunkSize() * chunks.ChunkSize() * Map->Height;
+    for (int i = 0; i < columnSlots; i++)
+    {
+        Vec3i position = chunks.SlotPosition(address, i, Map->Height);
+        if (!Map->IsSlotInitialized(position))
+            continue;
+        Slot& slot = *Map->GetSlot(position);
+        if (registeredSlots.erase(&slot) > 0 && r)
+            r->RemoveSlot(slot);
+        // Blocks are children of the chunk's object, which goes in one piece below; one that game
+        // code moved elsewhere goes on its own.
+        if (SceneObject* instance = slot.Instance.Get())
+            if (instance->GetParent() != chunks.Find(address))
+                instance->Destroy();
+        slot.Instance = {};
+    }
+    chunks.Release(address);
+    releasedChunks++;
+}
+
+int MapBehaviour::rebuildQueued(int budget)
+{
+    std::deque<BlockChunks::Rebuild>& rebuilds = chunks.Rebuilds();
+    const int height = Map->Height;
+    const int columnSlots = chunks.ChunkSize() * chunks.ChunkSize() * height;
+    while (budget >= 1 && !rebuilds.empty())
+    {
+        BlockChunks::Rebuild& rebuild = rebuilds.front();
+        while (budget >= 1 && rebuild.Next < columnSlots)
+        {
+            Vec3i position = chunks.SlotPosition(rebuild.Address, rebuild.Next++, height);
+            if (!Map->IsSlotInitialized(position))
+                continue;
+            Slot& slot = *Map->GetSlot(position);
+            // Built since the chunk came back (the solver redid it): that object is current.
+            if (slot.Instance)
+                continue;
+            if (BuildSlot(slot))
+                budget--;
+        }
+        if (rebuild.Next < columnSlots)
+            break;
+        rebuilds.pop_front();
+        rebuiltChunks++;
+    }
+    return budget;
 }
 
 void MapBehaviour::OnDestroy()

@@ -6,9 +6,11 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "solver/InfiniteMap.h"
+#include "world/BlockChunks.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -32,12 +34,21 @@ public:
     // Called at the end of each building step, under the map lock, with the number of slots taken
     // from the build queue since the map was made: what was queued before that stands built.
     virtual void OnSlotsBuilt(long dequeued) { (void)dequeued; }
+    // The world position the city's blocks are kept around (the generator's target); false when
+    // there is none, and then no block is released.
+    virtual bool FocusPosition(Vec3& position) const
+    {
+        (void)position;
+        return false;
+    }
 };
 
 // The scene component that owns the generated city: the catalogue, an endless map, its boundary
-// constraints, the map lock, and the scene objects built for collapsed slots (children of its
-// own object). Converts between grid positions and world positions. Main thread only, except
-// where a member says otherwise.
+// constraints, the map lock, and the scene objects built for collapsed slots, grouped by chunk
+// (one object per chunk under its own object, see BlockChunks). Converts between grid positions
+// and world positions. With a ReleaseDistance the blocks of chunks far from the worker's focus
+// are released and built again from their slots when the focus comes back, so the scene holds
+// the city near the player only. Main thread only, except where a member says otherwise.
 class MapBehaviour : public ComponentOf<MapBehaviour>
 {
 public:
@@ -62,6 +73,43 @@ public:
     bool ApplyBoundaryConstraints = true;
     // The catalogue file, relative to the assets folder (CatalogueLibrary::AssetsRoot).
     std::string ModuleData = "catalogue.json";
+    // Horizontal distance in world units from the worker's focus (the player) to a chunk's centre
+    // beyond which the chunk's block objects are released; 0 keeps every block. A released chunk
+    // is built again, block for block, once its centre is within RebuildDistance(). Raised to
+    // what RequireBlocksWithin asks for (see EffectiveReleaseDistance).
+    float ReleaseDistance = 0.0f;
+
+    // Chunks (for grouping and releasing blocks) of chunkSize x height x chunkSize slots from the
+    // next Initialize on; the generator gives its own. Values below 1 are refused (error logged).
+    void SetChunkSize(int chunkSize);
+    // The chunk edge in slots in use.
+    int ChunkSize() const { return chunks.ChunkSize(); }
+    // Asks that no block within this horizontal distance of the focus is ever released (the
+    // range culling gives the farthest distance at which it may still show a block). The largest
+    // request counts.
+    void RequireBlocksWithin(float distance);
+    // The release distance in use: 0 when ReleaseDistance is 0 (nothing is released), else
+    // ReleaseDistance, raised where needed so that RebuildDistance() leaves every required block
+    // REBUILD_LEAD chunk edges of travel to be built again before it may be shown.
+    float EffectiveReleaseDistance() const;
+    // A released chunk whose centre comes within this distance is queued to be built again:
+    // RELEASE_HYSTERESIS chunk edges inside the release distance, so that a target moving to and
+    // fro across one border does not release and rebuild the same chunk over and over.
+    float RebuildDistance() const;
+    // Chunk edges between the rebuild distance and the farthest required block.
+    static constexpr float REBUILD_LEAD = 2.0f;
+    // Chunk edges between the rebuild distance and the release distance.
+    static constexpr float RELEASE_HYSTERESIS = 2.0f;
+    // Whether the chunk (x, 0, z) is released: it has no objects and its slots are built again
+    // only with the chunk.
+    bool IsChunkReleased(Vec3i address) const { return chunks.IsReleased(address); }
+    // The object holding the chunk's blocks, or null.
+    SceneObject* ChunkObject(Vec3i address) const { return chunks.Find(address); }
+    // The chunk address of a slot position.
+    Vec3i ChunkAddress(Vec3i position) const { return chunks.AddressOf(position); }
+    // Every block object built and not about to be destroyed, chunk by chunk in the order the
+    // chunks were made, each chunk's blocks in the order they were built.
+    std::vector<SceneObject*> Blocks() const;
 
     // Loads and makes current the catalogue, destroys earlier children, creates the map and
     // applies the constraints, then initialises the slot registry on this object when there is
@@ -88,16 +136,17 @@ public:
     // re-register slots of dissolved rooms. Does nothing before Initialize.
     void Update() override;
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
-    // registration), then, when the slot is collapsed and its module spawns, creates a copy of
-    // the module's template named "Name (x, y, z)" under this object at the slot's position,
-    // turned by the module's rotation, and registers it. A room or roof is painted in the palette
-    // of its district (BlockPalette, with the map's seed): its renderers that draw with the
-    // catalogue's block material take the palette's shared material instead, so blocks of one
+    // registration), then, when the slot is collapsed, its module spawns and its chunk is not
+    // released, creates a copy of the module's template named "Name (x, y, z)" under its chunk's
+    // object at the slot's position, turned by the module's rotation, and registers it. A room or roof is
+    // painted in the palette of its district (BlockPalette, with the map's seed): its renderers that draw
+    // with the catalogue's block material take the palette's shared material instead, so blocks of one
     // palette still batch by mesh. Returns whether an object was created.
     // The caller holds the map lock. Before Initialize nothing is built (one error logged).
     bool BuildSlot(Slot& slot);
-    // Builds every queued slot without a budget; takes the map lock, waiting for it. Before
-    // Initialize nothing is built (one error logged).
+    // Builds every queued slot, and every released chunk queued to be built again, without a
+    // budget; takes the map lock, waiting for it. Before Initialize nothing is built (one error
+    // logged).
     void BuildAllSlots();
 
     // World position of the centre of cell p: origin + (2 p.x, 2 p.y + 1, 2 p.z), the origin being
@@ -132,6 +181,12 @@ public:
     long DequeuedCount() const { return dequeuedCount; }
     // Number of slots waiting to be built as seen by the last building step (statistics).
     size_t LastQueueLength() const { return lastQueueLength; }
+    // Number of chunk releases and of chunks fully built again since Initialize (statistics).
+    long ReleasedChunks() const { return releasedChunks; }
+    long RebuiltChunks() const { return rebuiltChunks; }
+    // Number of chunks released at the moment, and waiting to be rebuilt (statistics).
+    size_t ChunksReleasedNow() const { return chunks.ReleasedCount(); }
+    size_t ChunksAwaitingRebuild() const { return chunks.RebuildCount(); }
 
     void OnDestroy() override;
     static void DeclareFields(FieldList<MapBehaviour>& fields);
@@ -141,6 +196,11 @@ private:
     void stopWorker();
     void buildQueued(bool budgeted);
     void afterStep();
+    // Releases and queues rebuilds when the focus entered another chunk or the distance changed.
+    void planReleases();
+    void releaseChunk(Vec3i address);
+    // Builds queued rebuilds until budget objects were made; returns what is left of it.
+    int rebuildQueued(int budget);
 
     std::mutex mapLock;
     std::shared_ptr<::ModuleData> catalogue;
@@ -151,6 +211,15 @@ private:
     // Slots whose object the registry knows, so that it hears of every removal, also of an
     // object game code destroyed.
     std::unordered_set<const Slot*> registeredSlots;
+    BlockChunks chunks;
+    int requestedChunkSize = 4;
+    float requiredReach = 0.0f;
+    // The focus chunk and release distance of the last plan.
+    std::optional<Vec3i> plannedFocus;
+    float plannedDistance = 0.0f;
+    std::vector<Vec3i> toRelease;
+    long releasedChunks = 0;
+    long rebuiltChunks = 0;
     uint64_t mapSeed = 0;
     bool building = false;
     bool stopAfterStep = false;

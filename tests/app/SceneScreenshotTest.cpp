@@ -5,20 +5,11 @@
 #include "engine/render/Image.h"
 #include "engine/render/RenderHandle.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace
 {
-// The drawing tests need the same software stack everywhere; an explicit setting wins.
-[[maybe_unused]] const bool ENVIRONMENT_SET = []
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    return true;
-}();
-
 constexpr int WIDTH = 480;
 constexpr int HEIGHT = 270;
 constexpr int FRAME = 150;

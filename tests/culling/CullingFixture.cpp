@@ -24,6 +24,26 @@ bool RendererEnabled(const RenderHandle& renderer)
     return static_cast<const Component&>(renderer).Enabled();
 }
 
+RegistrySnapshot RegistrySnapshot::OfBuiltBlocks(MapBehaviour& map)
+{
+    // The fresh registry switches the blocks as it registers them; they get their states back.
+    std::vector<std::pair<SceneObject*, bool>> states;
+    for (SceneObject* block : map.Blocks())
+        states.emplace_back(block, block->ActiveSelf());
+    SceneObject* object = map.Object()->GetScene()->CreateObject("Fresh registry");
+    auto* fresh = object->AddComponent<CullingData>();
+    fresh->Initialize(map);
+    for (Slot* slot : map.GetMap()->GetAllSlots())
+        if (slot->Instance)
+            fresh->AddSlot(*slot);
+    fresh->ClearOutdatedSlots();
+    RegistrySnapshot snapshot = Of(*fresh);
+    object->DestroyImmediate();
+    for (auto [block, active] : states)
+        block->SetActive(active);
+    return snapshot;
+}
+
 RegistrySnapshot RegistrySnapshot::Of(const CullingData& data)
 {
     RegistrySnapshot snapshot;

@@ -23,6 +23,9 @@ struct RegistrySnapshot
     std::set<std::string> ChunkBlocks;
 
     static RegistrySnapshot Of(const CullingData& data);
+    // What a fresh registry holds once every slot of the map that has an object is registered with
+    // it; the blocks keep the active flags they had. The caller holds the map lock.
+    static RegistrySnapshot OfBuiltBlocks(MapBehaviour& map);
 };
 
 // Whether a renderer is enabled (the component's own flag).

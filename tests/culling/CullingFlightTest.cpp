@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-// Flying a long way over the city, the range culling keeps the number of active blocks bounded
-// while the city behind keeps existing, and the registry the streaming built is the one the final
-// blocks give.
+// Flying a long way over the city, the range culling keeps the number of active blocks bounded and
+// the release of far chunks the number of block objects, while the city behind stays in the map;
+// the registry the streaming built is the one the final blocks give.
 TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 {
     LogCapture log(false);
@@ -42,10 +42,11 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
         rig->SetWorldPosition({s, 15.0f, 40.0f * std::sin(s / 200.0f)});
         ASSERT_EQ(engine.Run(1), 1) << "the scene ended at frame " << frame;
         size_t on = 0;
-        for (const auto& child : map->GetChildren())
-            on += child->ActiveSelf() ? 1 : 0;
+        std::vector<SceneObject*> blocks = map->GetComponent<MapBehaviour>()->Blocks();
+        for (SceneObject* block : blocks)
+            on += block->ActiveSelf() ? 1 : 0;
         active.push_back(on);
-        built.push_back(map->GetChildren().size());
+        built.push_back(blocks.size());
     }
     std::string report;
     for (int frame = 149; frame < frames; frame += 150)
@@ -58,7 +59,13 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
     size_t firstHalf = *std::max_element(active.begin() + 100, active.begin() + frames / 2);
     size_t secondHalf = *std::max_element(active.begin() + frames / 2, active.end());
     EXPECT_LT(secondHalf, firstHalf * 3 / 2) << "active blocks grow with the distance flown";
-    EXPECT_GT(built.back(), 3 * active.back()) << "the city behind is still there, inactive";
+    // The city behind stays in the map; its blocks near the flight stand built, inactive, and
+    // those far behind are released.
+    EXPECT_GT(built.back(), 2 * active.back()) << "the blocks around the flight are there, inactive";
+    size_t firstBuilt = *std::max_element(built.begin() + 100, built.begin() + frames / 2);
+    size_t secondBuilt = *std::max_element(built.begin() + frames / 2, built.end());
+    EXPECT_LT(secondBuilt, firstBuilt * 3 / 2) << "block objects grow with the distance flown";
+    EXPECT_GT(map->GetComponent<MapBehaviour>()->ReleasedChunks(), 50);
     EXPECT_GT(range->Updates(), 100);
 
     // What streaming registered is what the final blocks alone give.
@@ -71,13 +78,11 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
         data->ClearOutdatedSlots();
     }
     RegistrySnapshot streamed = RegistrySnapshot::Of(*data);
-    auto* fresh = scene.CreateObject("Fresh")->AddComponent<CullingData>();
-    fresh->Initialize(*mapBehaviour);
-    for (Slot* slot : mapBehaviour->GetMap()->GetAllSlots())
-        if (slot->Instance)
-            fresh->AddSlot(*slot);
-    fresh->ClearOutdatedSlots();
-    RegistrySnapshot direct = RegistrySnapshot::Of(*fresh);
+    RegistrySnapshot direct;
+    {
+        std::lock_guard lock(mapBehaviour->MapLock());
+        direct = RegistrySnapshot::OfBuiltBlocks(*mapBehaviour);
+    }
     EXPECT_EQ(streamed.Rooms, direct.Rooms);
     EXPECT_EQ(streamed.Portals, direct.Portals);
     EXPECT_EQ(streamed.ChunkBlocks, direct.ChunkBlocks);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace
@@ -18,6 +19,17 @@ TriangleMesh triangle()
     mesh.Colors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
     mesh.Triangles = {0, 1, 2};
     return mesh;
+}
+
+// The JSON chunk of a binary glTF file.
+nlohmann::json readGlbJson(const std::filesystem::path& file)
+{
+    const std::string bytes = TestCatalogue::ReadText(file);
+    uint32_t jsonLength = 0;
+    if (bytes.size() >= 20)
+        std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    EXPECT_GE(bytes.size(), 20u + jsonLength) << file;
+    return nlohmann::json::parse(bytes.substr(20, jsonLength));
 }
 
 bool near(Vec3 a, Vec3 b)
@@ -97,6 +109,60 @@ TEST(GltfExport, SharesOneMeshBetweenItsInstances)
     };
     EXPECT_EQ(occurrences("\"primitives\""), 1u);
     EXPECT_EQ(occurrences("\"mesh\":0"), 5u);
+}
+TEST(GltfExport, SeeThroughTrianglesAreBlendedAndTheRestStaysOpaque)
+{
+    // Two triangles of one mesh; alpha below 1 on any corner makes a triangle see-through, as the
+    // game's renderer tells glass from walls.
+    struct Case
+    {
+        const char* Name;
+        float FirstAlpha;
+        float SecondCornerAlpha;
+        size_t Opaque;
+        size_t SeeThrough;
+    };
+    const Case cases[] = {
+        {"all opaque", 1.0f, 1.0f, 6, 0},
+        {"one pane", 1.0f, 0.35f, 3, 3},
+        {"all glass", 0.35f, 0.99f, 0, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        TriangleMesh mesh;
+        mesh.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+        mesh.Colors = {{1, 0, 0, c.FirstAlpha},        {1, 0, 0, c.FirstAlpha},
+                       {1, 0, 0, c.FirstAlpha},        {0, 0, 1, 1},
+                       {0, 0, 1, c.SecondCornerAlpha}, {0, 0, 1, 1}};
+        mesh.Triangles = {0, 1, 2, 3, 4, 5};
+        GltfExport exporter;
+        exporter.AddInstance(exporter.AddMesh(mesh, "Window"), {0, 0, 0}, 0, "window");
+        TestCatalogue::TempDir dir;
+        exporter.Write(dir / "window.glb");
+
+        const nlohmann::json json = readGlbJson(dir / "window.glb");
+        size_t opaque = 0, seeThrough = 0, blendedMaterials = 0;
+        for (const auto& primitive : json["meshes"][0]["primitives"])
+        {
+            const auto& material = json["materials"][primitive["material"].get<size_t>()];
+            const size_t count = json["accessors"][primitive["indices"].get<size_t>()]["count"];
+            const bool blended = material.value("alphaMode", "OPAQUE") == "BLEND";
+            (blended ? seeThrough : opaque) += count;
+            // Both parts read the mesh's one list of corners with their colours.
+            EXPECT_EQ(primitive["attributes"]["COLOR_0"],
+                      json["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"]);
+        }
+        for (const auto& material : json["materials"])
+            blendedMaterials += material.value("alphaMode", "OPAQUE") == "BLEND" ? 1 : 0;
+        EXPECT_EQ(opaque, c.Opaque);
+        EXPECT_EQ(seeThrough, c.SeeThrough);
+        EXPECT_EQ(json["materials"].size(), (c.Opaque > 0 ? 1u : 0u) + (c.SeeThrough > 0 ? 1u : 0u))
+            << "only the materials in use";
+        EXPECT_EQ(blendedMaterials, c.SeeThrough > 0 ? 1u : 0u);
+        // Read back, the file still holds every triangle.
+        EXPECT_EQ(MeshFile::LoadGltf((dir / "window.glb").string()).Triangles.size(), 6u);
+    }
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "solver/Slot.h"
 
+#include "SocketTiles.h"
+#include "SolverInvariants.h"
+#include "TestCatalogue.h"
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
@@ -7,6 +10,9 @@
 #include "solver/TilingMap.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -162,6 +168,144 @@ TEST(Slot, AddModulesRestoresEveryCountExactlyAndOnlyOnce)
     slot->AddModules(removed); // already present: skipped, nothing doubles
     EXPECT_EQ(allCounts(map), before);
     EXPECT_EQ(slot->Modules().Count(), 5);
+}
+
+// A catalogue file may list any neighbour sets: n blocks whose lists are drawn at random (each
+// pair allowed side by side with probability 1/2, the same pair read from both sides), so nearly
+// every list is its own and long.
+std::unique_ptr<ModuleData> randomLists(int n, uint64_t seed)
+{
+    std::vector<Prototype> blocks(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+    {
+        blocks[static_cast<size_t>(i)].Name = "Block" + std::to_string(i);
+        blocks[static_cast<size_t>(i)].Rotations = {0};
+    }
+    auto catalogue = TestCatalogue::Make(blocks);
+    std::mt19937_64 random(seed);
+    for (int d = 0; d < 3; d++)
+    {
+        const int o = Orientations::Opposite(d);
+        for (Module& m : catalogue->Modules)
+        {
+            m.PossibleNeighbors[d].Clear();
+            m.PossibleNeighbors[o].Clear();
+        }
+        for (Module& m : catalogue->Modules)
+            for (Module& k : catalogue->Modules)
+                if (random() % 2 == 0)
+                {
+                    m.PossibleNeighbors[d].Add(k);
+                    k.PossibleNeighbors[o].Add(m);
+                }
+    }
+    catalogue->AfterLoad();
+    return catalogue;
+}
+
+// Random removals and undos on a small repeating map, each checked against counts taken one by
+// one: a removal must queue, for each neighbour, exactly its candidates whose count of supporting
+// candidates here fell from above 0 to 0. Many blocks share a neighbour list in the socket sets and
+// the random catalogues, none with random lists, where collapse-sized removals count the
+// neighbour's row again instead of walking every removed list.
+TEST(Slot, RemovalsQueueWhatACountByCountReferenceQueues)
+{
+    enum Kind
+    {
+        SOCKETS,
+        RANDOM,
+        RANDOM_LISTS,
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int modules, kinds;
+        uint64_t seed;
+    };
+    const Case cases[] = {
+        {"200 tiles of 8 sockets", SOCKETS, 200, 8, 3},
+        {"70 tiles of 2 sockets", SOCKETS, 70, 2, 4},
+        {"random 65", RANDOM, 65, 3, 9},
+        {"random 40", RANDOM, 40, 5, 5},
+        {"random lists of 90", RANDOM_LISTS, 90, 0, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto catalogue = c.kind == SOCKETS  ? SocketTiles::Make(c.modules, c.kinds, c.seed)
+                         : c.kind == RANDOM ? TestCatalogue::Random(c.modules, c.seed, c.kinds)
+                                            : randomLists(c.modules, c.seed);
+        const int n = static_cast<int>(catalogue->Modules.size());
+        TilingMap map({3, 3, 3}, 1);
+        std::mt19937 random(17);
+        std::vector<std::pair<Slot*, ModuleSet>> undoable;
+        for (int step = 0; step < 120; step++)
+        {
+            if (!undoable.empty() && random() % 4 == 0)
+            {
+                auto [slot, removed] = undoable.back();
+                undoable.pop_back();
+                slot->AddModules(removed);
+                ASSERT_EQ(SolverInvariants::CheckSupportCounts(map), "") << "after undo at step " << step;
+                continue;
+            }
+            Slot* slot = map.GetSlot({static_cast<int>(random() % 3), static_cast<int>(random() % 3),
+                                      static_cast<int>(random() % 3)});
+            const std::vector<const Module*> candidates = slot->Modules().ToVector();
+            if (candidates.size() < 2)
+                continue;
+            // Leave one candidate (a collapse) or take a handful.
+            ModuleSet removed = ModuleSet::Of(catalogue->Modules);
+            const bool collapse = random() % 3 == 0;
+            const size_t take =
+                collapse ? candidates.size() - 1 : 1 + random() % std::min<size_t>(5, candidates.size() - 1);
+            std::vector<const Module*> shuffled = candidates;
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            for (size_t i = 0; i < take; i++)
+                removed.Add(*shuffled[i]);
+
+            std::map<Slot*, std::vector<int16_t>> before;
+            for (int d = 0; d < 6; d++)
+            {
+                Slot* neighbour = slot->GetNeighbor(d);
+                if (!neighbour)
+                    continue; // above the top layer or below the bottom one
+                for (int k = 0; k < n; k++)
+                    before[neighbour].push_back(neighbour->ModuleHealth(Orientations::Opposite(d), k));
+            }
+            slot->RemoveModules(removed, false);
+            undoable.emplace_back(slot, removed);
+
+            std::unordered_map<Vec3i, ModuleSet> expected;
+            for (int d = 0; d < 6; d++)
+            {
+                Slot* neighbour = slot->GetNeighbor(d);
+                if (!neighbour)
+                    continue;
+                for (const Module& k : neighbour->Modules())
+                    if (before[neighbour][k.Index] > 0 &&
+                        neighbour->ModuleHealth(Orientations::Opposite(d), k.Index) == 0)
+                        expected.try_emplace(neighbour->Position, ModuleSet::Of(catalogue->Modules))
+                            .first->second.Add(k);
+            }
+            std::unordered_map<Vec3i, ModuleSet> queued;
+            while (map.RemovalQueue().Any())
+            {
+                auto [position, modules] = map.RemovalQueue().Dequeue();
+                ASSERT_FALSE(modules.Empty()) << "a slot is queued only with something to remove";
+                queued.emplace(position, std::move(modules));
+            }
+            ASSERT_EQ(queued.size(), expected.size()) << "step " << step;
+            for (const auto& [position, modules] : expected)
+            {
+                ASSERT_TRUE(queued.contains(position)) << "step " << step << " " << position.ToString();
+                EXPECT_EQ(queued.at(position).ToVector(), modules.ToVector())
+                    << "step " << step << " " << position.ToString();
+            }
+            ASSERT_EQ(SolverInvariants::CheckSupportCounts(map), "") << "after removal at step " << step;
+        }
+    }
 }
 
 TEST(Slot, RemovalsBeforeTheFirstCollapseAreRecordedNowhere)

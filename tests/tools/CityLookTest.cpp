@@ -85,6 +85,30 @@ Image drawCloseUp(const SceneObject& scene, Vec3 eye, Vec3 target)
     return image;
 }
 
+// Counts the background pixels in the rectangle from (left, top) to (right, bottom), both
+// included, and adds the pixels looked at to seen.
+int countBackground(const Image& image, int left, int top, int right, int bottom, int& seen)
+{
+    int holes = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++)
+        {
+            seen++;
+            holes += isBackground(image.At(x, y));
+        }
+    return holes;
+}
+
+// Expects no background among at least minimum pixels looked at; writes the picture to /tmp when
+// some shows.
+void expectClosed(const Image& image, int seen, int minimum, int holes, const std::string& name)
+{
+    EXPECT_GT(seen, minimum);
+    EXPECT_EQ(holes, 0) << "picture written to /tmp/" << name << ".png";
+    if (holes > 0)
+        image.WritePng("/tmp/" + name + ".png");
+}
+
 // Compares with tests/fixtures/city/<name>.png; EC_UPDATE_REFERENCE_IMAGES=1 rewrites it first.
 void expectMatchesReference(const Image& image, const std::string& name)
 {
@@ -151,17 +175,52 @@ TEST(CityLook, FacadesOfNeighbouringBlocksCloseTheirJoints)
         {
             auto [left, top] = project({joint - 0.3f, 6.55f, -0.98f});
             auto [right, bottom] = project({joint + 0.3f, 0.2f, -0.98f});
-            for (int y = top + 3; y < bottom - 3; y++)
-                for (int x = left; x <= right; x++)
-                {
-                    seen++;
-                    holes += isBackground(image.At(x, y));
-                }
+            holes += countBackground(image, left, top + 3, right, bottom - 4, seen);
         }
-        EXPECT_GT(seen, 1000);
-        EXPECT_EQ(holes, 0) << "picture written to /tmp/facade-joints.png";
-        if (holes > 0)
-            image.WritePng("/tmp/facade-joints.png");
+        expectClosed(image, seen, 1000, holes, "facade-joints");
+    }
+}
+
+// Where a building turns inwards, the façades of the two blocks beside the corner end at the
+// corner post of the block between them; looked at along either façade's normal, the joints on
+// both sides of the post are closed, from the street through the first storey above.
+TEST(CityLook, InwardCornersCloseTheirJoints)
+{
+    // Rooms at (0, 0), (0, 1) and (1, 1) of each layer; (1, 0) stays empty, so the corner is at
+    // x = 1, z = 1, with one façade in the plane x = 0.98 and the other in z = 1.02.
+    std::vector<CityPictures::Block> blocks;
+    const std::pair<const char*, const char*> layers[] = {{"Shop Front", "Hall"},
+                                                          {"Office Edge", "Office Inner"}};
+    for (int y = 0; y < 2; y++)
+    {
+        blocks.push_back({&moduleOf(layers[y].first, 3), {0, y, 0}});
+        blocks.push_back({&moduleOf(layers[y].second, 0), {0, y, 1}});
+        blocks.push_back({&moduleOf(layers[y].first, 0), {1, y, 1}});
+    }
+    auto scene = CityPictures::BuildScene(blocks, 0);
+    struct Case
+    {
+        const char* Name;
+        Vec3 Normal; // towards the viewer
+        float Plane; // the façade plane's coordinate along the normal's axis
+    };
+    const Case cases[] = {{"along the façade facing +x", {1, 0, 0}, 0.98f},
+                          {"along the façade facing -z", {0, 0, -1}, 1.02f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const float distance = 4.0f;
+        const Vec3 joint{c.Normal.x != 0 ? c.Plane : 1.0f, 2.0f, c.Normal.z != 0 ? c.Plane : 1.0f};
+        const Vec3 eye = joint + c.Normal * distance;
+        Image image = drawCloseUp(*scene, eye, joint);
+        // The joint's band, 0.04 either side of the corner, from the street (y = 0.2) to y = 3.8.
+        const float scale = (H / 2.0f) / std::tan(55.0f * 3.14159265f / 360.0f) / distance;
+        const int halfWidth = static_cast<int>(std::ceil(0.04f * scale));
+        const int top = static_cast<int>(H / 2.0f - 1.8f * scale),
+                  bottom = static_cast<int>(H / 2.0f + 1.8f * scale);
+        int seen = 0;
+        const int holes = countBackground(image, W / 2 - halfWidth, top, W / 2 + halfWidth, bottom - 1, seen);
+        expectClosed(image, seen, 500, holes, "inward-corner");
     }
 }
 

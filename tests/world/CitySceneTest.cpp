@@ -31,9 +31,7 @@ TEST_F(CitySceneTest, TheFirstChunkIsBuiltAtStartUpAsDrawableSolidBlocks)
     engine.Frame();
     // Start-up built chunk (0, 0, 0) before the first building step, every block a copy of its
     // template.
-    std::vector<SceneObject*> blocks;
-    for (const auto& child : mapObject->GetChildren())
-        blocks.push_back(child.get());
+    std::vector<SceneObject*> blocks = map->Blocks();
     ASSERT_GT(blocks.size(), 20u);
     for (SceneObject* block : blocks)
     {
@@ -65,7 +63,7 @@ TEST_F(CitySceneTest, BuildingsTakeTheSharedMaterialOfTheirDistrictsPalette)
     // The first chunk's 4 x 4 columns reach into four districts.
     std::map<std::pair<int, int>, int> paletteOfDistrict;
     int painted = 0;
-    for (const auto& child : mapObject->GetChildren())
+    for (SceneObject* child : map->Blocks())
     {
         const SceneObject& block = *child;
         const Vec3i cell = map->GetMapPosition(block.WorldPosition());

@@ -257,9 +257,8 @@ TEST_F(GenerateMapNearPlayerTest, LockstepRunsGiveTheSameCityForTheSameSeed)
             engine.Frame();
         }
         std::vector<std::string> built;
-        for (const auto& child : mapObject->GetChildren())
-            if (!child->IsDestroyPending())
-                built.push_back(child->Name);
+        for (SceneObject* block : map->Blocks())
+            built.push_back(block->Name);
         return std::pair(built, generator->GeneratedChunks());
     };
     auto first = run();

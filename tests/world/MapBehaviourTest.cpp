@@ -78,9 +78,8 @@ protected:
     std::vector<std::string> childNames() const
     {
         std::vector<std::string> names;
-        for (const auto& child : object->GetChildren())
-            if (!child->IsDestroyPending())
-                names.push_back(child->Name);
+        for (SceneObject* block : map->Blocks())
+            names.push_back(block->Name);
         return names;
     }
 
@@ -116,7 +115,11 @@ TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
         SceneObject* built = slot.Instance.Get();
         ASSERT_TRUE(built);
         EXPECT_EQ(built->Name, c.Name);
-        EXPECT_EQ(built->GetParent(), object);
+        // Under the object of its chunk, which sits at the map object's origin.
+        SceneObject* chunk = map->ChunkObject(map->ChunkAddress(c.Position));
+        ASSERT_TRUE(chunk);
+        EXPECT_EQ(built->GetParent(), chunk);
+        EXPECT_EQ(chunk->GetParent(), object);
         EXPECT_EQ(built->WorldPosition(), c.World) << c.Name;
         Quat expected = Quat::Euler(0, c.Yaw, 0);
         EXPECT_NEAR(std::fabs(Quat::Dot(built->WorldRotation(), expected)), 1.0f, 1e-5f) << c.Name;

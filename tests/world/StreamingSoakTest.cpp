@@ -17,8 +17,8 @@ class StreamingSoakTest : public CityFixture
 
 // The city streams around a target flying a winding path at 20 units per second for a minute of
 // game time; the free-running generator races the frames. Afterwards every collapsed slot of a
-// generated chunk has exactly one object with the right name, place and turn, and no two
-// neighbours break the neighbour sets.
+// generated chunk near the target has exactly one object with the right name, place and turn,
+// those of chunks released far behind have none, and no two neighbours break the neighbour sets.
 TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
 {
     LogCapture log;
@@ -45,18 +45,20 @@ TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
     EXPECT_GT(chunks.size(), 20u);
 
     map->BuildAllSlots();
+    for (int frame = 0; frame < 100 && map->ChunksAwaitingRebuild() > 0; frame++)
+        engine.Frame();
     engine.Frame();
+    ASSERT_EQ(map->ChunksAwaitingRebuild(), 0u);
     std::map<std::string, std::vector<SceneObject*>> byCell;
-    for (const auto& child : mapObject->GetChildren())
+    for (SceneObject* block : map->Blocks())
     {
-        ASSERT_FALSE(child->IsDestroyPending());
-        size_t open = child->Name.rfind(" (");
-        ASSERT_NE(open, std::string::npos) << child->Name;
-        byCell[child->Name.substr(open + 1)].push_back(child.get());
+        size_t open = block->Name.rfind(" (");
+        ASSERT_NE(open, std::string::npos) << block->Name;
+        byCell[block->Name.substr(open + 1)].push_back(block);
     }
     InfiniteMap& grid = *map->GetMap();
     const int cs = generator->ChunkSize;
-    size_t checked = 0;
+    size_t checked = 0, released = 0;
     for (Vec3i chunk : chunks)
         for (int x = 0; x < cs; x++)
             for (int y = 0; y < grid.Height; y++)
@@ -68,6 +70,13 @@ TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
                     if (!slot.Collapsed())
                         continue;
                     const std::vector<SceneObject*>& built = byCell[p.ToString()];
+                    if (map->IsChunkReleased(chunk))
+                    {
+                        // Far behind the target: the slots keep their modules, the scene nothing.
+                        EXPECT_TRUE(built.empty() && !slot.Instance) << p.ToString() << " is released";
+                        released++;
+                        continue;
+                    }
                     if (!slot.Module->Prototype->Spawn)
                     {
                         EXPECT_TRUE(built.empty()) << p.ToString() << " spawns nothing";
@@ -83,7 +92,9 @@ TEST_F(StreamingSoakTest, AMinuteOfFlightBuildsEveryGeneratedChunkSoundly)
                         << p.ToString();
                     checked++;
                 }
-    EXPECT_GT(checked, 500u);
+    // The generator races the frames, so only the last few chunks lie near the target's end.
+    EXPECT_GT(checked, 100u);
+    EXPECT_GT(released, 500u);
     EXPECT_EQ(SolverInvariants::CheckLegalNeighbours(grid), "");
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
 }

@@ -345,6 +345,21 @@ void storeyJointCovers(Block& b, int side, bool plusEnd, bool minusEnd, std::opt
                        p.At(-JOINT_REACH, -JOINT_END), p.Outward, *bottom);
 }
 
+// The joint covers of a room storey's wall end (a façade's, or a corner post's in the plane where a
+// façade of the next cell may stand): the floor edge, the wall and the ceiling edge, and the halves
+// of the squares where storeys meet. Posts carry the same covers as façades, so where a building
+// turns inwards the post's teeth and the façade's tile the joint between them.
+void wallEndCovers(Block& b, int side, bool plusEnd, bool minusEnd, bool groundFloor, float floorTop,
+                   Color wall)
+{
+    jointCovers(b, side, plusEnd, minusEnd,
+                {{groundFloor ? SLAB_TOP : -JOINT_END, floorTop, FLOOR},
+                 {floorTop, PANEL, wall},
+                 {PANEL, JOINT_END, CEILING}});
+    storeyJointCovers(b, side, plusEnd, minusEnd, CEILING,
+                      groundFloor ? std::nullopt : std::optional<Color>(FLOOR));
+}
+
 // A few pieces of furniture, so a room seen through its windows reads as one: a lamp under the
 // ceiling, a desk with a chair, and a shelf or a plant. `variant` moves and changes them from one
 // block type to the next. Everything stays well inside the cell; faces that rest on the floor or
@@ -438,19 +453,20 @@ void room(Block& b, const std::array<SideKind, 4>& kinds, bool groundFloor, int 
             const Color wall = kinds[i] == SideKind::Blank       ? FACADE_BLANK
                                : kinds[i] == SideKind::ShopFront ? SHOPFRONT
                                                                  : FACADE;
-            std::vector<Band> bands = {{groundFloor ? SLAB_TOP : -JOINT_END, floorTop, FLOOR},
-                                       {floorTop, PANEL, wall},
-                                       {PANEL, JOINT_END, CEILING}};
             const bool plusEnd = !isFacade(kinds[(i + 1) % 4]), minusEnd = !isFacade(kinds[(i + 3) % 4]);
-            jointCovers(b, side, plusEnd, minusEnd, bands);
-            storeyJointCovers(b, side, plusEnd, minusEnd, CEILING,
-                              groundFloor ? std::nullopt : std::optional<Color>(FLOOR));
+            wallEndCovers(b, side, plusEnd, minusEnd, groundFloor, floorTop, wall);
         }
         // A post in each corner between two open sides. Where the building turns inwards the two
         // façades end at such a corner of this cell, and the post closes the gap between them; in
-        // open floors the posts are a grid of columns.
+        // open floors the posts are a grid of columns. The post's outer faces lie in the planes
+        // of those façades, and their teeth reach across to the façades' teeth (or to the next
+        // cell's post): without them half of each joint beside the post would stay open.
         if (kinds[i] == SideKind::Open && kinds[(i + 1) % 4] == SideKind::Open)
+        {
             b.SideBox(side, {PANEL, floorTop, -EDGE}, {EDGE, PANEL, -PANEL}, FACADE);
+            wallEndCovers(b, side, true, false, groundFloor, floorTop, FACADE);
+            wallEndCovers(b, sides()[(i + 1) % 4], false, true, groundFloor, floorTop, FACADE);
+        }
     }
     furnish(b, floorTop, variant);
 }

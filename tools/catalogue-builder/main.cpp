@@ -13,7 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SeedValidator.h"
 #include "engine/scene/SceneObject.h"
-#include "solver/CollapseFailedException.h"
+#include "solver/BoundaryConstraintError.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -75,28 +75,13 @@ std::string checkLegal(AbstractMap& map)
 
 // Generates a bounded map and a spiral of chunks of the endless map under the constraints.
 // Throws std::runtime_error describing the failure.
-// Applies the constraints; a slot they leave without candidates is reported by its position,
-// read when the failure was raised.
-void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
-{
-    try
-    {
-        map.ApplyBoundaryConstraints(constraints);
-    }
-    catch (const CollapseFailedException& failure)
-    {
-        throw std::runtime_error("the boundary constraints leave the slot at " +
-                                 failure.Position.ToString() + " without candidates");
-    }
-}
-
 void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int height, int chunks,
                      uint64_t seed)
 {
     {
         Step step(fmt::format("Generating a bounded map of 8 x {} x 8", height));
         TilingMap map({8, height, 8}, seed);
-        applyConstraints(map, constraints);
+        BoundaryConstraintError::Apply(map, constraints);
         map.Collapse({0, 0, 0}, map.Size);
         if (std::string fault = checkLegal(map); !fault.empty())
             throw std::runtime_error("bounded map: " + fault);
@@ -104,7 +89,7 @@ void checkGeneration(const std::vector<BoundaryConstraint>& constraints, int hei
     }
     Step step(fmt::format("Generating {} chunks of 4 x {} x 4 of the endless map", chunks, height));
     InfiniteMap map(height, seed);
-    applyConstraints(map, constraints);
+    BoundaryConstraintError::Apply(map, constraints);
     ChunkSpiral spiral;
     for (int i = 0; i < chunks; i++, spiral.Next())
     {
@@ -156,7 +141,7 @@ void printReport(const BlockKit& kit, const ModuleData& data,
 
     // A module is never chosen when the constrained default column rules it out at every height.
     InfiniteMap map(height, 1);
-    map.ApplyBoundaryConstraints(constraints);
+    BoundaryConstraintError::Apply(map, constraints);
     std::vector<std::string> never;
     for (const Module& module : data.Modules)
     {
@@ -230,16 +215,23 @@ int build(const std::string& collectionPath, const std::string& out, const std::
     return 0;
 }
 
-int hints(const std::string& collectionPath, const std::string& name)
+// Guesses the kit's connectors and finds the prototype of that name; prints why and returns null
+// when there is none.
+ModulePrototype* findGuessed(BlockKit& kit, const std::string& collectionPath, const std::string& name)
 {
-    BlockKit kit = BlockKit::Load(collectionPath, std::filesystem::path(collectionPath).parent_path());
     kit.GuessConnectors();
     ModulePrototype* prototype = kit.Find(name);
     if (!prototype)
-    {
         fmt::print(stderr, "catalogue-builder: {}: no prototype named \"{}\"\n", collectionPath, name);
+    return prototype;
+}
+
+int hints(const std::string& collectionPath, const std::string& name)
+{
+    BlockKit kit = BlockKit::Load(collectionPath, std::filesystem::path(collectionPath).parent_path());
+    ModulePrototype* prototype = findGuessed(kit, collectionPath, name);
+    if (!prototype)
         return 2;
-    }
     std::map<const TriangleMesh*, std::string> names;
     for (ModulePrototype* other : kit.Prototypes())
         if (auto mesh = other->GetMesh(false))
@@ -255,16 +247,13 @@ int hints(const std::string& collectionPath, const std::string& name)
     }
     return 0;
 }
+
 int preview(const std::string& collectionPath, const std::string& name, const std::string& out)
 {
     BlockKit kit = BlockKit::Load(collectionPath, std::filesystem::path(collectionPath).parent_path());
-    kit.GuessConnectors();
-    ModulePrototype* prototype = kit.Find(name);
+    ModulePrototype* prototype = findGuessed(kit, collectionPath, name);
     if (!prototype)
-    {
-        fmt::print(stderr, "catalogue-builder: {}: no prototype named \"{}\"\n", collectionPath, name);
         return 2;
-    }
     HintPreview::Write(*prototype, out);
     fmt::print("Wrote {}\n", out);
     return 0;

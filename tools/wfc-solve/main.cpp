@@ -11,7 +11,7 @@
 #include "engine/core/SeedValidator.h"
 #include "engine/scene/SceneObject.h"
 #include "export/GltfExport.h"
-#include "solver/CollapseFailedException.h"
+#include "solver/BoundaryConstraintError.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
@@ -53,21 +53,6 @@ bool someFaceHas(const ModuleData& catalogue, const BoundaryConstraint& constrai
                 return true;
         }
     return false;
-}
-
-// Applies the constraints; a slot they leave without candidates is reported by its position,
-// read when the failure was raised.
-void applyConstraints(AbstractMap& map, const std::vector<BoundaryConstraint>& constraints)
-{
-    try
-    {
-        map.ApplyBoundaryConstraints(constraints);
-    }
-    catch (const CollapseFailedException& failure)
-    {
-        throw std::runtime_error("the boundary constraints leave the slot at " +
-                                 failure.Position.ToString() + " without candidates");
-    }
 }
 
 // Two-character codes per prototype, in catalogue order: A..Z, a..z, then digits after a letter.
@@ -248,7 +233,7 @@ int main(int argc, char** argv)
                 endless->RangeLimit = std::max(size.x, size.z) + 20;
                 map = std::move(endless);
             }
-            applyConstraints(*map, constraints);
+            BoundaryConstraintError::Apply(*map, constraints);
             map->Collapse({0, 0, 0}, size);
             lo = {0, 0, 0};
             hi = size - Vec3i(1, 1, 1);
@@ -256,7 +241,7 @@ int main(int argc, char** argv)
         else
         {
             auto endless = std::make_unique<InfiniteMap>(height, usedSeed);
-            applyConstraints(*endless, constraints);
+            BoundaryConstraintError::Apply(*endless, constraints);
             const bool showProgress = isatty(STDERR_FILENO);
             std::vector<Vec3i> addresses;
             for (ChunkSpiral spiral; static_cast<int>(addresses.size()) < chunks; spiral.Next())

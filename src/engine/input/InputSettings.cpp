@@ -92,7 +92,7 @@ InputSettings InputSettings::Parse(std::string_view text, const std::string& lab
         {
             std::string place = "button key " + std::to_string(i);
             const Json& data = reader.Object(list[i], place, "");
-            if (data.size() != 2 || data["key"].is_array())
+            if (data.size() != 2 || !data.contains("key") || data["key"].is_array())
                 reader.Fail(place, "", "expected exactly \"button\" and one \"key\"");
             int button = readButton(reader, reader.Require(data, "button", place, ""), place, "button");
             int key = readKey(reader, reader.Require(data, "key", place, ""), place, "key");

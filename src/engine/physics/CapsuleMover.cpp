@@ -124,19 +124,23 @@ bool CapsuleMover::Move(Vec3 displacement)
             Vec3 raised = sweep(position, position + Vec3{0, StepOffset, 0}, nullptr, ignore);
             float climbed = raised.y - position.y;
             Vec3 across = slide(raised, horizontal, false, nullptr, ignore);
-            RaycastHit below;
-            Vec3 lowered = sweep(across, across - Vec3{0, climbed, 0}, &below, ignore);
-            // A capsule coming down on a step's edge touches it with a steep normal although it
-            // stands on it; an edge no higher than StepOffset above the feet counts as a step.
-            float feet = position.y - std::fabs(Height) * 0.5f * std::fabs(o->WorldScale().y);
-            bool landedWell =
-                !below.HitCollider || below.Normal.y >= walkable || below.Point.y <= feet + StepOffset;
             Vec3 gainStepped = across - raised;
             float steppedDistance = Vec3{gainStepped.x, 0, gainStepped.z}.Length();
-            if (landedWell && steppedDistance > flatDistance + 1e-4f)
+            // Against a wall taller than a step the raised move gets no further either; then the
+            // way down is not worth its sweep.
+            if (steppedDistance > flatDistance + 1e-4f)
             {
-                chosen = lowered;
-                touched = touched || below.HitCollider;
+                RaycastHit below;
+                Vec3 lowered = sweep(across, across - Vec3{0, climbed, 0}, &below, ignore);
+                // A capsule coming down on a step's edge touches it with a steep normal although
+                // it stands on it; an edge no higher than StepOffset above the feet counts as a
+                // step.
+                float feet = position.y - std::fabs(Height) * 0.5f * std::fabs(o->WorldScale().y);
+                if (!below.HitCollider || below.Normal.y >= walkable || below.Point.y <= feet + StepOffset)
+                {
+                    chosen = lowered;
+                    touched = touched || below.HitCollider;
+                }
             }
         }
         position = chosen;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/ConvexSweep.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsDetail.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -127,7 +128,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     btTransform from = pose(origin, Quat::Identity()), to = pose(origin + d * maxDistance, Quat::Identity());
     SweepCallback callback(from.getOrigin(), to.getOrigin(), ignore, nullptr);
     // No allowed penetration: the distance is the exact one to the first contact.
-    world->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    sweeper->Run(*world, sphere, from, to, callback);
     if (!callback.hasHit())
         return false;
     hit.HitCollider = colliderOf(callback.m_hitCollisionObject, callback.child);
@@ -144,7 +145,7 @@ bool PhysicsWorld::Sweep(const btConvexShape& shape, Vec3 from, Vec3 to, const b
         return false;
     btTransform a = pose(from, Quat::Identity()), b = pose(to, Quat::Identity());
     SweepCallback callback(a.getOrigin(), b.getOrigin(), nullptr, self);
-    world->convexSweepTest(&shape, a, b, callback, 0.0f);
+    sweeper->Run(*world, shape, a, b, callback);
     if (!callback.hasHit())
         return false;
     hit.HitCollider = colliderOf(callback.m_hitCollisionObject, callback.child);
@@ -159,6 +160,10 @@ Vec3 PhysicsWorld::Penetration(btCollisionObject& object, Vec3 position)
     object.setWorldTransform(pose(position, Quat::Identity()));
     world->updateSingleAabb(&object);
     PenetrationCallback callback(&object);
+    // Bullet's contact points are good to well under a millimetre: an object standing clear by more
+    // overlaps nothing, and most moves start so (a skin away from what the last one met).
+    if (ConvexSweep::Clear(*world, object, callback, 0.002f))
+        return {};
     world->contactTest(&object, callback);
     return callback.push;
 }

@@ -4,6 +4,7 @@
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/ConvexSweep.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsDetail.h"
 #include "engine/scene/Scene.h"
@@ -22,7 +23,7 @@ PhysicsWorld::PhysicsWorld(Scene& owner)
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<BulletWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                           configuration.get())),
-      scene(owner)
+      sweeper(std::make_unique<ConvexSweep>()), scene(owner)
 {
     world->setGravity(btVector3(0, -9.81f, 0));
     // Static colliders get new bounds only when they move (Sync does that); refreshing the bounds

@@ -17,6 +17,7 @@ class btConstraintSolver;
 class btConvexShape;
 class BulletWorld;
 class Collider;
+class ConvexSweep;
 class PhysicsBody;
 class Scene;
 class SceneObject;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btConstraintSolver> solver;
     std::unique_ptr<BulletWorld> world;
+    std::unique_ptr<ConvexSweep> sweeper;
     Scene& scene;
     std::vector<Collider*> colliders;
     std::vector<PhysicsBody*> bodies;

@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cassert>
+#include <cmath>
 #include <fmt/format.h>
 #include <imgui.h>
 #include <stdexcept>
@@ -136,6 +137,22 @@ void Ui::SetPointer(Vec2 position, bool pressed)
 {
     pointer = position;
     pointerPressed = pressed;
+}
+
+void Ui::Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed)
+{
+    assert(inFrame);
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return;
+    // The knob is smaller than the base, so the rim shows around it at full deflection too.
+    constexpr float KNOB = 0.42f;
+    constexpr int SEGMENTS = 48;
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 at(centre.x, centre.y);
+    list->AddCircleFilled(at, radius, IM_COL32(20, 20, 28, 90), SEGMENTS);
+    list->AddCircle(at, radius, IM_COL32(235, 235, 240, 170), SEGMENTS, 2.0f);
+    list->AddCircleFilled(ImVec2(knob.x, knob.y), radius * KNOB,
+                          grabbed ? IM_COL32(250, 250, 255, 230) : IM_COL32(220, 220, 228, 150), SEGMENTS);
 }
 
 void Ui::Overlay(const RenderStats& stats)

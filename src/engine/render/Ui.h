@@ -10,10 +10,10 @@
 
 class WindowSurface;
 
-// Interface text and buttons drawn with Dear ImGui over the scene. A frame runs BeginFrame, any
-// number of Text and Button calls (from game code during its update), then EndFrame after the
-// scene is drawn. Positions are pixels from the top-left corner. Needs the surface's context to
-// be current; main thread only; one Ui at a time.
+// Interface text, buttons and on-screen sticks drawn with Dear ImGui over the scene. A frame runs
+// BeginFrame, any number of Text, Button and Joystick calls (from game code during its update), then EndFrame
+// after the scene is drawn. Positions are pixels from the top-left corner. Needs the surface's context to be
+// current; main thread only; one Ui at a time.
 class Ui
 {
 public:
@@ -39,6 +39,10 @@ public:
     // Headless pointer input: position in pixels and whether the primary button is held, used
     // from the next BeginFrame on. Ignored with a window.
     void SetPointer(Vec2 position, bool pressed);
+    // Draws an on-screen stick: a translucent base disc with a rim, radius pixels around centre,
+    // and a knob at knob (brighter while grabbed), beneath buttons and text. A radius that is not
+    // above 0 draws nothing.
+    void Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed);
     // Draws the statistics overlay (frame time, objects, renderers, draw calls) when shown.
     void Overlay(const RenderStats& stats);
     // Whether the pointer is over a button (game code should then ignore its clicks).

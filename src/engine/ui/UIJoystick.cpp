@@ -22,6 +22,11 @@ void UIJoystick::SetValue(Vec2 deflection)
     value = {std::clamp(deflection.x, -1.0f, 1.0f), std::clamp(deflection.y, -1.0f, 1.0f)};
 }
 
+Vec2 UIJoystick::KnobPosition() const
+{
+    return {Position.x + value.x * Radius, Position.y - value.y * Radius};
+}
+
 void UIJoystick::OnEnable()
 {
     assert(std::find(liveJoysticks().begin(), liveJoysticks().end(), this) == liveJoysticks().end());
@@ -40,6 +45,11 @@ void UIJoystick::TrackPointer()
 {
     for (UIJoystick* joystick : liveJoysticks())
         joystick->track();
+}
+
+std::span<UIJoystick* const> UIJoystick::Live()
+{
+    return liveJoysticks();
 }
 
 void UIJoystick::track()

@@ -4,10 +4,12 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
 
+#include <span>
 #include <string>
 
 // An on-screen joystick of the user interface: a circle in screen pixels whose deflection reads
-// as two values in [-1, 1]. The renderer draws it. A pointer held down inside the circle (a
+// as two values in [-1, 1]. While live, the scene view draws it: a base disc of Radius and a
+// knob at KnobPosition. A pointer held down inside the circle (a
 // finger on a touch screen) grabs the stick and deflects it until lifted; code may also set the
 // deflection. While grabbed, it feeds the named axes AxisX and AxisY (when set) like one more
 // binding, so that walking code reading "Move X" and "Move Y" follows it. Main thread only.
@@ -31,6 +33,9 @@ public:
     void SetValue(Vec2 deflection);
     // Whether a held pointer has grabbed the stick.
     bool Grabbed() const { return grabbed; }
+    // Centre of the knob in pixels: Position moved by the deflection times Radius (screen y grows
+    // downwards), so a finger inside the circle holds the knob under it.
+    Vec2 KnobPosition() const;
 
     // Joins the joysticks that follow the pointer.
     void OnEnable() override;
@@ -40,6 +45,9 @@ public:
     // Frame loop only, after the frame's input is applied: every live joystick follows the
     // pointer and feeds its axes.
     static void TrackPointer();
+    // The live joysticks (enabled, on active objects of the running scene), in the order they
+    // became live; valid until one is enabled or disabled.
+    static std::span<UIJoystick* const> Live();
 
     static void DeclareFields(FieldList<UIJoystick>& fields);
 
