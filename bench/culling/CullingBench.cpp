@@ -1,6 +1,10 @@
 // Culling on against off in the shipped Endless City, from fixed poses of each kind, at 640 x 480:
-// rooms hidden, exterior renderers drawn or shadows-only, draw calls, triangles, frame time, and
-// the cost of the occlusion pass alone. With --flight KM: the active blocks over a long flight.
+// rooms hidden, exterior renderers drawn or shadows-only, renderers drawn in the view volume and
+// into the shadow map, draw calls, triangles, frame time (the occlusion pass and the finished
+// frame, the median of frames drawn on and off in turn, so that a load on the machine that comes
+// and goes weighs on both alike, and the processor time of all threads in it, which such a load
+// stretches far less), and the cost of the occlusion pass alone. With --flight KM: the
+// active blocks over a long flight.
 #include "CityViews.h"
 #include "culling/CullingData.h"
 #include "culling/OcclusionCulling.h"
@@ -74,32 +78,38 @@ int main(int argc, char** argv)
     {
         views.Settings().Shadows = shadows;
         fmt::print("\nshadows {}\n", shadows ? "on" : "off (for comparison)");
-        fmt::print("{:<22} {:>7} {:>13} {:>15} {:>11} {:>11} {:>10} {:>7}\n", "pose", "culling",
-                   "rooms hidden", "exterior drawn", "shadow only", "draw calls", "triangles", "ms");
+        fmt::print("{:<22} {:>7} {:>13} {:>15} {:>11} {:>8} {:>8} {:>8} {:>11} {:>10} {:>7}\n", "pose",
+                   "culling", "rooms hidden", "exterior drawn", "shadow only", "in view", "casters",
+                   "skipped", "draw calls", "triangles", "ms");
         for (const std::string kind : {"street", "room", "window", "roof", "flying", "doorway, looking out"})
         {
             auto found = chosen.find(kind);
             if (found == chosen.end())
                 continue;
-            double frame[2] = {0, 0};
+            std::vector<double> times[2], work[2];
+            CityViews::View drawn[2];
+            for (int i = 0; i < repeats; i++)
+                for (bool culling : {false, true})
+                {
+                    drawn[culling] = views.Draw(found->second, culling);
+                    times[culling].push_back(drawn[culling].FrameMilliseconds);
+                    work[culling].push_back(drawn[culling].FrameCpuMilliseconds);
+                }
+            double frame[2] = {percentile(times[0], 0.5), percentile(times[1], 0.5)};
             for (bool culling : {false, true})
             {
-                std::vector<double> times;
-                CityViews::View view;
-                for (int i = 0; i < repeats; i++)
-                {
-                    auto start = std::chrono::steady_clock::now();
-                    view = views.Draw(found->second, culling);
-                    times.push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                            .count());
-                }
-                frame[culling] = percentile(times, 0.5);
-                fmt::print("{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>11} {:>10} {:>7.2f}\n", kind,
-                           culling ? "on" : "off", view.RoomsHidden, view.Rooms, view.ExteriorDrawn,
-                           view.ExteriorShadowsOnly, view.Stats.DrawCalls, view.Triangles, frame[culling]);
+                const CityViews::View& view = drawn[culling];
+                fmt::print(
+                    "{:<22} {:>7} {:>6} of {:<5} {:>15} {:>11} {:>8} {:>8} {:>8} {:>11} {:>10} {:>7.2f}\n",
+                    kind, culling ? "on" : "off", view.RoomsHidden, view.Rooms, view.ExteriorDrawn,
+                    view.ExteriorShadowsOnly, view.Stats.DrawnRenderers, view.Stats.ShadowCasters,
+                    view.Stats.SkippedCasters, view.Stats.DrawCalls, view.Triangles, frame[culling]);
             }
-            fmt::print("{:<22} frame time on / off: {:.2f}\n", "", frame[1] / frame[0]);
+            double cpu[2] = {percentile(work[0], 0.5), percentile(work[1], 0.5)};
+            fmt::print(
+                "{:<22} frame time on / off: {:.2f}; processor time of all threads {:.2f} / {:.2f} ms: "
+                "{:.2f}\n",
+                "", frame[1] / frame[0], cpu[1], cpu[0], cpu[1] / cpu[0]);
         }
     }
     views.Settings().Shadows = true;

@@ -1,5 +1,6 @@
 // Headless frame time at 640 x 480 with sun shadows for 5,000 copies of a few block meshes, drawn
-// batched and instanced per mesh and material, against the same scene drawn one call per object.
+// batched and instanced per mesh and material, against the same scene drawn one call per object,
+// and drawn from a running scene's list of live renderers instead of a walk of its objects.
 
 #include "engine/render/Gl.h"
 #include "engine/render/HeadlessSurface.h"
@@ -8,6 +9,7 @@
 #include "engine/render/RenderHandle.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/CameraHandle.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 #include <array>
@@ -77,23 +79,33 @@ struct City
     }
 };
 
-void drawFrames(benchmark::State& state, bool instancing, bool shadows = true)
+void drawFrames(benchmark::State& state, bool instancing, bool shadows = true, bool fromList = false)
 {
     HeadlessSurface surface(WIDTH, HEIGHT);
     Renderer renderer;
     renderer.Settings.Instancing = instancing;
     renderer.Settings.Shadows = shadows;
     City city;
+    Scene scene("City");
+    if (fromList)
+    {
+        scene.AddRoot(city.Root);
+        scene.Run();
+    }
     for (auto _ : state)
     {
         surface.BeginFrame();
-        renderer.Render(*city.Root, *city.Camera, WIDTH, HEIGHT);
+        if (fromList)
+            renderer.Render(scene, *city.Camera, WIDTH, HEIGHT);
+        else
+            renderer.Render(*city.Root, *city.Camera, WIDTH, HEIGHT);
         // The software rasteriser works asynchronously; wait so the time covers the whole frame.
         glFinish();
     }
     const RenderStats& stats = renderer.Stats();
     state.counters["drawn"] = stats.DrawnRenderers;
     state.counters["casters"] = stats.ShadowCasters;
+    state.counters["skipped"] = stats.SkippedCasters;
     state.counters["calls"] = stats.DrawCalls;
 }
 
@@ -110,7 +122,13 @@ void BM_FrameInstancedWithoutShadows(benchmark::State& state)
 {
     drawFrames(state, true, false);
 }
+// The same frame as the game draws a running scene: from its list of live renderers.
+void BM_FrameInstancedFromTheScenesList(benchmark::State& state)
+{
+    drawFrames(state, true, true, true);
+}
 BENCHMARK(BM_FrameInstanced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameOneCallPerObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameInstancedWithoutShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameInstancedFromTheScenesList)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

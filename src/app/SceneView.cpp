@@ -96,23 +96,21 @@ void SceneView::Draw(Scene& scene)
         window->SetFullscreen(!window->Fullscreen());
     surface->BeginFrame();
     ui->BeginFrame(width, height, Time::UnscaledDeltaTime());
-    for (UIText* text : scene.FindObjectsOfType<UIText>())
-        if (text->IsLive())
-            ui->Text(text->Position, text->Text, text->Colour);
+    // The scene lists its live interface elements and renderers, so a frame walks no scene graph.
+    scene.ForEachLive<UIText>([&](UIText& text) { ui->Text(text.Position, text.Text, text.Colour); });
     // Clicks reach buttons through the engine's input; here they are only drawn.
-    for (UIButton* button : scene.FindObjectsOfType<UIButton>())
-        if (button->IsLive())
-            ui->Button(button->Focused ? "> " + button->Label + " <" : button->Label, button->Position,
-                       button->Size);
+    scene.ForEachLive<UIButton>(
+        [&](UIButton& button) {
+            ui->Button(button.Focused ? "> " + button.Label + " <" : button.Label, button.Position,
+                       button.Size);
+        });
     // Each scene brings its own light and sky; scenes without one get the defaults.
     RenderSettings settings;
-    if (SceneLighting* lighting = scene.FindObjectOfType<SceneLighting>())
+    if (SceneLighting* lighting = scene.FirstLive<SceneLighting>())
         lighting->ApplyTo(settings);
     renderer->Settings = settings;
-    std::vector<SceneObject*> roots = scene.GetRootObjects();
     if (CameraHandle* camera = CameraHandle::Main())
-        renderer->Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width,
-                         height);
+        renderer->Render(scene, *camera, width, height);
     const auto now = std::chrono::steady_clock::now();
     if (drewAny)
         renderer->Stats().FrameMilliseconds =

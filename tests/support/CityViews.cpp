@@ -7,6 +7,7 @@
 #include "culling/RangeCulling.h"
 #include "engine/core/Random.h"
 #include "engine/math/Quat.h"
+#include "engine/render/Gl.h"
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/Scene.h"
 #include "solver/InfiniteMap.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -27,6 +29,15 @@ namespace
 bool before(Vec3i a, Vec3i b)
 {
     return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+}
+
+// The processor time of every thread of the process, the rasteriser's included: the work of a
+// frame, which other programs on the machine stretch far less than its wall time.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 template <class T> std::vector<T> pick(std::vector<T> all, int count, std::mt19937& random)
@@ -176,16 +187,28 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
 {
     View view;
     Place(pose);
+    surface.BeginFrame();
+    const double cpuStart = processCpuMilliseconds();
+    auto start = std::chrono::steady_clock::now();
     if (culling)
     {
         occlusion->SetEnabled(true);
-        auto start = std::chrono::steady_clock::now();
         occlusion->Cull();
         view.CullMilliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     else
         occlusion->SetEnabled(false);
+    // The frame as the game draws it: from the scene's list of live renderers.
+    renderer.Render(*engine->ActiveScene(), *camera, width, height);
+    // The software rasteriser works asynchronously; wait so the time covers the whole frame.
+    glFinish();
+    view.FrameMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    view.FrameCpuMilliseconds = processCpuMilliseconds() - cpuStart;
+    view.Picture = surface.ReadPixels();
+    surface.EndFrame();
+    view.Stats = renderer.Stats();
     for (const Chunk* chunk : data->ChunksInRange)
     {
         for (const auto& room : chunk->Rooms)
@@ -203,12 +226,6 @@ CityViews::View CityViews::Draw(const Pose& pose, bool culling)
         if (static_cast<const Component*>(renderer)->Enabled() && renderer->Shadows == ShadowMode::Normal &&
             renderer->GetMesh())
             view.Triangles += static_cast<long>(renderer->GetMesh()->Triangles.size() / 3);
-    std::vector<SceneObject*> roots = engine->ActiveScene()->GetRootObjects();
-    surface.BeginFrame();
-    renderer.Render(std::span<const SceneObject* const>(roots.data(), roots.size()), *camera, width, height);
-    view.Picture = surface.ReadPixels();
-    surface.EndFrame();
-    view.Stats = renderer.Stats();
     occlusion->SetEnabled(true);
     return view;
 }

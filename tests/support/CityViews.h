@@ -36,12 +36,14 @@ public:
     {
         Image Picture;
         RenderStats Stats;
-        double CullMilliseconds = 0.0; // the occlusion pass alone (0 with culling off)
-        int RoomsHidden = 0;           // rooms of chunks in range not drawn
-        int Rooms = 0;                 // rooms of chunks in range
-        int ExteriorDrawn = 0;         // exterior renderers of chunks in range drawn
-        int ExteriorShadowsOnly = 0;   // exterior renderers of chunks in range casting shadows only
-        long Triangles = 0;            // triangles of the renderers drawn in the main pass
+        double CullMilliseconds = 0.0;     // the occlusion pass alone (0 with culling off)
+        double FrameMilliseconds = 0.0;    // the occlusion pass and the drawn frame, finished
+        double FrameCpuMilliseconds = 0.0; // the processor time of all threads in that frame
+        int RoomsHidden = 0;               // rooms of chunks in range not drawn
+        int Rooms = 0;                     // rooms of chunks in range
+        int ExteriorDrawn = 0;             // exterior renderers of chunks in range drawn
+        int ExteriorShadowsOnly = 0;       // exterior renderers of chunks in range casting shadows only
+        long Triangles = 0;                // triangles of the renderers drawn in the main pass
     };
 
     // An engine running the shipped Endless City with the given seed, generating in lockstep (one

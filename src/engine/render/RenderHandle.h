@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/math/Box.h"
+#include "engine/math/Mat4.h"
 #include "engine/mesh/TriangleMesh.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
@@ -23,6 +25,9 @@ enum class ShadowMode
 class RenderHandle : public ComponentOf<RenderHandle>
 {
 public:
+    // The scene lists its live renderers (Scene::ForEachLive), so drawing a running scene walks
+    // no scene graph.
+    using IndexedAs = RenderHandle;
     RenderHandle() = default;
     // A renderer of the given mesh (null: the object's MeshHolder) with the shared material.
     RenderHandle(std::shared_ptr<TriangleMesh> mesh, std::shared_ptr<Material> material);
@@ -56,6 +61,22 @@ public:
     static std::vector<RenderHandle*> GetRenderers(const SceneObject& object);
 
 private:
+    friend class Renderer;
+    // What a renderer worked out when it last drew this one from the scene's list: the world
+    // matrix and world bounds stay valid while the object's transform stamp, the drawn mesh and
+    // the mesh generation stay the same, so a city standing still costs no matrix products.
+    struct DrawCache
+    {
+        bool Valid = false;
+        uint64_t Stamp = 0;
+        uint64_t MeshGeneration = 0;
+        const TriangleMesh* Mesh = nullptr;
+        Mat4 World;
+        Box Bounds;
+    };
+
     std::shared_ptr<Material> material;
     bool ownsMaterial = false;
+    // Not copied: a copy is another object and works its matrix out afresh.
+    DrawCache drawCache;
 };

@@ -32,6 +32,10 @@ struct RenderSettings
     bool Shadows = true;
     float ShadowDistance = 40.0f;
     int ShadowMapSize = 1024;
+    // Leave out of the shadow map what casts its shadow only where no drawn renderer reads the
+    // map (the picture stays the same); off draws every caster in the light's volume, for
+    // comparisons.
+    bool SkipUnseenCasters = true;
     // Draw every mesh and material batch with one instanced call (else one call per renderer).
     bool Instancing = true;
     // Skip triangles seen from behind: a triangle (a, b, c) faces where Cross(b - a, c - a)

@@ -4,6 +4,7 @@
 #include "engine/render/RenderHandle.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/scene/CameraHandle.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 #include <algorithm>
@@ -18,6 +19,12 @@ constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 4;
 constexpr int FLOATS_PER_INSTANCE = 16;
 constexpr int FLOATS_PER_LINE_VERTEX = 7;
 constexpr unsigned RELEASE_INTERVAL = 300;
+// Cells per side of the light-space grid that marks where drawn renderers read the shadow map.
+constexpr int RECEIVER_GRID = 64;
+// How far, in shadow-map texels, a lit point reads the map around its own place: the normal
+// offset (1.5 texels), the filter's four taps half a texel out with their bilinear neighbours
+// (1.5 texels), and one more for rounding.
+constexpr float RECEIVER_REACH_TEXELS = 4.0f;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -52,7 +59,8 @@ Renderer::Renderer()
       lines("lines", ShaderSources::LINE_VERTEX, ShaderSources::LINE_FRAGMENT)
 {
     glGenVertexArrays(1, &emptyVao);
-    glGenBuffers(1, &instanceBuffer);
+    for (InstanceBuffer* instances : {&shadowInstances, &opaqueInstances, &seeThroughInstances})
+        glGenBuffers(1, &instances->Buffer);
     glGenVertexArrays(1, &lineVao);
     glGenBuffers(1, &lineBuffer);
     glBindVertexArray(lineVao);
@@ -80,7 +88,8 @@ Renderer::Renderer()
 Renderer::~Renderer()
 {
     glDeleteVertexArrays(1, &emptyVao);
-    glDeleteBuffers(1, &instanceBuffer);
+    for (InstanceBuffer* instances : {&shadowInstances, &opaqueInstances, &seeThroughInstances})
+        glDeleteBuffers(1, &instances->Buffer);
     glDeleteVertexArrays(1, &lineVao);
     glDeleteBuffers(1, &lineBuffer);
 }
@@ -99,22 +108,66 @@ void Renderer::Render(const SceneObject& root, CameraHandle& camera, int width, 
 
 void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height)
 {
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    float frameMilliseconds = stats.FrameMilliseconds;
-    stats = {};
-    stats.FrameMilliseconds = frameMilliseconds;
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    camera.Aspect = static_cast<float>(width) / static_cast<float>(height);
-
-    items.clear();
-    visible.clear();
-    casters.clear();
-    seeThrough.clear();
+    startFrame();
     for (const SceneObject* root : roots)
         if (root && root->ActiveInHierarchy())
             collect(*root, worldMatrixOf(root->GetParent()));
+    drawFrame(camera, width, height);
+}
+
+void Renderer::Render(const Scene& scene, CameraHandle& camera, int width, int height)
+{
+    startFrame();
+    scene.ForEachLive<RenderHandle>([&](RenderHandle& renderer) { addListed(renderer); });
+    drawFrame(camera, width, height);
+}
+
+void Renderer::startFrame()
+{
+    float frameMilliseconds = stats.FrameMilliseconds;
+    stats = {};
+    stats.FrameMilliseconds = frameMilliseconds;
+    items.clear();
+}
+
+void Renderer::addListed(RenderHandle& renderer)
+{
+    // A live renderer is enabled on an object active in the running scene: what the walk of the
+    // roots would find.
+    ++stats.Objects;
+    const SceneObject* object = renderer.Object();
+    const GpuMesh* mesh = meshes.Get(renderer.GetMesh(), object);
+    if (!mesh)
+        return;
+    ++stats.Renderers;
+    RenderHandle::DrawCache& cache = renderer.drawCache;
+    const uint64_t stamp = object->TransformStamp();
+    const TriangleMesh* source = renderer.GetMesh().get();
+    if (!cache.Valid || cache.Stamp != stamp || cache.Mesh != source ||
+        cache.MeshGeneration != meshGeneration)
+    {
+        cache.World = worldMatrixOf(object);
+        cache.Bounds = cache.World.TransformBox(mesh->Bounds);
+        cache.Stamp = stamp;
+        cache.Mesh = source;
+        cache.MeshGeneration = meshGeneration;
+        cache.Valid = true;
+    }
+    items.push_back({mesh, renderer.GetDrawnMaterial().get(), cache.World, cache.Bounds,
+                     renderer.Shadows == ShadowMode::ShadowsOnly});
+}
+
+void Renderer::drawFrame(CameraHandle& camera, int width, int height)
+{
+    // Collecting uploads meshes but binds no framebuffer: this is still the caller's target.
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    camera.Aspect = static_cast<float>(width) / static_cast<float>(height);
+    visible.clear();
+    casters.clear();
+    seeThrough.clear();
 
     std::array<Plane, 6> frustum = camera.GetFrustumPlanes();
     for (int i = 0; i < static_cast<int>(items.size()); ++i)
@@ -137,9 +190,7 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     Light light = fitLight(camera);
     if (Settings.Shadows)
     {
-        for (int i = 0; i < static_cast<int>(items.size()); ++i)
-            if (Plane::TestPlanesBox(light.Volume, items[static_cast<size_t>(i)].Bounds))
-                casters.push_back(i);
+        selectCasters(light);
         stats.ShadowCasters = static_cast<int>(casters.size());
         drawShadowPass(light);
     }
@@ -153,8 +204,9 @@ void Renderer::Render(std::span<const SceneObject* const> roots, CameraHandle& c
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
-    drawSky(camera);
+    // The sky goes behind the opaque meshes, so it is shaded only where they left the background.
     drawMainPass(camera, viewProjection, light);
+    drawSky(camera);
     drawSeeThroughPass();
     glDisable(GL_CULL_FACE);
     drawLines(viewProjection);
@@ -202,6 +254,57 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
     }
     for (const auto& child : object.GetChildren())
         collect(*child, world);
+}
+
+void Renderer::selectCasters(const Light& light)
+{
+    // A lit point reads the map only near its own place, so what casts a shadow outside the places
+    // drawn renderers read changes no pixel: skipping it leaves the picture exactly as it was.
+    receiverCells.assign(static_cast<size_t>(RECEIVER_GRID * RECEIVER_GRID), 0);
+    const float reach = RECEIVER_REACH_TEXELS / static_cast<float>(shadowMap.Side());
+    auto cellRange = [](float lo, float hi, int& first, int& last)
+    {
+        first = std::clamp(static_cast<int>(std::floor(lo * RECEIVER_GRID)), 0, RECEIVER_GRID - 1);
+        last = std::clamp(static_cast<int>(std::floor(hi * RECEIVER_GRID)), 0, RECEIVER_GRID - 1);
+    };
+    for (int i : visible)
+    {
+        Box footprint = light.ShadowMatrix.TransformBox(items[static_cast<size_t>(i)].Bounds);
+        Vec3 lo = footprint.Min(), hi = footprint.Max();
+        lo.x -= reach;
+        lo.y -= reach;
+        hi.x += reach;
+        hi.y += reach;
+        // Points off the map are lit without reading it.
+        if (hi.x <= 0.0f || lo.x >= 1.0f || hi.y <= 0.0f || lo.y >= 1.0f)
+            continue;
+        int x0, x1, y0, y1;
+        cellRange(lo.x, hi.x, x0, x1);
+        cellRange(lo.y, hi.y, y0, y1);
+        for (int y = y0; y <= y1; ++y)
+            std::fill_n(receiverCells.begin() + y * RECEIVER_GRID + x0, x1 - x0 + 1, uint8_t{1});
+    }
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+    {
+        const Box& bounds = items[static_cast<size_t>(i)].Bounds;
+        if (!Plane::TestPlanesBox(light.Volume, bounds))
+            continue;
+        Box footprint = light.ShadowMatrix.TransformBox(bounds);
+        Vec3 lo = footprint.Min(), hi = footprint.Max();
+        if (hi.x <= 0.0f || lo.x >= 1.0f || hi.y <= 0.0f || lo.y >= 1.0f)
+            continue;
+        int x0, x1, y0, y1;
+        cellRange(lo.x, hi.x, x0, x1);
+        cellRange(lo.y, hi.y, y0, y1);
+        bool read = false;
+        for (int y = y0; y <= y1 && !read; ++y)
+            for (int x = x0; x <= x1 && !read; ++x)
+                read = receiverCells[static_cast<size_t>(y * RECEIVER_GRID + x)] != 0;
+        if (read || !Settings.SkipUnseenCasters)
+            casters.push_back(i);
+        else
+            ++stats.SkippedCasters;
+    }
 }
 
 Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
@@ -266,7 +369,9 @@ void Renderer::drawSky(const CameraHandle& camera)
     CameraHandle::Lens lens = camera.GetLens();
     float tanY = lens.TanHalfHeight;
     Quat q = camera.Rotation();
-    glDisable(GL_DEPTH_TEST);
+    // The sky lies on the far plane: it fills what the cleared depth still holds.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     sky.Use();
@@ -291,6 +396,7 @@ void Renderer::drawSky(const CameraHandle& camera)
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.DrawCalls;
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::drawShadowPass(const Light& light)
@@ -308,7 +414,7 @@ void Renderer::drawShadowPass(const Light& light)
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, light.ViewProjection.M.data());
     // Glass lets the sun through: only opaque triangles cast shadows.
-    drawBatches(casters, false, program, false, Part::Opaque);
+    drawBatches(casters, false, program, false, Part::Opaque, shadowInstances);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -337,7 +443,7 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
     glBindTexture(GL_TEXTURE_2D, shadowMap.Texture());
     glActiveTexture(GL_TEXTURE0);
     glUniform1f(program.Uniform("uSeeThrough"), 0.0f);
-    drawBatches(visible, true, program, true, Part::Opaque);
+    drawBatches(visible, true, program, true, Part::Opaque, opaqueInstances);
 }
 
 void Renderer::drawSeeThroughPass()
@@ -349,15 +455,20 @@ void Renderer::drawSeeThroughPass()
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    setFaceCulling();
+    // The sky came between: the lit program keeps the uniforms the opaque pass gave it.
     const ShaderProgram& program = Settings.Instancing ? litInstanced : litSingle;
+    program.Use();
     glUniform1f(program.Uniform("uSeeThrough"), 1.0f);
-    drawBatches(seeThrough, true, program, true, Part::SeeThrough);
+    drawBatches(seeThrough, true, program, true, Part::SeeThrough, seeThroughInstances);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
 void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                           Part part)
+                           Part part, InstanceBuffer& instances)
 {
     if (order.empty())
         return;
@@ -380,9 +491,16 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
             const auto& m = items[static_cast<size_t>(i)].World.M;
             instanceData.insert(instanceData.end(), m.begin(), m.end());
         }
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
-                     instanceData.data(), GL_STREAM_DRAW);
+        // A view that holds still draws the same instances frame after frame: upload only changes.
+        if (!instances.Filled || instances.Uploaded != instanceData)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, instances.Buffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+                         instanceData.data(), GL_STREAM_DRAW);
+            instances.Uploaded = instanceData;
+            instances.Filled = true;
+            ++stats.InstanceUploads;
+        }
     }
     GLint modelLocation = Settings.Instancing ? -1 : program.Uniform("uModel");
     const Material* currentMaterial = nullptr;
@@ -423,7 +541,7 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
         if (Settings.Instancing)
         {
             // ES 3.0 has no base instance: point the instance columns at this batch's matrices.
-            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            glBindBuffer(GL_ARRAY_BUFFER, instances.Buffer);
             const GLsizei stride = FLOATS_PER_INSTANCE * sizeof(float);
             for (GLuint column = 0; column < 4; ++column)
             {

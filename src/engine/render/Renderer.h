@@ -18,13 +18,17 @@
 
 class CameraHandle;
 class Material;
+class RenderHandle;
+class Scene;
 class SceneObject;
 
-// Draws a scene: sky (with the sun and a ground out to the horizon), sun shadows, lit renderers
-// batched by mesh and material, their see-through triangles blended over that, then the debug
-// lines of the frame, all multisampled and resolved onto the target. It draws into whatever framebuffer is
-// bound (a surface binds its own) and restores that binding. Belongs to the OpenGL ES 3.0 context current
-// when it is made (one renderer per surface) and must go before that context; main thread only.
+// Draws a scene: sun shadows, lit renderers batched by mesh and material, the sky (with the sun and
+// a ground out to the horizon) where they left the background, their see-through triangles
+// blended over that, then the debug lines of the frame, all multisampled and resolved onto the
+// target. Only the renderers whose shadows can fall on what is drawn go into the shadow map. It draws into
+// whatever framebuffer is bound (a surface binds its own) and restores that binding. Belongs to the OpenGL
+// ES 3.0 context current when it is made (one renderer per surface) and must go before that context; main
+// thread only.
 class Renderer
 {
 public:
@@ -44,6 +48,9 @@ public:
     // The same for a scene of several roots, drawn together (shadows and batches span them all).
     // Null entries are skipped.
     void Render(std::span<const SceneObject* const> roots, CameraHandle& camera, int width, int height);
+    // The same for the live renderers of a running scene, taken from the scene's list of them
+    // rather than by walking its objects: the same picture as drawing its roots.
+    void Render(const Scene& scene, CameraHandle& camera, int width, int height);
     // Whether the context draws in software (llvmpipe, softpipe, SwiftShader), where multisampling
     // costs several times the frame and SmoothEdges is the cheap choice.
     bool SoftwareRasteriser() const { return software; }
@@ -52,7 +59,11 @@ public:
     // The meshes uploaded so far (each shared mesh counts once).
     size_t UploadedMeshes() const { return meshes.Count(); }
     // Uploads a mesh again at its next use, after its vertices changed.
-    void InvalidateMesh(const TriangleMesh* mesh) { meshes.Invalidate(mesh); }
+    void InvalidateMesh(const TriangleMesh* mesh)
+    {
+        meshes.Invalidate(mesh);
+        ++meshGeneration;
+    }
     // Frees GPU copies of meshes and textures that no object holds any more (also done by itself
     // every few hundred frames).
     void ReleaseUnused();
@@ -74,7 +85,21 @@ private:
         float Texel;
     };
 
+    // Instance matrices of one pass in a buffer of their own, uploaded only when they changed.
+    struct InstanceBuffer
+    {
+        GLuint Buffer = 0;
+        std::vector<float> Uploaded;
+        bool Filled = false;
+    };
+
     void collect(const SceneObject& object, const Mat4& parentWorld);
+    void startFrame();
+    void addListed(RenderHandle& renderer);
+    void drawFrame(CameraHandle& camera, int width, int height);
+    // Keeps the casters whose light-space footprint meets that of a drawn renderer (with the
+    // filter's reach around it): the others shadow nothing that is seen.
+    void selectCasters(const Light& light);
     Light fitLight(const CameraHandle& camera) const;
     void setFaceCulling() const;
     void drawSky(const CameraHandle& camera);
@@ -94,7 +119,7 @@ private:
     // Draws the part of the items listed in order, one batch per run of equal mesh (and material
     // when withMaterial is set); program is the instanced or the per-object variant.
     void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                     Part part);
+                     Part part, InstanceBuffer& instances);
     void applyMaterial(const ShaderProgram& program, const Material* material);
 
     ShaderProgram litInstanced;
@@ -109,7 +134,9 @@ private:
     MultisampleTarget multisample;
     EdgeSmoothing smoothing;
     GLuint emptyVao = 0;
-    GLuint instanceBuffer = 0;
+    InstanceBuffer shadowInstances;
+    InstanceBuffer opaqueInstances;
+    InstanceBuffer seeThroughInstances;
     GLuint lineVao = 0;
     GLuint lineBuffer = 0;
     RenderStats stats;
@@ -123,4 +150,11 @@ private:
     std::vector<int> seeThrough;
     std::vector<float> instanceData;
     std::vector<float> lineData;
+    // Light-space cells (RECEIVER_GRID x RECEIVER_GRID over the shadow map) that drawn renderers
+    // sample.
+    std::vector<uint8_t> receiverCells;
+
+    // Grows with every InvalidateMesh of any renderer: cached bounds of renderers are then
+    // worked out again.
+    static inline uint64_t meshGeneration = 1;
 };

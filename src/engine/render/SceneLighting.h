@@ -11,6 +11,8 @@
 class SceneLighting : public ComponentOf<SceneLighting>
 {
 public:
+    // The scene lists its live lights (Scene::FirstLive finds the one that counts).
+    using IndexedAs = SceneLighting;
     // Direction the sunlight travels.
     Vec3 SunDirection = RenderSettings{}.SunDirection;
     Color SunColor = RenderSettings{}.SunColor;

@@ -79,16 +79,16 @@ CameraHandle* CameraHandle::Main()
     if (!scene)
         return nullptr;
     CameraHandle* first = nullptr;
-    for (CameraHandle* camera : scene->FindObjectsOfType<CameraHandle>())
-    {
-        if (!camera->IsLive())
-            continue;
-        if (camera->Object()->Tag == "MainCamera")
-            return camera;
-        if (!first)
-            first = camera;
-    }
-    return first;
+    CameraHandle* tagged = nullptr;
+    scene->ForEachLive<CameraHandle>(
+        [&](CameraHandle& camera)
+        {
+            if (!first)
+                first = &camera;
+            if (!tagged && camera.Object()->Tag == "MainCamera")
+                tagged = &camera;
+        });
+    return tagged ? tagged : first;
 }
 
 void CameraHandle::DeclareFields(FieldList<CameraHandle>& fields)

@@ -15,6 +15,8 @@
 class CameraHandle : public ComponentOf<CameraHandle>
 {
 public:
+    // The scene lists its live cameras (Scene::ForEachLive), so Main() walks no scene graph.
+    using IndexedAs = CameraHandle;
     // Vertical field of view in degrees; used clamped to [1, 179].
     float FieldOfView = 60.0f;
     // Distance of the near clipping plane; used as at least 0.001.
@@ -44,8 +46,9 @@ public:
     {
         return ScreenPointToRay(pixel.x, pixel.y, screenSize.x, screenSize.y);
     }
-    // The first live camera of the running scene, preferring objects tagged "MainCamera"; null
-    // when there is none.
+    // The first live camera of the running scene (in the order they became live, which is scene
+    // order for a scene loaded at once), preferring objects tagged "MainCamera"; null when there
+    // is none.
     static CameraHandle* Main();
     // Scene data: "FieldOfView", "NearClipPlane", "FarClipPlane".
     static void DeclareFields(FieldList<CameraHandle>& fields);

@@ -15,6 +15,8 @@ Component::~Component()
     // Normally gone from the scene's lists when it stopped being live; never leave a dangling entry.
     if (listedIn)
         listedIn->Leave(*this);
+    if (indexedIn)
+        indexedIn->Leave(*this);
 }
 
 void Component::SetEnabled(bool value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scene/ComponentIndex.h"
 #include "engine/scene/MomentLists.h"
 
 #include <array>
@@ -79,18 +80,21 @@ protected:
     // Bits of implementedMoments().
     static constexpr unsigned momentBit(Moment moment) { return 1u << static_cast<unsigned>(moment); }
     static constexpr unsigned ALL_MOMENTS = 0xFu;
+    // No place in a list; also the type of components the scene does not index.
+    static constexpr uint32_t NO_SLOT = UINT32_MAX;
 
 private:
     friend class SceneObject;
     friend class Scene;
     friend class MomentLists;
+    friend class ComponentIndex;
     template <class T> friend class ComponentHandle;
 
     // The per-step, per-frame and late moments the type implements; only those lists take the
     // component. A type that does not tell is listed for every moment.
     virtual unsigned implementedMoments() const { return ALL_MOMENTS; }
-
-    static constexpr uint32_t NO_SLOT = UINT32_MAX;
+    // The scene's list by type that takes the component (ComponentIndex), NO_SLOT for none.
+    virtual uint32_t indexedType() const { return NO_SLOT; }
 
     SceneObject* object = nullptr;
     bool enabled = true;
@@ -101,6 +105,11 @@ private:
     // The scene lists this live component is in, and its place in each.
     MomentLists* listedIn = nullptr;
     std::array<uint32_t, MOMENT_COUNT> momentSlots{NO_SLOT, NO_SLOT, NO_SLOT, NO_SLOT};
+    // The scene's list by type this live component is in, and its place there.
+    ComponentIndex* indexedIn = nullptr;
+    uint32_t indexSlot = NO_SLOT;
+    // When the component first joined a scene's list by type (0: never); keeps its place there.
+    uint64_t joinOrder = 0;
     // Expires with the component; handles watch it.
     std::shared_ptr<char> lifeToken;
 };
@@ -114,6 +123,12 @@ template <class T>
 concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (Component::*)()>;
 template <class T>
 concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+// Whether the scene lists T's live components by type: T or a base declares `using IndexedAs = ...`.
+template <class T>
+concept IndexedInScene = requires
+{
+    typename T::IndexedAs;
+};
 
 // Supplies Clone() through Derived's copy constructor: `class Spinner : public ComponentOf<Spinner>`,
 // and tells the scene which moments Derived implements, so that components without a per-frame
@@ -137,5 +152,12 @@ private:
         if constexpr (!InheritsLateUpdate<Derived>)
             moments |= Component::momentBit(Moment::LateUpdate);
         return moments;
+    }
+    uint32_t indexedType() const override
+    {
+        if constexpr (IndexedInScene<Derived>)
+            return ComponentIndex::TypeId<typename Derived::IndexedAs>();
+        else
+            return Component::NO_SLOT;
     }
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class PhysicsWorld;
@@ -77,6 +78,35 @@ public:
         return result;
     }
 
+    // Calls f(component) for every live component indexed as T (T declares `using IndexedAs = T;`),
+    // in the order they became live (scene order for a scene loaded at once), without walking the
+    // scene graph. Components that stop being live during the walk are skipped, ones that become
+    // live wait for the next walk.
+    template <class T, class F> void ForEachLive(F&& f) const
+    {
+        static_assert(IndexedInScene<T> && std::is_same_v<T, typename T::IndexedAs>,
+                      "the scene lists the types that declare themselves as IndexedAs");
+        index.ForEach(ComponentIndex::TypeId<typename T::IndexedAs>(),
+                      [&](Component& component) { f(static_cast<T&>(component)); });
+    }
+    // The first live component indexed as T, or null.
+    template <class T> T* FirstLive() const
+    {
+        T* first = nullptr;
+        ForEachLive<T>(
+            [&](T& component)
+            {
+                if (!first)
+                    first = &component;
+            });
+        return first;
+    }
+    // Live components indexed as T (tests, diagnostics).
+    template <class T> size_t CountLive() const
+    {
+        return index.Count(ComponentIndex::TypeId<typename T::IndexedAs>());
+    }
+
     // The scene's physics world, created on first use.
     PhysicsWorld& Physics();
     // The physics world when one exists, else null.
@@ -135,6 +165,8 @@ private:
     size_t rootHoles = 0;
     std::map<std::string, std::shared_ptr<SceneObject>, std::less<>> templates;
     MomentLists moments;
+    // Walks close holes, so the walking accessors above stay const for their callers.
+    mutable ComponentIndex index;
     std::vector<std::weak_ptr<SceneObject>> movedObjects;
     std::vector<std::shared_ptr<SceneObject>> pendingDestroy;
     std::vector<std::shared_ptr<SceneObject>> graveyard;

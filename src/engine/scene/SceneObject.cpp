@@ -92,10 +92,18 @@ void SceneObject::setLive(Component& component, bool value)
     {
         component.everLive = true;
         if (Scene* owner = GetScene())
+        {
             owner->moments.Join(component);
+            owner->index.Join(component);
+        }
     }
-    else if (component.listedIn)
-        component.listedIn->Leave(component);
+    else
+    {
+        if (component.listedIn)
+            component.listedIn->Leave(component);
+        if (component.indexedIn)
+            component.indexedIn->Leave(component);
+    }
 }
 
 void SceneObject::changeLive(Component& component, bool want)

@@ -17,6 +17,8 @@ class Scene;
 class UIButton : public ComponentOf<UIButton>
 {
 public:
+    // The scene lists its live buttons (Scene::ForEachLive), for the interface pass and clicks.
+    using IndexedAs = UIButton;
     // The text on the button.
     std::string Label;
     // Top left corner in pixels from the top left of the screen.

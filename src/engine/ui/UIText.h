@@ -12,6 +12,8 @@
 class UIText : public ComponentOf<UIText>
 {
 public:
+    // The scene lists its live text elements (Scene::ForEachLive), for the interface pass.
+    using IndexedAs = UIText;
     // The text shown.
     std::string Text;
     // Top left corner in pixels from the top left of the screen.

@@ -1,0 +1,64 @@
+#include "engine/scene/ComponentIndex.h"
+
+#include "engine/scene/Component.h"
+
+#include <algorithm>
+#include <cassert>
+
+ComponentIndex::~ComponentIndex()
+{
+    for (List& list : lists)
+        for (Component* component : list.Items)
+            if (component)
+            {
+                component->indexedIn = nullptr;
+                component->indexSlot = Component::NO_SLOT;
+            }
+}
+
+void ComponentIndex::Join(Component& component)
+{
+    uint32_t typeId = component.indexedType();
+    if (typeId == Component::NO_SLOT)
+        return;
+    assert(!component.indexedIn);
+    if (typeId >= lists.size())
+        lists.resize(typeId + 1);
+    List& list = lists[typeId];
+    if (component.joinOrder == 0)
+        component.joinOrder = nextJoinOrder++;
+    if (component.joinOrder < list.LastOrder)
+        list.OutOfOrder = true;
+    list.LastOrder = std::max(list.LastOrder, component.joinOrder);
+    component.indexedIn = this;
+    component.indexSlot = static_cast<uint32_t>(list.Items.size());
+    list.Items.push_back(&component);
+}
+
+void ComponentIndex::Leave(Component& component)
+{
+    if (component.indexedIn != this)
+        return;
+    List& list = lists[component.indexedType()];
+    assert(component.indexSlot < list.Items.size() && list.Items[component.indexSlot] == &component);
+    // A hole rather than an erase: a walk may be going through this list right now.
+    list.Items[component.indexSlot] = nullptr;
+    list.Holes++;
+    component.indexedIn = nullptr;
+    component.indexSlot = Component::NO_SLOT;
+}
+
+void ComponentIndex::tidy(uint32_t typeId)
+{
+    List& list = lists[typeId];
+    if (list.Holes == 0 && !list.OutOfOrder)
+        return;
+    std::erase(list.Items, nullptr);
+    if (list.OutOfOrder)
+        std::sort(list.Items.begin(), list.Items.end(),
+                  [](const Component* a, const Component* b) { return a->joinOrder < b->joinOrder; });
+    for (size_t i = 0; i < list.Items.size(); i++)
+        list.Items[i]->indexSlot = static_cast<uint32_t>(i);
+    list.Holes = 0;
+    list.OutOfOrder = false;
+}

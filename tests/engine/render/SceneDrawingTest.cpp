@@ -1,0 +1,136 @@
+#include "RenderSceneFixture.h"
+#include "engine/render/PrimitiveMeshes.h"
+#include "engine/scene/Scene.h"
+
+#include <functional>
+
+// The game draws a running scene from its list of live renderers, with matrices kept from frame to
+// frame and instance buffers uploaded only when they change; after every kind of change it must
+// draw what a walk of the roots draws one call per object.
+TEST_F(RenderSceneFixture, ARunningSceneDrawsFromItsListExactlyAsFromItsRoots)
+{
+    renderer->Settings.SunDirection = {1.0f, -1.0f, 0.2f};
+    RenderHandle* a = AddCube({-1.5f, 0.5f, 0}, 1.0f, Color::Red(), "A");
+    RenderHandle* b = AddCube({1.5f, 0.5f, 0}, 1.0f, Color::Red(), "B");
+    SceneObject* parent = root->CreateChild("Parent");
+    parent->SetLocalPosition({0, 0, 2});
+    SceneObject* child = parent->CreateChild("Child");
+    child->SetLocalPosition({0, 0.5f, 0});
+    child->AddComponent<RenderHandle>(PrimitiveMeshes::Box(1, 1, 1), b->GetSharedMaterial());
+    Scene scene("Drawn");
+    scene.AddRoot(root);
+    scene.Run();
+    Renderer reference;
+    reference.Settings = renderer->Settings;
+    reference.Settings.Instancing = false;
+    auto drawScene = [&]
+    {
+        surface->BeginFrame();
+        renderer->Render(scene, *camera, WIDTH, HEIGHT);
+        Image image = surface->ReadPixels();
+        surface->EndFrame();
+        return image;
+    };
+
+    struct Step
+    {
+        const char* What;
+        std::function<void()> Change;
+    };
+    const std::vector<Step> steps = {
+        {"as built",
+         [] {
+         }},
+        {"a cube moved",
+         [&]
+         {
+             a->Object()->SetLocalPosition({-1.0f, 0.5f, -1.0f});
+         }},
+        {"a parent moved",
+         [&]
+         {
+             parent->SetLocalPosition({0.5f, 0, 2.5f});
+         }},
+        {"a renderer switched off",
+         [&]
+         {
+             b->SetEnabled(false);
+         }},
+        {"shadows only",
+         [&]
+         {
+             a->Shadows = ShadowMode::ShadowsOnly;
+         }},
+        {"a parent deactivated",
+         [&]
+         {
+             parent->SetActive(false);
+         }},
+        {"back again, moved",
+         [&]
+         {
+             parent->SetActive(true);
+             b->SetEnabled(true);
+             a->Shadows = ShadowMode::Normal;
+             b->Object()->SetLocalRotation(Quat::Euler(0, 30, 0));
+         }},
+        {"another mesh",
+         [&]
+         {
+             a->Mesh = PrimitiveMeshes::Box(1.5f, 0.5f, 1.5f);
+         }},
+        {"a cube added",
+         [&]
+         {
+             AddCube({0, 0.5f, -2}, 0.8f, Color::Blue(), "Added");
+         }},
+        {"a cube destroyed",
+         [&]
+         {
+             b->Object()->DestroyImmediate();
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        step.Change();
+        Image listed = drawScene();
+        surface->BeginFrame();
+        reference.Render(*root, *camera, WIDTH, HEIGHT);
+        Image walked = surface->ReadPixels();
+        surface->EndFrame();
+        EXPECT_EQ(Image::MaxDifference(listed, walked), 0) << step.What;
+        EXPECT_EQ(renderer->Stats().DrawnRenderers, reference.Stats().DrawnRenderers) << step.What;
+        EXPECT_EQ(renderer->Stats().ShadowCasters, reference.Stats().ShadowCasters) << step.What;
+    }
+    drawScene();
+    EXPECT_EQ(renderer->Stats().InstanceUploads, 0) << "a frame like the last uploads no matrices";
+}
+
+// A hidden block still casts its shadow into the view, but a caster whose shadow falls where no
+// drawn renderer reads the shadow map is left out, and the picture stays exactly the same.
+TEST_F(RenderSceneFixture, CastersWhoseShadowFallsOutOfSightAreLeftOutWithoutChangingThePicture)
+{
+    renderer->Settings.SunDirection = {1.0f, -1.0f, 0.0f};
+    ground->SetEnabled(false);
+    SceneObject* tile = root->CreateChild("Tile");
+    tile->AddComponent<RenderHandle>(PrimitiveMeshes::Box(4.0f, 0.2f, 4.0f), ground->GetSharedMaterial());
+    AddCube({0, 1.5f, 0}, 1.0f, Color::Red(), "Over");
+    // Beside the tile, its shadow reaching just onto the tile's edge.
+    AddCube({-2.6f, 0.5f, 0}, 1.0f, Color::Red(), "Edge");
+    AddCube({-1.5f, 3.0f, 1.0f}, 1.0f, Color::Red(), "Hidden above")->Shadows = ShadowMode::ShadowsOnly;
+    AddCube({6.0f, 0.5f, 6.0f}, 1.0f, Color::Red(), "Hidden away")->Shadows = ShadowMode::ShadowsOnly;
+
+    renderer->Settings.SkipUnseenCasters = false;
+    Image every = Draw();
+    EXPECT_EQ(renderer->Stats().ShadowCasters, 5);
+    EXPECT_EQ(renderer->Stats().SkippedCasters, 0);
+    renderer->Settings.SkipUnseenCasters = true;
+    Image seen = Draw();
+    EXPECT_EQ(renderer->Stats().ShadowCasters, 4);
+    EXPECT_EQ(renderer->Stats().SkippedCasters, 1) << "only the hidden cube away from the tile";
+    EXPECT_EQ(Image::MaxDifference(every, seen), 0);
+
+    // The hidden cube above does shadow the tile, so the test sees a kept caster at work.
+    root->FindChild("Hidden above")->SetActive(false);
+    EXPECT_GT(Image::CountDifferent(Draw(), seen, 8), 0);
+}
