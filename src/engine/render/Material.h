@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CreationOrder.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vec2.h"
 #include "engine/render/Texture.h"
@@ -47,6 +48,8 @@ public:
     const std::shared_ptr<Texture>& MainTexture() const { return mainTexture; }
     Vec2 MainTextureOffset() const { return mainOffset; }
     Vec2 MainTextureScale() const { return mainScale; }
+    // Where the material (or this copy of one) comes in the order of creation; any thread.
+    uint64_t Order() const { return order.Value(); }
 
 private:
     struct TextureProperty
@@ -67,4 +70,5 @@ private:
     std::shared_ptr<Texture> mainTexture;
     Vec2 mainOffset;
     Vec2 mainScale{1, 1};
+    CreationOrder order;
 };

@@ -80,6 +80,7 @@ const GpuMesh* MeshCache::Get(const std::shared_ptr<TriangleMesh>& mesh, const S
             it = entries.emplace(key, Entry{}).first;
             it->second.Source = mesh;
             upload(it->second, *mesh, context);
+            it->second.Mesh.Order = nextOrder++;
         }
         entry = &it->second;
         lastKey = key;

@@ -4,6 +4,7 @@
 #include "engine/mesh/TriangleMesh.h"
 #include "engine/render/Gl.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -21,6 +22,7 @@ struct GpuMesh
     GLsizei IndexCount = 0;  // number of indices
     GLsizei OpaqueCount = 0; // indices of the opaque triangles, which come first
     Box Bounds;              // in the mesh's own frame
+    uint64_t Order = 0;      // when the cache first saw the mesh: a draw order that runs repeat
 };
 
 // Uploads each TriangleMesh once and hands out its GPU copy to every renderer that shares it.
@@ -55,6 +57,7 @@ private:
     void upload(Entry& entry, const TriangleMesh& mesh, const SceneObject* context);
 
     std::unordered_map<const TriangleMesh*, Entry> entries;
+    uint64_t nextOrder = 0;
     // The last lookup, since copies of one template come one after another.
     const TriangleMesh* lastKey = nullptr;
     Entry* lastEntry = nullptr;

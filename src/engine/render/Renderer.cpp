@@ -477,10 +477,12 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
               {
                   const DrawItem& x = items[static_cast<size_t>(a)];
                   const DrawItem& y = items[static_cast<size_t>(b)];
+                  // By the order meshes and materials were made, not their addresses, so that
+                  // coplanar faces resolve the same way in every run.
                   if (x.Mesh != y.Mesh)
-                      return std::less<>()(x.Mesh, y.Mesh);
+                      return x.Mesh->Order < y.Mesh->Order;
                   if (withMaterial && x.Mat != y.Mat)
-                      return std::less<>()(x.Mat, y.Mat);
+                      return (x.Mat ? x.Mat->Order() + 1 : 0) < (y.Mat ? y.Mat->Order() + 1 : 0);
                   return a < b;
               });
     if (Settings.Instancing)

@@ -338,8 +338,11 @@ std::shared_ptr<SceneObject> SceneObject::cloneInto(CloneMap& map) const
 void SceneObject::remapReferences(const CloneMap& map)
 {
     for (const auto& component : components)
-        if (const ComponentType* type = ComponentRegistry::Find(typeid(*component)))
-            type->RemapReferences(*component, map);
+    {
+        Component& candidate = *component;
+        if (const ComponentType* type = ComponentRegistry::Find(typeid(candidate)))
+            type->RemapReferences(candidate, map);
+    }
     for (const auto& child : children)
         child->remapReferences(map);
 }

@@ -21,11 +21,14 @@ bool UIButton::Click()
     if (!operation)
         return fail(ComponentType + " has no operation '" + Operation + "'");
     for (const auto& component : target->GetAllComponents())
-        if (std::type_index(typeid(*component)) == type->Type)
+    {
+        Component& candidate = *component;
+        if (std::type_index(typeid(candidate)) == type->Type)
         {
-            operation->Invoke(type->Owner(*component));
+            operation->Invoke(type->Owner(candidate));
             return true;
         }
+    }
     return fail("the object '" + target->GetPath() + "' has no " + ComponentType);
 }
 

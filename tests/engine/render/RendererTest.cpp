@@ -5,6 +5,7 @@
 #include "engine/render/PrimitiveMeshes.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -408,4 +409,30 @@ TEST_F(RenderSceneFixture, MeshesNobodyHoldsAreReleased)
     AddCube({0, 0.5f, 0}, 1.0f, Color::Red());
     EXPECT_TRUE(isReddish(PixelOf(Draw(), {0, 0.5f, -0.5f})));
     EXPECT_EQ(renderer->UploadedMeshes(), 2u);
+}
+
+TEST_F(RenderSceneFixture, CoincidentFacesResolveByDrawOrderWhereverTheAllocatorPutThem)
+{
+    // Each pair's meshes and materials are made in the opposite order to the one its renderers
+    // are drawn in, so addresses and draw order disagree: the renderer drawn first wins the tie.
+    const float xs[] = {-3.0f, -1.0f, 1.0f, 3.0f};
+    for (float x : xs)
+    {
+        auto lateMesh = PrimitiveMeshes::Box(1, 1, 1);
+        auto lateMaterial = std::make_shared<Material>("Late");
+        lateMaterial->SetColor("_Color", Color::Blue());
+        auto earlyMesh = PrimitiveMeshes::Box(1, 1, 1);
+        auto earlyMaterial = std::make_shared<Material>("Early");
+        earlyMaterial->SetColor("_Color", Color::Red());
+        for (auto [name, mesh, material] :
+             {std::tuple{"Early", earlyMesh, earlyMaterial}, std::tuple{"Late", lateMesh, lateMaterial}})
+        {
+            SceneObject* object = root->CreateChild(name);
+            object->SetLocalPosition({x, 0.5f, 0});
+            object->AddComponent<RenderHandle>(mesh, material);
+        }
+    }
+    Image image = Draw();
+    for (float x : xs)
+        EXPECT_TRUE(isReddish(PixelOf(image, {x, 0.5f, -0.5f}))) << "pair at x " << x;
 }
