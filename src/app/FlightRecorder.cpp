@@ -102,6 +102,9 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
     MapBehaviour* map = generator ? generator->Map() : nullptr;
     if (generator)
         generator->Stop();
+    // Read before the picture sheet and the export, whose buffers would count as the city's.
+    const double resident = ProcessMemory::ResidentMegabytes();
+    residentPeak = std::max(residentPeak, resident);
     if (!sheetFile.empty() && !sheetFrames.empty())
     {
         const Image& first = sheetFrames.front();
@@ -152,9 +155,8 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
         fmt::format("  chunks within {:.0f} units of the target built: {:.2f} % of {} samples; frames with a "
                     "missing one: {}\n",
                     NEAR_DISTANCE, coverage.Percent(), coverage.Samples(), coverage.FramesWithGaps());
-    double resident = ProcessMemory::ResidentMegabytes();
-    residentPeak = std::max(residentPeak, resident);
-    text += fmt::format("  memory: {:.0f} MB resident at the end, {:.0f} MB at most", resident, residentPeak);
+    text += fmt::format("  memory: {:.0f} MB resident at the end of the flight, {:.0f} MB at most", resident,
+                        residentPeak);
     if (residentFrom && distanceFlown > MEMORY_FROM_DISTANCE)
         text += fmt::format("; {:.1f} MB more per km flown after the first {:.0f} units",
                             (resident - *residentFrom) / ((distanceFlown - MEMORY_FROM_DISTANCE) / 1000.0),
