@@ -334,7 +334,7 @@ void MapBehaviour::buildQueued(bool budgeted)
         if (built)
             budget--;
     }
-    budget = rebuildQueued(budgeted ? budget : std::numeric_limits<int>::max());
+    rebuildQueued(budgeted ? budget : std::numeric_limits<int>::max());
     lastQueueLength = queue.size();
     if (worker && workerOwner)
         worker->OnSlotsBuilt(dequeuedCount);
@@ -430,7 +430,7 @@ void MapBehaviour::releaseChunk(Vec3i address)
     releasedChunks++;
 }
 
-int MapBehaviour::rebuildQueued(int budget)
+void MapBehaviour::rebuildQueued(int budget)
 {
     std::deque<BlockChunks::Rebuild>& rebuilds = chunks.Rebuilds();
     const int height = Map->Height;
@@ -455,7 +455,6 @@ int MapBehaviour::rebuildQueued(int budget)
         rebuilds.pop_front();
         rebuiltChunks++;
     }
-    return budget;
 }
 
 void MapBehaviour::OnDestroy()

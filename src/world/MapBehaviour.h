@@ -199,8 +199,8 @@ private:
     // Releases and queues rebuilds when the focus entered another chunk or the distance changed.
     void planReleases();
     void releaseChunk(Vec3i address);
-    // Builds queued rebuilds until budget objects were made; returns what is left of it.
-    int rebuildQueued(int budget);
+    // Builds queued rebuilds until budget objects were made.
+    void rebuildQueued(int budget);
 
     std::mutex mapLock;
     std::shared_ptr<::ModuleData> catalogue;

@@ -262,43 +262,42 @@ void Renderer::selectCasters(const Light& light)
     // drawn renderers read changes no pixel: skipping it leaves the picture exactly as it was.
     receiverCells.assign(static_cast<size_t>(RECEIVER_GRID * RECEIVER_GRID), 0);
     const float reach = RECEIVER_REACH_TEXELS / static_cast<float>(shadowMap.Side());
-    auto cellRange = [](float lo, float hi, int& first, int& last)
+    // The grid cells a box covers on the map, widened by margin; false when it lies off the map,
+    // where points are lit without reading it.
+    struct Cells
     {
-        first = std::clamp(static_cast<int>(std::floor(lo * RECEIVER_GRID)), 0, RECEIVER_GRID - 1);
-        last = std::clamp(static_cast<int>(std::floor(hi * RECEIVER_GRID)), 0, RECEIVER_GRID - 1);
+        int X0, X1, Y0, Y1;
     };
+    auto cellsOf = [&](const Box& bounds, float margin, Cells& cells)
+    {
+        Box footprint = light.ShadowMatrix.TransformBox(bounds);
+        Vec3 lo = footprint.Min(), hi = footprint.Max();
+        if (hi.x + margin <= 0.0f || lo.x - margin >= 1.0f || hi.y + margin <= 0.0f || lo.y - margin >= 1.0f)
+            return false;
+        auto cell = [](float at)
+        {
+            return std::clamp(static_cast<int>(std::floor(at * RECEIVER_GRID)), 0, RECEIVER_GRID - 1);
+        };
+        cells = {cell(lo.x - margin), cell(hi.x + margin), cell(lo.y - margin), cell(hi.y + margin)};
+        return true;
+    };
+    Cells cells{};
     for (int i : visible)
     {
-        Box footprint = light.ShadowMatrix.TransformBox(items[static_cast<size_t>(i)].Bounds);
-        Vec3 lo = footprint.Min(), hi = footprint.Max();
-        lo.x -= reach;
-        lo.y -= reach;
-        hi.x += reach;
-        hi.y += reach;
-        // Points off the map are lit without reading it.
-        if (hi.x <= 0.0f || lo.x >= 1.0f || hi.y <= 0.0f || lo.y >= 1.0f)
+        if (!cellsOf(items[static_cast<size_t>(i)].Bounds, reach, cells))
             continue;
-        int x0, x1, y0, y1;
-        cellRange(lo.x, hi.x, x0, x1);
-        cellRange(lo.y, hi.y, y0, y1);
-        for (int y = y0; y <= y1; ++y)
-            std::fill_n(receiverCells.begin() + y * RECEIVER_GRID + x0, x1 - x0 + 1, uint8_t{1});
+        for (int y = cells.Y0; y <= cells.Y1; ++y)
+            std::fill_n(receiverCells.begin() + y * RECEIVER_GRID + cells.X0, cells.X1 - cells.X0 + 1,
+                        uint8_t{1});
     }
     for (int i = 0; i < static_cast<int>(items.size()); ++i)
     {
         const Box& bounds = items[static_cast<size_t>(i)].Bounds;
-        if (!Plane::TestPlanesBox(light.Volume, bounds))
+        if (!Plane::TestPlanesBox(light.Volume, bounds) || !cellsOf(bounds, 0.0f, cells))
             continue;
-        Box footprint = light.ShadowMatrix.TransformBox(bounds);
-        Vec3 lo = footprint.Min(), hi = footprint.Max();
-        if (hi.x <= 0.0f || lo.x >= 1.0f || hi.y <= 0.0f || lo.y >= 1.0f)
-            continue;
-        int x0, x1, y0, y1;
-        cellRange(lo.x, hi.x, x0, x1);
-        cellRange(lo.y, hi.y, y0, y1);
         bool read = false;
-        for (int y = y0; y <= y1 && !read; ++y)
-            for (int x = x0; x <= x1 && !read; ++x)
+        for (int y = cells.Y0; y <= cells.Y1 && !read; ++y)
+            for (int x = cells.X0; x <= cells.X1 && !read; ++x)
                 read = receiverCells[static_cast<size_t>(y * RECEIVER_GRID + x)] != 0;
         if (read || !Settings.SkipUnseenCasters)
             casters.push_back(i);
