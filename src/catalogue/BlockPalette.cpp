@@ -1,6 +1,7 @@
 #include "catalogue/BlockPalette.h"
 
 #include "catalogue/ModulePrototype.h"
+#include "engine/math/FloorDivide.h"
 #include "engine/render/Material.h"
 #include "engine/scene/SceneObject.h"
 
@@ -15,11 +16,6 @@ constexpr std::array<Color, BlockPalette::COUNT> TINTS{{{1.0f, 1.0f, 1.0f},
                                                         {0.82f, 1.05f, 1.32f},
                                                         {0.78f, 0.72f, 0.74f},
                                                         {1.12f, 1.16f, 0.82f}}};
-
-int floorDivide(int value, int divisor)
-{
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
 
 uint64_t mix(uint64_t h)
 {
@@ -43,8 +39,8 @@ bool BlockPalette::Paints(const ModulePrototype& prototype)
 
 int BlockPalette::IndexAt(Vec3i slot, uint64_t seed)
 {
-    const auto dx = static_cast<uint32_t>(floorDivide(slot.x, DISTRICT));
-    const auto dz = static_cast<uint32_t>(floorDivide(slot.z, DISTRICT));
+    const auto dx = static_cast<uint32_t>(FloorDivide(slot.x, DISTRICT));
+    const auto dz = static_cast<uint32_t>(FloorDivide(slot.z, DISTRICT));
     const uint64_t h = mix(seed ^ mix((static_cast<uint64_t>(dx) << 32) | dz));
     return static_cast<int>(h % COUNT);
 }

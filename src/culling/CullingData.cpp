@@ -3,6 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/math/FloorDivide.h"
 #include "solver/AbstractMap.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
@@ -13,12 +14,6 @@
 
 namespace
 {
-int floorDivide(int value, int divisor)
-{
-    int quotient = value / divisor;
-    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
 // An emptied list lets go of its storage: the lists of chunks far behind the player empty when
 // their blocks are released and may stay empty for good.
 template <class T> void removeAll(std::vector<T>& list, const T& value)
@@ -87,8 +82,8 @@ bool CullingData::ready()
 
 Vec3i CullingData::GetChunkAddress(Vec3i position) const
 {
-    return {floorDivide(position.x, chunkSize), floorDivide(position.y, chunkSize),
-            floorDivide(position.z, chunkSize)};
+    return {FloorDivide(position.x, chunkSize), FloorDivide(position.y, chunkSize),
+            FloorDivide(position.z, chunkSize)};
 }
 
 Vec3 CullingData::GetChunkCenter(Vec3i chunkAddress) const

@@ -1,19 +1,11 @@
 #include "world/BlockChunks.h"
 
+#include "engine/math/FloorDivide.h"
 #include "solver/AbstractMap.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-
-namespace
-{
-int floorDivide(int value, int divisor)
-{
-    int quotient = value / divisor;
-    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-} // namespace
 
 void BlockChunks::Reset(int size)
 {
@@ -26,7 +18,7 @@ void BlockChunks::Reset(int size)
 
 Vec3i BlockChunks::AddressOf(Vec3i position) const
 {
-    return {floorDivide(position.x, chunkSize), 0, floorDivide(position.z, chunkSize)};
+    return {FloorDivide(position.x, chunkSize), 0, FloorDivide(position.z, chunkSize)};
 }
 
 Vec3i BlockChunks::SlotPosition(Vec3i address, int index, int height) const
