@@ -125,9 +125,9 @@ void SceneView::Draw(Scene& scene)
             ui->Text({8, 84}, city, Color::Yellow());
     }
 
-    for (const UIJoystick* stick : UIJoystick::Live())
-        if (stick->Object()->GetScene() == &scene)
-            ui->Joystick(stick->Position, stick->Radius, stick->KnobPosition(), stick->Grabbed());
+    scene.ForEachLive<UIJoystick>(
+        [&](UIJoystick& stick)
+        { ui->Joystick(stick.Position, stick.Radius, stick.KnobPosition(), stick.Grabbed()); });
     ui->EndFrame();
     frame++;
     drewAny = true;

@@ -194,7 +194,8 @@ void Engine::Frame()
     if (input)
         input->Poll(frameNumber, realTime, inputFrame);
     Input::Apply(inputFrame, duration);
-    UIJoystick::TrackPointer();
+    if (scene)
+        UIJoystick::TrackPointer(*scene);
     if (inputFrame.Quit)
         quitRequested = true;
     realTime += duration;

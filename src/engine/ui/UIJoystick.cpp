@@ -1,21 +1,10 @@
 #include "engine/ui/UIJoystick.h"
 
 #include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
-#include <vector>
-
-namespace
-{
-// The live joysticks, so that the frame loop need not search the scene for them.
-std::vector<UIJoystick*>& liveJoysticks()
-{
-    static std::vector<UIJoystick*> list;
-    return list;
-}
-} // namespace
 
 void UIJoystick::SetValue(Vec2 deflection)
 {
@@ -27,29 +16,16 @@ Vec2 UIJoystick::KnobPosition() const
     return {Position.x + value.x * Radius, Position.y - value.y * Radius};
 }
 
-void UIJoystick::OnEnable()
-{
-    assert(std::find(liveJoysticks().begin(), liveJoysticks().end(), this) == liveJoysticks().end());
-    liveJoysticks().push_back(this);
-}
-
 void UIJoystick::OnDisable()
 {
-    std::erase(liveJoysticks(), this);
     if (grabbed)
         value = {};
     grabbed = false;
 }
 
-void UIJoystick::TrackPointer()
+void UIJoystick::TrackPointer(const Scene& scene)
 {
-    for (UIJoystick* joystick : liveJoysticks())
-        joystick->track();
-}
-
-std::span<UIJoystick* const> UIJoystick::Live()
-{
-    return liveJoysticks();
+    scene.ForEachLive<UIJoystick>([](UIJoystick& joystick) { joystick.track(); });
 }
 
 void UIJoystick::track()

@@ -4,7 +4,6 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
 
-#include <span>
 #include <string>
 
 // An on-screen joystick of the user interface: a circle in screen pixels whose deflection reads
@@ -13,9 +12,13 @@
 // finger on a touch screen) grabs the stick and deflects it until lifted; code may also set the
 // deflection. While grabbed, it feeds the named axes AxisX and AxisY (when set) like one more
 // binding, so that walking code reading "Move X" and "Move Y" follows it. Main thread only.
+class Scene;
+
 class UIJoystick : public ComponentOf<UIJoystick>
 {
 public:
+    // The scene lists its live joysticks (Scene::ForEachLive) for the pointer and the interface pass.
+    using IndexedAs = UIJoystick;
     // Centre in pixels from the top left of the screen.
     Vec2 Position{100, 380};
     // Radius in pixels.
@@ -37,17 +40,12 @@ public:
     // downwards), so a finger inside the circle holds the knob under it.
     Vec2 KnobPosition() const;
 
-    // Joins the joysticks that follow the pointer.
-    void OnEnable() override;
-    // Leaves them; a grabbed stick lets go (deflection 0).
+    // A grabbed stick lets go (deflection 0).
     void OnDisable() override;
 
-    // Frame loop only, after the frame's input is applied: every live joystick follows the
-    // pointer and feeds its axes.
-    static void TrackPointer();
-    // The live joysticks (enabled, on active objects of the running scene), in the order they
-    // became live; valid until one is enabled or disabled.
-    static std::span<UIJoystick* const> Live();
+    // Frame loop only, after the frame's input is applied: every live joystick of the scene
+    // follows the pointer and feeds its axes.
+    static void TrackPointer(const Scene& scene);
 
     static void DeclareFields(FieldList<UIJoystick>& fields);
 
