@@ -147,9 +147,7 @@ void GltfExport::Write(const std::filesystem::path& path) const
         std::vector<uint32_t> parts[2];
         for (size_t t = 0; t + 2 < mesh.Triangles.size(); t += 3)
         {
-            bool seeThrough = false;
-            for (size_t k = 0; k < 3 && !mesh.Colors.empty(); k++)
-                seeThrough = seeThrough || mesh.Colors[static_cast<size_t>(mesh.Triangles[t + k])].a < 1.0f;
+            const bool seeThrough = mesh.IsSeeThrough(t);
             for (size_t k = 0; k < 3; k++)
                 parts[seeThrough ? 1 : 0].push_back(static_cast<uint32_t>(mesh.Triangles[t + k]));
         }

@@ -165,21 +165,12 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
     std::map<std::array<float, FLOATS_PER_VERTEX>, GLuint> unique;
     indices.reserve(mesh.Triangles.size());
     Vec3 lo = mesh.Vertices[static_cast<size_t>(mesh.Triangles[0])], hi = lo;
-    auto seeThrough = [&](size_t t)
-    {
-        if (mesh.Colors.empty())
-            return false;
-        for (size_t k = 0; k < 3; ++k)
-            if (mesh.Colors[static_cast<size_t>(mesh.Triangles[t + k])].a < 1.0f)
-                return true;
-        return false;
-    };
     GLsizei opaqueCount = 0;
     for (bool transparentPart : {false, true})
     {
         for (size_t t = 0; t < mesh.Triangles.size(); t += 3)
         {
-            if (seeThrough(t) != transparentPart)
+            if (mesh.IsSeeThrough(t) != transparentPart)
                 continue;
             const Vec3* p[3];
             for (int k = 0; k < 3; ++k)
