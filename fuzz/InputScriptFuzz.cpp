@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 #include "engine/input/InputFrame.h"
 #include "engine/input/InputScript.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "engine/input/InputSettings.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

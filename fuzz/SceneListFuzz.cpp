@@ -1,7 +1,7 @@
 // The scene list.
 
 #include "FuzzSupport.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 #include "engine/scene/SceneList.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -1,6 +1,6 @@
 // Costs of the engine's frame: per-frame dispatch over many objects and one physics step.
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/physics/BoxCollider.h"

@@ -1,7 +1,7 @@
 // The game rules' cost per frame in shipped levels (physics, components and routines; no drawing).
 
 #include "app/GameComponents.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "gameplay/EnemyHealthManager.h"

@@ -2,7 +2,7 @@
 // city, and one capsule move among the city's block colliders for cities of growing size.
 
 #include "SmallCity.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"

@@ -2,7 +2,7 @@
 
 #include "app/GameComponents.h"
 #include "culling/CullingData.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProcessMemory.h"
 #include "engine/core/Random.h"

@@ -3,7 +3,7 @@
 #include "FlightRecorder.h"
 #include "SceneView.h"
 #include "app/GameComponents.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SeedValidator.h"
@@ -13,7 +13,7 @@
 #include "engine/input/SdlInputSource.h"
 #include "engine/render/PrimitiveRenderer.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 #include "world/CatalogueLibrary.h"
 #include "world/GenerateMapNearPlayer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 
 // A projectile: flies along its own forward axis at Speed (moved, not pushed by physics), is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 
 // A hazard: each time a collider of an object tagged "Player" enters this object's trigger, the

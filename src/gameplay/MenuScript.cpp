@@ -1,8 +1,8 @@
 #include "gameplay/MenuScript.h"
 
-#include "engine/core/Application.h"
+#include "engine/loop/Application.h"
 #include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/loop/SceneManager.h"
 
 void MenuScript::MainMenu()
 {

@@ -1,7 +1,7 @@
 #include "gameplay/PlayerHealthManager.h"
 
 #include "engine/core/Time.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/loop/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
 

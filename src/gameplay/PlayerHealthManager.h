@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/math/Color.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/scene/ComponentHandle.h"

@@ -1,7 +1,7 @@
 #include "gameplay/SceneChange.h"
 
 #include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/loop/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cmath>

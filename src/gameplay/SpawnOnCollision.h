@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
 

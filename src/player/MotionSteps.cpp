@@ -1,6 +1,6 @@
 #include "player/MotionSteps.h"
 
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/input/Input.h"
 #include "engine/math/Quat.h"
 #include "engine/physics/PhysicsBody.h"

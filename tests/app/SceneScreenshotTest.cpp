@@ -1,6 +1,6 @@
 #include "app/GameComponents.h"
 #include "app/SceneView.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderHandle.h"

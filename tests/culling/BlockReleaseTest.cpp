@@ -3,7 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModulePrototype.h"
 #include "culling/RangeCulling.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/math/Quat.h"

@@ -2,7 +2,7 @@
 #include "CullingFixture.h"
 #include "culling/CullingData.h"
 #include "culling/RangeCulling.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "solver/InfiniteMap.h"

@@ -1,4 +1,4 @@
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/ComponentRegistry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/math/Vec3.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"

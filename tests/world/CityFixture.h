@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/GameComponents.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
 #include "world/CatalogueLibrary.h"
 #include "world/GenerateMapNearPlayer.h"

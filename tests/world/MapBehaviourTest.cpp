@@ -2,7 +2,7 @@
 
 #include "TestCatalogue.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "solver/Slot.h"

@@ -1,6 +1,6 @@
 #include "engine/core/JsonFile.h"
 
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,5 @@
 #include "engine/core/Log.h"
 
-#include "engine/scene/SceneObject.h"
-
 #include <algorithm>
 #include <mutex>
 #include <spdlog/spdlog.h>
@@ -22,6 +20,7 @@ std::vector<LogCapture*>& captures()
 }
 
 LogLevel printLevel = LogLevel::Info;
+std::string (*contextNamer)(const SceneObject*) = nullptr;
 } // namespace
 
 void Log::Info(std::string_view message)
@@ -41,7 +40,7 @@ void Log::Error(std::string_view message, const SceneObject* context)
 
 void Log::Write(LogLevel level, std::string_view message, const SceneObject* context)
 {
-    LogEntry entry{level, std::string(message), context ? context->GetPath() : std::string()};
+    LogEntry entry{level, std::string(message), context && contextNamer ? contextNamer(context) : std::string()};
     bool silenced = false;
     {
         std::lock_guard lock(logMutex());
@@ -67,6 +66,11 @@ void Log::Write(LogLevel level, std::string_view message, const SceneObject* con
         spdlog::error("{}", text);
         break;
     }
+}
+
+void Log::SetContextNamer(std::string (*namer)(const SceneObject* context))
+{
+    contextNamer = namer;
 }
 
 void Log::SetPrintLevel(LogLevel level)

@@ -40,6 +40,9 @@ public:
     static void SetPrintLevel(LogLevel level);
     // Parses "info", "warning", "error" or "off"; returns false for anything else.
     static bool ParseLevel(std::string_view text, LogLevel& level);
+    // How an entry's context object is named (its path in the scene). The scene layer installs
+    // it; without one, entries carry no context name. Call before any thread logs.
+    static void SetContextNamer(std::string (*namer)(const SceneObject* context));
 };
 
 // Records every entry logged while it lives, from any thread (for tests and tools).

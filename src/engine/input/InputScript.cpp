@@ -3,7 +3,7 @@
 #include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
 #include "engine/input/KeyCode.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "engine/core/JsonFile.h"
 #include "engine/input/ControllerButton.h"
 #include "engine/input/KeyCode.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 #include <climits>
 

@@ -7,7 +7,7 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldContext.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/scene/SceneList.h"
 
 #include "engine/core/JsonFile.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 SceneList SceneList::Load(const std::filesystem::path& file)
 {

@@ -2,7 +2,7 @@
 
 #include "engine/core/JsonFile.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/SceneError.h"
+#include "engine/core/SceneError.h"
 
 namespace
 {

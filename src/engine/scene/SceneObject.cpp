@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <cassert>
 
+namespace
+{
+// Log entries about an object carry its path. Installed while the program starts, before any
+// thread logs: every program that makes scene objects links this file.
+const bool LOG_NAMES_OBJECTS_BY_PATH = [] {
+    Log::SetContextNamer([](const SceneObject* object) { return object->GetPath(); });
+    return true;
+}();
+} // namespace
+
 std::shared_ptr<SceneObject> SceneObject::Create(std::string name)
 {
     return std::shared_ptr<SceneObject>(new SceneObject(std::move(name)));

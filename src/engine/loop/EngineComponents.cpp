@@ -1,4 +1,4 @@
-#include "engine/scene/EngineComponents.h"
+#include "engine/loop/EngineComponents.h"
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"

@@ -1,6 +1,6 @@
-#include "engine/core/Application.h"
+#include "engine/loop/Application.h"
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 
 void Application::Quit()
 {

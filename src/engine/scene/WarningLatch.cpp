@@ -1,4 +1,4 @@
-#include "engine/core/WarningLatch.h"
+#include "engine/scene/WarningLatch.h"
 
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 
 #include "engine/core/DebugLines.h"
 #include "engine/core/Log.h"
@@ -8,8 +8,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/CameraHandle.h"
-#include "engine/scene/EngineComponents.h"
-#include "engine/scene/SceneError.h"
+#include "engine/loop/EngineComponents.h"
+#include "engine/core/SceneError.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"

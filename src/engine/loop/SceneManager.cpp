@@ -1,6 +1,6 @@
-#include "engine/scene/SceneManager.h"
+#include "engine/loop/SceneManager.h"
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 
 bool SceneManager::LoadScene(int index)
