@@ -90,6 +90,32 @@ TEST_F(ServicesTest, RoutinesResumeAfterGameTimeWaitsAndEndWithTheirObject)
     EXPECT_EQ(scene->RoutineCount(), 0u);
 }
 
+TEST_F(ServicesTest, PausedFramesAddNoGameTimeUntilEveryReasonIsCleared)
+{
+    scene->CreateObject("Spawner")->AddComponent<Waves>();
+    engine.Run(2);
+    const double before = Time::TimeSinceStart();
+    engine.SetPaused(PauseReason::Menu, true);
+    engine.SetPaused(PauseReason::Background, true);
+    engine.Run(10);
+    EXPECT_EQ(Time::TimeSinceStart(), before);
+    EXPECT_EQ(Time::DeltaTime(), 0.0f);
+    EXPECT_GT(Time::UnscaledDeltaTime(), 0.0f) << "real time goes on";
+    EXPECT_EQ(events, (std::vector<std::string>{"begin 1"})) << "no routine's wait ends while paused";
+
+    engine.SetPaused(PauseReason::Menu, false);
+    engine.Run(1);
+    EXPECT_EQ(Time::TimeSinceStart(), before) << "the background reason still holds";
+    // A scene change closes the menu's pause but not the background's.
+    engine.SetPaused(PauseReason::Menu, true);
+    engine.SetScene(std::make_unique<Scene>("Next"));
+    EXPECT_FALSE(engine.Paused(PauseReason::Menu));
+    EXPECT_TRUE(engine.Paused(PauseReason::Background));
+    engine.SetPaused(PauseReason::Background, false);
+    engine.Run(1);
+    EXPECT_GT(Time::TimeSinceStart(), before);
+}
+
 TEST(RandomTest, RangesAndSeeds)
 {
     Random::InitState(42);

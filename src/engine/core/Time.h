@@ -25,11 +25,12 @@ public:
     // Number of frames begun since the engine started.
     static long FrameCount() { return frameCount; }
 
-    // Frame loop only: records a new frame of the given real duration.
-    static void BeginFrame(float unscaledSeconds)
+    // Frame loop only: records a new frame of the given real duration; a paused frame adds no
+    // game time.
+    static void BeginFrame(float unscaledSeconds, bool paused = false)
     {
         unscaledDeltaTime = unscaledSeconds;
-        deltaTime = unscaledSeconds * timeScale;
+        deltaTime = paused ? 0.0f : unscaledSeconds * timeScale;
         gameTime += deltaTime;
         frameCount++;
     }

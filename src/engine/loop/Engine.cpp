@@ -78,6 +78,8 @@ void Engine::SetScene(std::unique_ptr<Scene> next)
     scene.reset();
     scene = std::move(next);
     accumulator = 0.0;
+    // A pause menu belongs to the scene it was opened in.
+    SetPaused(PauseReason::Menu, false);
     pendingScene.reset();
     if (scene)
         scene->Run();
@@ -185,7 +187,7 @@ void Engine::Frame()
     }
     lastFrame = now;
     firstFrame = false;
-    Time::BeginFrame(duration);
+    Time::BeginFrame(duration, Paused());
     DebugLines::BeginFrame(Time::TimeSinceStart());
 
     inputFrame.MouseDelta = {};

@@ -13,6 +13,16 @@
 #include <string>
 #include <variant>
 
+// Why game time stands still; each reason is set and cleared on its own, and game time runs only
+// while none is set.
+enum class PauseReason : unsigned
+{
+    // A pause menu (or a screen opened from it) is open.
+    Menu = 1u << 0,
+    // The page is hidden or the app is in the background.
+    Background = 1u << 1,
+};
+
 // Settings of one engine run.
 struct EngineSettings
 {
@@ -68,6 +78,19 @@ public:
     // Whether quitting was asked for.
     bool QuitRequested() const { return quitRequested; }
 
+    // Sets or clears one reason for game time to stand still. While any reason is set, frames
+    // still read input and run per-frame and late calls (menus work), but add no game time, so no
+    // physics step runs and no routine's wait ends.
+    void SetPaused(PauseReason reason, bool paused)
+    {
+        pauseReasons = paused ? pauseReasons | static_cast<unsigned>(reason)
+                              : pauseReasons & ~static_cast<unsigned>(reason);
+    }
+    // Whether any reason to pause is set.
+    bool Paused() const { return pauseReasons != 0; }
+    // Whether this reason to pause is set.
+    bool Paused(PauseReason reason) const { return (pauseReasons & static_cast<unsigned>(reason)) != 0; }
+
     // Input comes from source from now on (null: no input).
     void SetInputSource(std::unique_ptr<InputSource> source);
     // Called at the end of every frame with the running scene (the renderer draws here).
@@ -89,6 +112,7 @@ private:
     std::unique_ptr<Scene> scene;
     std::optional<int> pendingScene;
     bool quitRequested = false;
+    unsigned pauseReasons = 0;
     std::unique_ptr<InputSource> input;
     InputFrame inputFrame;
     double accumulator = 0.0;
