@@ -70,7 +70,7 @@ void PhysicsStep(benchmark::State& state)
         ball->AddComponent<PhysicsBody>();
     }
     engine.SetScene(std::move(scene));
-    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    PhysicsWorld& world = PhysicsWorld::Of(*engine.ActiveScene());
     world.Step(0.02f);
     for (auto _ : state)
         world.Step(0.02f);
@@ -103,7 +103,7 @@ void PhysicsStepActive(benchmark::State& state)
             {Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f), Random::Range(-5.0f, 5.0f)});
     }
     engine.SetScene(std::move(scene));
-    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    PhysicsWorld& world = PhysicsWorld::Of(*engine.ActiveScene());
     world.Step(0.02f);
     for (auto _ : state)
         world.Step(0.02f);
@@ -131,7 +131,7 @@ void PhysicsStepInACity(benchmark::State& state)
         ball->AddComponent<PhysicsBody>();
     }
     engine.SetScene(std::move(scene));
-    PhysicsWorld& world = engine.ActiveScene()->Physics();
+    PhysicsWorld& world = PhysicsWorld::Of(*engine.ActiveScene());
     world.Step(0.02f);
     RaycastHit hit;
     for (auto _ : state)

@@ -164,7 +164,7 @@ void Engine::dispatchClicks()
             continue;
         Ray ray = camera->ScreenPointToRay(pixel, Input::ScreenSize());
         RaycastHit hit;
-        if (!scene->Physics().Raycast(ray, camera->FarClipPlane, hit, true))
+        if (!PhysicsWorld::Of(*scene).Raycast(ray, camera->FarClipPlane, hit, true))
             continue;
         ObjectHandle target(hit.HitCollider->Object());
         for (size_t i = 0; target && i < target->GetAllComponents().size(); i++)
@@ -213,7 +213,7 @@ void Engine::Frame()
         while (accumulator + 1e-9 >= step && steps < settings.MaxStepsPerFrame && scene)
         {
             scene->RunFixedUpdate();
-            if (PhysicsWorld* physics = scene->PhysicsIfAny())
+            if (PhysicsWorld* physics = PhysicsWorld::IfAny(*scene))
                 physics->Step(static_cast<float>(step));
             accumulator -= step;
             steps++;

@@ -42,7 +42,7 @@ void Collider::ShapeChanged()
 void Collider::OnEnable()
 {
     if (Scene* scene = Object()->GetScene())
-        scene->Physics().Add(*this);
+        PhysicsWorld::Of(*scene).Add(*this);
 }
 
 void Collider::OnDisable()

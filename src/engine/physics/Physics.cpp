@@ -6,12 +6,12 @@
 bool Physics::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, const SceneObject* ignore)
 {
     Scene* scene = Scene::Current();
-    return scene && scene->Physics().Raycast(ray, maxDistance, hit, false, ignore);
+    return scene && PhysicsWorld::Of(*scene).Raycast(ray, maxDistance, hit, false, ignore);
 }
 
 bool Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& hit,
                          const SceneObject* ignore)
 {
     Scene* scene = Scene::Current();
-    return scene && scene->Physics().SphereCast(origin, radius, direction, maxDistance, hit, ignore);
+    return scene && PhysicsWorld::Of(*scene).SphereCast(origin, radius, direction, maxDistance, hit, ignore);
 }

@@ -61,7 +61,7 @@ void PhysicsBody::SetAngularVelocity(Vec3 value)
 void PhysicsBody::OnEnable()
 {
     if (Scene* scene = Object()->GetScene())
-        scene->Physics().Add(*this);
+        PhysicsWorld::Of(*scene).Add(*this);
 }
 
 void PhysicsBody::OnDisable()

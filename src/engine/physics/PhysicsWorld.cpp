@@ -35,6 +35,16 @@ PhysicsWorld::PhysicsWorld(Scene& owner)
     static_cast<btDbvtBroadphase*>(broadphase.get())->m_fupdates = 0;
 }
 
+PhysicsWorld& PhysicsWorld::Of(Scene& scene)
+{
+    return scene.Service<PhysicsWorld>();
+}
+
+PhysicsWorld* PhysicsWorld::IfAny(const Scene& scene)
+{
+    return scene.ServiceIfAny<PhysicsWorld>();
+}
+
 PhysicsWorld::~PhysicsWorld()
 {
     for (PhysicsBody* body : bodies)

@@ -4,6 +4,7 @@
 #include "engine/math/Vec3.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/scene/ComponentHandle.h"
+#include "engine/scene/SceneService.h"
 
 #include <functional>
 #include <memory>
@@ -28,12 +29,16 @@ class SceneObject;
 // when either side is a trigger), once per entry, to both parties. Static colliders cost a step
 // nothing while they stand still: their objects are watched (SceneObject::AddTransformWatcher)
 // and only the ones the scene reports moved are looked at. Main thread only.
-class PhysicsWorld
+class PhysicsWorld : public SceneServiceOf<PhysicsWorld>
 {
 public:
-    // The physics of scene, which outlives it.
+    // The physics of scene, which outlives it (the scene owns it as a service: use Of).
     explicit PhysicsWorld(Scene& scene);
-    ~PhysicsWorld();
+    ~PhysicsWorld() override;
+    // The physics world of scene, made on first use.
+    static PhysicsWorld& Of(Scene& scene);
+    // The physics world of scene when one was made, else null.
+    static PhysicsWorld* IfAny(const Scene& scene);
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -49,7 +54,7 @@ public:
     void Sync();
     // The hierarchy under object changed (reparenting): its colliders and bodies are looked at
     // again at the next sync.
-    void SubtreeMoved(SceneObject& object);
+    void SubtreeMoved(SceneObject& object) override;
 
     // The first collider along the ray within maxDistance. Triggers count only with hitTriggers;
     // colliders of ignore and its descendants never count. False when nothing is hit.

@@ -1,7 +1,6 @@
 #include "engine/scene/Scene.h"
 
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cassert>
@@ -95,11 +94,18 @@ SceneObject* Scene::FindTemplate(std::string_view name) const
     return it == templates.end() ? nullptr : it->second.get();
 }
 
-PhysicsWorld& Scene::Physics()
+void Scene::setService(int slot, std::unique_ptr<SceneService> service)
 {
-    if (!physics)
-        physics = std::make_unique<PhysicsWorld>(*this);
-    return *physics;
+    if (services.size() <= static_cast<size_t>(slot))
+        services.resize(static_cast<size_t>(slot) + 1);
+    services[static_cast<size_t>(slot)] = std::move(service);
+}
+
+void Scene::NotifySubtreeMoved(SceneObject& object)
+{
+    for (const std::unique_ptr<SceneService>& service : services)
+        if (service)
+            service->SubtreeMoved(object);
 }
 
 void Scene::TakeMovedObjects(std::vector<std::shared_ptr<SceneObject>>& moved)
@@ -285,7 +291,7 @@ void Scene::EndFrame()
 void Scene::destroyAll()
 {
     // Not running any more first: objects that OnDisable or OnDestroy create now never go live,
-    // so nothing registers with the physics world that is about to go.
+    // so nothing registers with a service (the physics world) that is about to go.
     running = false;
     for (size_t i = 0; i < roots.size(); i++)
         if (std::shared_ptr<SceneObject> root = roots[i])
@@ -301,5 +307,5 @@ void Scene::destroyAll()
     componentGraveyard.clear();
     roots.clear();
     templates.clear();
-    physics.reset();
+    services.clear();
 }

@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneService.h"
 
 #include <map>
 #include <memory>
@@ -11,10 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-class PhysicsWorld;
-
-// One loaded scene: its root objects, the templates loaded from template files, the physics
-// world and the running routines. The engine runs one scene at a time; Scene::Current() is it.
+// One loaded scene: its root objects, the templates loaded from template files, its services
+// (such as the physics world) and the running routines. The engine runs one scene at a time; Scene::Current() is it.
 // Objects are live only while the scene runs (between Run and the scene's end). Main thread only.
 class Scene
 {
@@ -107,10 +106,24 @@ public:
         return index.Count(ComponentIndex::TypeId<typename T::IndexedAs>());
     }
 
-    // The scene's physics world, created on first use.
-    PhysicsWorld& Physics();
-    // The physics world when one exists, else null.
-    PhysicsWorld* PhysicsIfAny() const { return physics.get(); }
+    // The scene's service of type T (a SceneServiceOf<T> made from a Scene&), created on first use.
+    template <class T> T& Service()
+    {
+        if (T* existing = ServiceIfAny<T>())
+            return *existing;
+        auto made = std::make_unique<T>(*this);
+        T& service = *made;
+        setService(T::TypeSlot(), std::move(made));
+        return service;
+    }
+    // The scene's service of type T when one exists, else null.
+    template <class T> T* ServiceIfAny() const
+    {
+        const size_t slot = static_cast<size_t>(T::TypeSlot());
+        return slot < services.size() ? static_cast<T*>(services[slot].get()) : nullptr;
+    }
+    // Tells every service that the hierarchy under object changed.
+    void NotifySubtreeMoved(SceneObject& object);
 
     // Per-moment dispatch, called by the engine's frame loop: pending Start calls first, then the
     // moment for every component live at the beginning of the pass whose type implements it, in
@@ -172,7 +185,10 @@ private:
     std::vector<std::shared_ptr<SceneObject>> graveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;
     std::vector<RoutineEntry> routines;
-    std::unique_ptr<PhysicsWorld> physics;
+    // Indexed by service type slot; empty slots are null. Cleared last when the scene ends.
+    std::vector<std::unique_ptr<SceneService>> services;
+
+    void setService(int slot, std::unique_ptr<SceneService> service);
 };
 
 template <class F> void Scene::Call(Component& component, F&& f)

@@ -1,7 +1,6 @@
 #include "engine/scene/SceneObject.h"
 
 #include "engine/core/Log.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 
@@ -176,8 +175,7 @@ std::shared_ptr<SceneObject> SceneObject::SetParent(SceneObject* newParent, bool
         refreshLive(parentChainLive());
         // A collider may now belong to another body: the physics looks at the moved subtree again.
         if (Scene* now = GetScene())
-            if (PhysicsWorld* physics = now->PhysicsIfAny())
-                physics->SubtreeMoved(*this);
+            now->NotifySubtreeMoved(*this);
     }
     return self;
 }
