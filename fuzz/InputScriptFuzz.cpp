@@ -1,9 +1,9 @@
 // Input scripts: parsed, then played for a few frames.
 
 #include "FuzzSupport.h"
+#include "engine/core/SceneError.h"
 #include "engine/input/InputFrame.h"
 #include "engine/input/InputScript.h"
-#include "engine/core/SceneError.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

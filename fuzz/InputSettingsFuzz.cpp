@@ -1,8 +1,8 @@
 // Input settings (the axis bindings).
 
 #include "FuzzSupport.h"
-#include "engine/input/InputSettings.h"
 #include "engine/core/SceneError.h"
+#include "engine/input/InputSettings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

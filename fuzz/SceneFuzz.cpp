@@ -1,9 +1,9 @@
 // A scene file with templates, read with the engine's component types.
 
 #include "FuzzSupport.h"
+#include "engine/core/SceneError.h"
 #include "engine/loop/EngineComponents.h"
 #include "engine/scene/Scene.h"
-#include "engine/core/SceneError.h"
 #include "engine/scene/SceneLoader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

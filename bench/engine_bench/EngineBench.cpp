@@ -1,7 +1,7 @@
 // Costs of the engine's frame: per-frame dispatch over many objects and one physics step.
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/loop/Engine.h"
 #include "engine/mesh/MeshHolder.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"

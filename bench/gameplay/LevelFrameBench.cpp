@@ -1,9 +1,9 @@
 // The game rules' cost per frame in shipped levels (physics, components and routines; no drawing).
 
 #include "app/GameComponents.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/loop/Engine.h"
 #include "gameplay/EnemyHealthManager.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // city, and one capsule move among the city's block colliders for cities of growing size.
 
 #include "SmallCity.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/loop/Engine.h"
 #include "engine/physics/CapsuleMover.h"
 #include "engine/scene/CameraHandle.h"
 #include "player/FirstPersonController.h"

@@ -2,10 +2,10 @@
 
 #include "app/GameComponents.h"
 #include "culling/CullingData.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProcessMemory.h"
 #include "engine/core/Random.h"
+#include "engine/loop/Engine.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/CameraHandle.h"

@@ -2,7 +2,6 @@
 
 #include "catalogue/ModulePrototype.h"
 #include "engine/math/FloorDivide.h"
-#include "engine/render/Material.h"
 #include "engine/scene/SceneObject.h"
 
 #include <array>
@@ -49,20 +48,4 @@ Color BlockPalette::Tint(int index)
 {
     assert(index >= 0 && index < COUNT);
     return TINTS[static_cast<size_t>(index)];
-}
-
-const std::shared_ptr<Material>& BlockPalette::MaterialFor(int index)
-{
-    static const std::array<std::shared_ptr<Material>, COUNT> materials = []
-    {
-        std::array<std::shared_ptr<Material>, COUNT> made;
-        for (int i = 0; i < COUNT; i++)
-        {
-            made[static_cast<size_t>(i)] = std::make_shared<Material>("Palette " + std::to_string(i));
-            made[static_cast<size_t>(i)]->SetColor("_Color", TINTS[static_cast<size_t>(i)]);
-        }
-        return made;
-    }();
-    assert(index >= 0 && index < COUNT);
-    return materials[static_cast<size_t>(index)];
 }

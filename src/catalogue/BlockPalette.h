@@ -4,16 +4,14 @@
 #include "engine/math/Vec3i.h"
 
 #include <cstdint>
-#include <memory>
 
-class Material;
 class ModulePrototype;
 
 // The colour schemes of the city's buildings. A building block (a room storey or a roof) takes one
 // of a few tints by a hash of its column's district and the map's seed, so neighbouring blocks of
 // one building mostly share it, streets change from block to block of houses, and two seeds paint
 // the same place differently. Ground, walkways and air keep their own colours. Any thread may ask
-// for an index; MaterialFor is main thread only.
+// for an index; the materials of the schemes are the world's (PaletteMaterials).
 class BlockPalette
 {
 public:
@@ -28,6 +26,4 @@ public:
     static int IndexAt(Vec3i slot, uint64_t seed);
     // The tint of a scheme, multiplied onto the block's own colours; scheme 0 leaves them alone.
     static Color Tint(int index);
-    // One shared material per scheme, coloured by its tint (made on first use).
-    static const std::shared_ptr<Material>& MaterialFor(int index);
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/Animator.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/WarningLatch.h"
 
 // A bridge that lowers when the player arrives: every entry of a collider whose own object is
 // tagged "Player" into this object's trigger fires the animation trigger "Lower Bridge" on the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/WarningLatch.h"
 
 // A projectile: flies along its own forward axis at Speed (moved, not pushed by physics), is
 // removed when LifeTime runs out, and on touching an object tagged "Enemy" damages that

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 #include <vector>
 

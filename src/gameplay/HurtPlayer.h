@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/WarningLatch.h"
 
 // A hazard: each time a collider of an object tagged "Player" enters this object's trigger, the
 // player's health manager (on that object or its nearest ancestor) takes DamageToGive. A player

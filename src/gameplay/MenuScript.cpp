@@ -1,7 +1,7 @@
 #include "gameplay/MenuScript.h"
 
-#include "engine/loop/Application.h"
 #include "engine/core/Log.h"
+#include "engine/loop/Application.h"
 #include "engine/loop/SceneManager.h"
 
 void MenuScript::MainMenu()

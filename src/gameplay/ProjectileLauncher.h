@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // How the player fires: while keyFire is held, copies the goProjectile template at most once per
 // fCooldown seconds, fMuzzleDistance in front of its object, turned to fly at the nearest live

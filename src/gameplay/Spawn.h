@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // A periodic spawner: every fTimeIntervals seconds (at most once per frame; every frame when the
 // interval is 0 or less) copies goCreate as a new root at its own position plus a random offset

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // Speeds its object's physics body up towards a target, by default the object the player's keys
 // move (the first one carrying AddPlayerControlledVelocity). The gain is scaled by frame time, so

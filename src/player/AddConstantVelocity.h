@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/WarningLatch.h"
 
 // Adds a fixed vector to its object's body velocity at every physics step (not scaled by the
 // step length). Without a body it logs one warning and does nothing. Main thread only.

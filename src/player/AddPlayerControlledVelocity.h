@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/ui/UIJoystick.h"
 
 // The player's push: at every physics step adds v3Force to the body's velocity while keyPositive

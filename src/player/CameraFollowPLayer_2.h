@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // A follow camera: at every physics step moves its object the fraction smoothSpeed (clamped to
 // [0, 1]) of the way to target + offset, then faces the target. It approaches geometrically and

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // Every frame puts its object at the world position of transTarget; rotation and scale stay.
 // An unset target logs one warning. Main thread only.

@@ -1,10 +1,10 @@
 #include "player/MotionSteps.h"
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/input/Input.h"
 #include "engine/math/Quat.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 namespace MotionSteps
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 #include "engine/ui/UIJoystick.h"
 
 // The second player's push: the same two-key step as AddPlayerControlledVelocity, as its own

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/WarningLatch.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/WarningLatch.h"
 
 // Turns its object every frame so that it faces ThePlayer (world up as the up hint). Facing a
 // target at its own position keeps the rotation; an unset target logs one warning. Main thread

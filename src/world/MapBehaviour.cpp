@@ -10,6 +10,7 @@
 #include "engine/scene/SceneObject.h"
 #include "solver/Slot.h"
 #include "world/CatalogueLibrary.h"
+#include "world/PaletteMaterials.h"
 #include "world/SlotRegistry.h"
 
 #include <cassert>
@@ -373,7 +374,7 @@ bool MapBehaviour::BuildSlot(Slot& slot)
         return false;
     copy->Name = module.Template->Name + " " + slot.Position.ToString();
     if (BlockPalette::Paints(*module.Prototype))
-        paint(*copy, BlockPalette::MaterialFor(BlockPalette::IndexAt(slot.Position, mapSeed)));
+        paint(*copy, PaletteMaterials::For(BlockPalette::IndexAt(slot.Position, mapSeed)));
     if (auto* prototype = copy->GetComponent<ModulePrototype>())
         copy->RemoveComponent(prototype);
     slot.Instance = ObjectHandle(copy);

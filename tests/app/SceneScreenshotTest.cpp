@@ -1,7 +1,7 @@
 #include "app/GameComponents.h"
 #include "app/SceneView.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/loop/Engine.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderHandle.h"
 

@@ -1,9 +1,9 @@
 #include "app/GameComponents.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/PhysicsBody.h"
+#include "engine/loop/Engine.h"
 #include "engine/loop/SceneManager.h"
+#include "engine/physics/PhysicsBody.h"
 #include "world/CatalogueLibrary.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"

@@ -1,12 +1,12 @@
 #include "engine/input/Input.h"
 
-#include "engine/loop/Engine.h"
+#include "engine/core/SceneError.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSettings.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/SdlInputSource.h"
-#include "engine/core/SceneError.h"
+#include "engine/loop/Engine.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

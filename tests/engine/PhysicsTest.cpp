@@ -1,7 +1,7 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/loop/Engine.h"
 #include "engine/input/InputScript.h"
+#include "engine/loop/Engine.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CapsuleMover.h"

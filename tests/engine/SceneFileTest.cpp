@@ -1,12 +1,12 @@
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/SceneError.h"
 #include "engine/input/InputScript.h"
+#include "engine/loop/Engine.h"
+#include "engine/loop/SceneManager.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/core/SceneError.h"
 #include "engine/scene/SceneLoader.h"
-#include "engine/loop/SceneManager.h"
 #include "engine/ui/UIButton.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "PlayerScene.h"
+#include "engine/core/SceneError.h"
 #include "engine/input/ControllerButton.h"
 #include "engine/input/SdlInputSource.h"
-#include "engine/core/SceneError.h"
 #include "engine/ui/UIJoystick.h"
 
 #include <SDL.h>

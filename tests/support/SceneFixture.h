@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
 
 #include <filesystem>

@@ -10,6 +10,7 @@
 #include "engine/scene/CameraHandle.h"
 #include "solver/Slot.h"
 #include "world/AreaSelector.h"
+#include "world/PaletteMaterials.h"
 #include "world/SlotInspector.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_F(CitySceneTest, BuildingsTakeTheSharedMaterialOfTheirDistrictsPalette)
         }
         painted++;
         const int palette = BlockPalette::IndexAt(cell, map->Seed());
-        EXPECT_EQ(renderer->GetSharedMaterial(), BlockPalette::MaterialFor(palette))
+        EXPECT_EQ(renderer->GetSharedMaterial(), PaletteMaterials::For(palette))
             << block.Name << " should have palette " << palette << ", has "
             << (renderer->GetSharedMaterial() ? renderer->GetSharedMaterial()->Name : "none");
         paletteOfDistrict[{cell.x / BlockPalette::DISTRICT, cell.z / BlockPalette::DISTRICT}] = palette;

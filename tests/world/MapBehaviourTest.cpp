@@ -2,8 +2,8 @@
 
 #include "TestCatalogue.h"
 #include "catalogue/ModulePrototype.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
 #include "solver/Slot.h"
 #include "world/CatalogueLibrary.h"

@@ -14,6 +14,7 @@
 #include "engine/scene/SceneObject.h"
 #include "solver/AbstractMap.h"
 #include "solver/Slot.h"
+#include "world/PaletteMaterials.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,10 +83,9 @@ std::shared_ptr<SceneObject> CityPictures::BuildScene(const std::vector<Block>& 
         SceneObject* object = city->CreateChild(block.Placed->Name);
         object->SetLocalPosition(worldOf(block.Position));
         object->SetLocalRotation(Quat::Euler(0, 90.0f * block.Placed->Rotation, 0));
-        const auto& material =
-            BlockPalette::Paints(*block.Placed->Prototype)
-                ? BlockPalette::MaterialFor(BlockPalette::IndexAt(block.Position, paletteSeed))
-                : plain;
+        const auto& material = BlockPalette::Paints(*block.Placed->Prototype)
+                                   ? PaletteMaterials::For(BlockPalette::IndexAt(block.Position, paletteSeed))
+                                   : plain;
         object->AddComponent<RenderHandle>(meshOf(*block.Placed, meshes), material);
     }
     return city;

@@ -40,7 +40,8 @@ void Log::Error(std::string_view message, const SceneObject* context)
 
 void Log::Write(LogLevel level, std::string_view message, const SceneObject* context)
 {
-    LogEntry entry{level, std::string(message), context && contextNamer ? contextNamer(context) : std::string()};
+    LogEntry entry{level, std::string(message),
+                   context && contextNamer ? contextNamer(context) : std::string()};
     bool silenced = false;
     {
         std::lock_guard lock(logMutex());

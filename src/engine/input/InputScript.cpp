@@ -2,8 +2,8 @@
 
 #include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
-#include "engine/input/KeyCode.h"
 #include "engine/core/SceneError.h"
+#include "engine/input/KeyCode.h"
 
 #include <algorithm>
 #include <climits>

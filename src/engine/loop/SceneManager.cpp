@@ -1,7 +1,7 @@
 #include "engine/loop/SceneManager.h"
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/loop/Engine.h"
 
 bool SceneManager::LoadScene(int index)
 {

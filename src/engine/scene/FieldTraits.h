@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/SceneError.h"
 #include "engine/math/Color.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec2.h"
@@ -7,7 +8,6 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldContext.h"
-#include "engine/core/SceneError.h"
 #include "engine/scene/SceneObject.h"
 
 #include <cmath>

@@ -13,8 +13,8 @@
 #include <vector>
 
 // One loaded scene: its root objects, the templates loaded from template files, its services
-// (such as the physics world) and the running routines. The engine runs one scene at a time; Scene::Current() is it.
-// Objects are live only while the scene runs (between Run and the scene's end). Main thread only.
+// (such as the physics world) and the running routines. The engine runs one scene at a time; Scene::Current()
+// is it. Objects are live only while the scene runs (between Run and the scene's end). Main thread only.
 class Scene
 {
 public:

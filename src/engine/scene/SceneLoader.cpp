@@ -1,8 +1,8 @@
 #include "engine/scene/SceneLoader.h"
 
 #include "engine/core/JsonFile.h"
-#include "engine/scene/ComponentRegistry.h"
 #include "engine/core/SceneError.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace
 {

@@ -11,7 +11,8 @@ namespace
 {
 // Log entries about an object carry its path. Installed while the program starts, before any
 // thread logs: every program that makes scene objects links this file.
-const bool LOG_NAMES_OBJECTS_BY_PATH = [] {
+const bool LOG_NAMES_OBJECTS_BY_PATH = []
+{
     Log::SetContextNamer([](const SceneObject* object) { return object->GetPath(); });
     return true;
 }();
