@@ -1,3 +1,4 @@
+#include "engine/core/Validation.h"
 #include "engine/scene/Scene.h"
 
 #include <functional>
@@ -75,6 +76,7 @@ TEST(ComponentIndex, LiveComponentsAreListedInTheOrderTheyFirstBecameLive)
         step.Change();
         EXPECT_EQ(listed(scene), step.Expected) << step.What;
         EXPECT_EQ(scene.CountLive<Marker>(), std::string(step.Expected).size()) << step.What;
+        EXPECT_EQ(scene.Validate(), "") << step.What;
     }
 }
 
@@ -100,5 +102,94 @@ TEST(ComponentIndex, AWalkSkipsWhatLeavesAndKeepsWhatJoinsForTheNext)
         });
     EXPECT_EQ(seen, "AC");
     EXPECT_EQ(listed(scene), "ACD");
+}
+} // namespace
+
+// Reaches into a scene's component lists to break them the way a bug would.
+class SceneProbe
+{
+public:
+    static std::vector<Component*>& UpdateList(Scene& scene)
+    {
+        return scene.moments.lists[static_cast<size_t>(Moment::Update)].Items;
+    }
+    static std::vector<Component*>& IndexList(Scene& scene, uint32_t typeId)
+    {
+        return scene.index.lists[typeId].Items;
+    }
+};
+
+namespace
+{
+class Ticking : public ComponentOf<Ticking>
+{
+public:
+    using IndexedAs = Ticking;
+    void Update() override {}
+};
+
+std::vector<std::string> reported;
+
+TEST(ComponentLists, ValidationFindsListsBrokenOnPurposeAndTheFrameEndReportsThem)
+{
+    struct Breakage
+    {
+        const char* What;
+        std::function<void(Scene&)> Break;
+        const char* Fault;
+    };
+    const std::vector<Breakage> breakages = {
+        {"two update entries swapped",
+         [](Scene& scene) { std::swap(SceneProbe::UpdateList(scene)[0], SceneProbe::UpdateList(scene)[1]); },
+         "the update list entry 0 believes it is at 1"},
+        {"an entry cleared without counting the hole",
+         [](Scene& scene) { SceneProbe::UpdateList(scene)[2] = nullptr; },
+         "the update list has 1 holes but counts 0"},
+        {"a component listed twice",
+         [](Scene& scene) { SceneProbe::UpdateList(scene).push_back(SceneProbe::UpdateList(scene)[0]); },
+         "the update list entry 3 believes it is at 0"},
+        {"two index entries swapped",
+         [](Scene& scene)
+         {
+             auto& list = SceneProbe::IndexList(scene, ComponentIndex::TypeId<Ticking>());
+             std::swap(list[1], list[2]);
+         },
+         "entry 1 believes it is at 2"},
+    };
+    Validation::Handler previous =
+        Validation::SetHandler([](std::string_view structure, const std::string& fault)
+                               { reported.push_back(std::string(structure) + ": " + fault); });
+    for (const Breakage& breakage : breakages)
+    {
+        reported.clear();
+        Scene scene("Broken");
+        for (const char* name : {"A", "B", "C"})
+            scene.CreateObject(name)->AddComponent<Ticking>();
+        scene.Run();
+        scene.EndFrame();
+        EXPECT_EQ(scene.Validate(), "") << breakage.What;
+        EXPECT_TRUE(reported.empty()) << breakage.What;
+
+        const std::vector<Component*> updates = SceneProbe::UpdateList(scene);
+        const std::vector<Component*> indexed =
+            SceneProbe::IndexList(scene, ComponentIndex::TypeId<Ticking>());
+        breakage.Break(scene);
+        EXPECT_NE(scene.Validate().find(breakage.Fault), std::string::npos)
+            << breakage.What << ": " << scene.Validate();
+        scene.EndFrame();
+        if constexpr (Validation::ENABLED)
+        {
+            ASSERT_EQ(reported.size(), 1u) << breakage.What;
+            EXPECT_NE(reported[0].find("the component lists of scene 'Broken': "), std::string::npos)
+                << reported[0];
+        }
+        else
+            EXPECT_TRUE(reported.empty()) << "only debug and sanitizer builds validate at each frame's end";
+        // Mend what was broken, so that the scene ends soundly.
+        SceneProbe::UpdateList(scene) = updates;
+        SceneProbe::IndexList(scene, ComponentIndex::TypeId<Ticking>()) = indexed;
+        EXPECT_EQ(scene.Validate(), "") << breakage.What;
+    }
+    Validation::SetHandler(previous);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 class Component;
@@ -59,7 +60,13 @@ public:
         return typeId < lists.size() ? lists[typeId].Items.size() - lists[typeId].Holes : 0;
     }
 
+    // The first broken invariant, or "": every entry is a live component of this index, under
+    // its own type, that knows its place (so none appears twice); the holes are counted right, and a list not
+    // marked out of order is in the order its members first became live. Costs a walk of every list.
+    std::string Validate() const;
+
 private:
+    friend class SceneProbe; // tests that break the index on purpose
     struct List
     {
         std::vector<Component*> Items;

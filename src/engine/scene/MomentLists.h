@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Component;
@@ -51,8 +52,13 @@ public:
         const List& list = lists[index(moment)];
         return list.Items.size() - list.Holes;
     }
+    // The first broken invariant, or "": every entry is a live component of these lists that knows
+    // its place in it (so none appears twice), implements the list's moment (or, in the start list, has not
+    // started), and the holes are counted right. Costs a walk of every list.
+    std::string Validate() const;
 
 private:
+    friend class SceneProbe; // tests that break the lists on purpose
     struct List
     {
         std::vector<Component*> Items;

@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include "engine/core/Time.h"
+#include "engine/core/Validation.h"
 
 #include <algorithm>
 #include <cassert>
@@ -286,6 +287,14 @@ void Scene::EndFrame()
             roots[i]->rootIndex = i;
         rootHoles = 0;
     }
+    if constexpr (Validation::ENABLED)
+        Validation::Check("the component lists of scene '" + Name + "'", Validate());
+}
+
+std::string Scene::Validate() const
+{
+    std::string fault = moments.Validate();
+    return fault.empty() ? index.Validate() : fault;
 }
 
 void Scene::destroyAll()

@@ -122,6 +122,9 @@ public:
         const size_t slot = static_cast<size_t>(T::TypeSlot());
         return slot < services.size() ? static_cast<T*>(services[slot].get()) : nullptr;
     }
+    // The first broken invariant of the scene's component lists, or "" (see MomentLists and
+    // ComponentIndex). Debug and sanitizer builds check it at the end of every frame.
+    std::string Validate() const;
     // Tells every service that the hierarchy under object changed.
     void NotifySubtreeMoved(SceneObject& object);
 
@@ -156,6 +159,7 @@ public:
     size_t ListedComponents(Moment moment) const { return moments.Count(moment); }
 
 private:
+    friend class SceneProbe; // tests that break the component lists on purpose
     friend class SceneObject;
     struct RoutineEntry
     {
