@@ -25,8 +25,11 @@ public:
 
     // The layer, from the bottom (0); negative values count from the top (-1 is the top layer).
     int32_t RelativeY = 0;
+    // The faces of that layer's slots that are constrained.
     ConstraintDirection Direction = ConstraintDirection::Up;
+    // Whether those faces must show the connector or must not.
     ConstraintMode Mode = ConstraintMode::EnforceConnector;
+    // The connector number the constraint is about.
     int32_t Connector = 0;
 
     // Scene data: {"RelativeY": 0, "Direction": 1, "Mode": 0, "Connector": 5} (enumerations as

@@ -19,9 +19,13 @@ public:
     // `index` of its catalogue. The neighbour sets start empty; the catalogue's builder fills them.
     Module(SceneObject* templateObject, int rotation, int index);
 
+    // The prototype's name and the turn, e.g. "Tower R2".
     std::string Name;
+    // The prototype this module turns (owned by its catalogue's template objects).
     ModulePrototype* Prototype = nullptr;
+    // The template object built for every slot holding this module (owned by the catalogue).
     SceneObject* Template = nullptr;
+    // Quarter turns about the vertical axis, 0 .. 3.
     int Rotation = 0;
     // By direction: the modules that may occupy the neighbouring cell in that direction.
     std::array<ModuleSet, 6> PossibleNeighbors;
@@ -29,6 +33,7 @@ public:
     std::array<std::vector<const Module*>, 6> PossibleNeighborsArray;
     // The same lists as bare indices, for the solver's support-count loop.
     std::array<std::vector<uint16_t>, 6> PossibleNeighborIndices;
+    // Position in its catalogue's module list: the module's bit in every ModuleSet.
     int Index = 0;
     // p * ln p of the prototype's probability p.
     float PLogP = 0.0f;

@@ -19,21 +19,32 @@ class ModulePrototype : public ComponentOf<ModulePrototype>
 public:
     // Defaults: probability 1, spawned, not interior, fresh empty faces.
     ModulePrototype();
+    // A copy with copies of the faces (a template copied into a scene keeps its own faces).
     ModulePrototype(const ModulePrototype& other);
     ModulePrototype& operator=(const ModulePrototype&) = delete;
 
+    // Relative weight of the prototype's modules when a slot is collapsed (greater than 0).
     float Probability = 1.0f;
+    // Whether a slot holding one of its modules gets a built object (false for air).
     bool Spawn = true;
+    // Whether the block is the inside of a building (rooms and their occlusion portals).
     bool IsInterior = false;
+    // The face towards -x in the prototype's own frame.
     HorizontalFaceDetails Left;
+    // The face towards -y.
     VerticalFaceDetails Down;
+    // The face towards -z.
     HorizontalFaceDetails Back;
+    // The face towards +x.
     HorizontalFaceDetails Right;
+    // The face towards +y.
     VerticalFaceDetails Up;
+    // The face towards +z.
     HorizontalFaceDetails Forward;
 
     // The six faces in direction order: Left, Down, Back, Right, Up, Forward.
     std::array<FaceDetails*, 6> Faces() { return {&Left, &Down, &Back, &Right, &Up, &Forward}; }
+    // The six faces in direction order, read only.
     std::array<const FaceDetails*, 6> Faces() const { return {&Left, &Down, &Back, &Right, &Up, &Forward}; }
     // Whether at least one face has a connector other than 0.
     bool ConnectorsSet() const;

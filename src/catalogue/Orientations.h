@@ -13,11 +13,17 @@
 class Orientations
 {
 public:
+    // The face towards -x.
     static constexpr int LEFT = 0;
+    // The face towards -y.
     static constexpr int DOWN = 1;
+    // The face towards -z.
     static constexpr int BACK = 2;
+    // The face towards +x; a direction's opposite is (d + 3) % 6.
     static constexpr int RIGHT = 3;
+    // The face towards +y.
     static constexpr int UP = 4;
+    // The face towards +z.
     static constexpr int FORWARD = 5;
 
     // The same six values as a named enumeration; converts one-to-one to and from int.

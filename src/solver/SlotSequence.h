@@ -10,6 +10,7 @@ class Slot;
 class SlotSequence
 {
 public:
+    // Walks the sequence: each increment asks for the next slot; the end is the null slot.
     class Iterator
     {
     public:
@@ -17,12 +18,15 @@ public:
         using value_type = Slot*;
         using difference_type = std::ptrdiff_t;
 
+        // The slot at this step (never null before the end).
         Slot* operator*() const { return current; }
+        // Asks for the next slot.
         Iterator& operator++()
         {
             current = (*next)();
             return *this;
         }
+        // Equal when at the same slot (every walk ends at null).
         bool operator==(const Iterator& o) const { return current == o.current; }
 
     private:
@@ -37,6 +41,7 @@ public:
 
     // Starts the walk; a sequence is walked once.
     Iterator begin() { return Iterator(&next, next()); }
+    // The end of the walk.
     Iterator end() { return Iterator(&next, nullptr); }
 
 private:

@@ -10,5 +10,6 @@ class Scene;
 class CityStatus
 {
 public:
+    // The overlay's lines for scene, one per line; "" when the scene has no map component.
     static std::string Describe(const Scene& scene);
 };

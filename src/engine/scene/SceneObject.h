@@ -21,11 +21,14 @@ class SceneObject : public std::enable_shared_from_this<SceneObject>
 public:
     // A new root object with identity transform, active, tagged "Untagged".
     static std::shared_ptr<SceneObject> Create(std::string name = "Object");
+    // Children lose their parent pointer; components were destroyed before (DestroyImmediate).
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
+    // The object's name, as scene files, paths and log lines show it.
     std::string Name;
+    // The tag collisions and look-ups compare ("Player", "Enemy", ...).
     std::string Tag = "Untagged";
 
     // Own active flag.
@@ -58,20 +61,25 @@ public:
     // The object at the top of this object's hierarchy.
     SceneObject* GetRoot();
 
-    // Local transform (relative to the parent).
+    // Position relative to the parent.
     Vec3 LocalPosition() const { return localPosition; }
+    // Rotation relative to the parent.
     Quat LocalRotation() const { return localRotation; }
+    // Scale relative to the parent.
     Vec3 LocalScale() const { return localScale; }
+    // Sets the position relative to the parent; observers of this subtree see it moved.
     void SetLocalPosition(Vec3 value)
     {
         localPosition = value;
         touchTransform();
     }
+    // Sets the rotation relative to the parent.
     void SetLocalRotation(Quat value)
     {
         localRotation = value;
         touchTransform();
     }
+    // Sets the scale relative to the parent.
     void SetLocalScale(Vec3 value)
     {
         localScale = value;
@@ -87,11 +95,15 @@ public:
             stamp = o->transformStamp > stamp ? o->transformStamp : stamp;
         return stamp;
     }
-    // World transform; the world scale ignores shear from rotated non-uniform parents.
+    // Position in the world.
     Vec3 WorldPosition() const;
+    // Rotation in the world.
     Quat WorldRotation() const;
+    // Scale in the world; it ignores shear from rotated non-uniform parents.
     Vec3 WorldScale() const;
+    // Moves the object so that its world position is value (its local position changes).
     void SetWorldPosition(Vec3 value);
+    // Turns the object so that its world rotation is value (its local rotation changes).
     void SetWorldRotation(Quat value);
     // A point in this object's frame, in world coordinates.
     Vec3 TransformPoint(Vec3 local) const;
@@ -195,6 +207,7 @@ public:
     // transform puts it once into its scene's list of moved objects (Scene::TakeMovedObjects), so
     // observers of a few objects among many (the physics and its static colliders) never poll.
     void AddTransformWatcher() { addWatchersToAncestors(1); }
+    // Counts one observer fewer (each AddTransformWatcher is matched by one call).
     void RemoveTransformWatcher() { addWatchersToAncestors(-1); }
     // Watchers on this object and its descendants.
     int64_t TransformWatchersBelow() const { return watchersBelow; }
