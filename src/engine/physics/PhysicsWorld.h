@@ -78,10 +78,13 @@ public:
     // Number of bodies in the simulation (diagnostics).
     size_t BodyCount() const { return bodies.size(); }
 
-    // Registration, done by the components while they are live.
+    // Registers a collider that became live (done by the component itself).
     void Add(Collider& collider);
+    // Forgets a collider that stops being live, and its pairs.
     void Remove(Collider& collider);
+    // Registers a body that became live (done by the component itself).
     void Add(PhysicsBody& body);
+    // Forgets a body that stops being live; its colliders stand alone again.
     void Remove(PhysicsBody& body);
 
 private:

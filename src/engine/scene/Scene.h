@@ -134,7 +134,9 @@ public:
     // ones that become live during it wait for the next pass. The cost follows the components
     // that implement the moment, not the size of the scene.
     void RunFixedUpdate();
+    // The per-frame pass (as RunFixedUpdate).
     void RunUpdate();
+    // The late pass, after routines (as RunFixedUpdate).
     void RunLateUpdate();
     // Resumes routines whose wait has ended at game time now.
     void ResumeRoutines(double now);
