@@ -2,9 +2,9 @@
 
 #include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
+#include "engine/core/SceneError.h"
 #include "engine/input/ControllerButton.h"
 #include "engine/input/KeyCode.h"
-#include "engine/core/SceneError.h"
 
 #include <climits>
 
