@@ -14,9 +14,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
+#include "engine/ui/UIText.h"
 #include "engine/ui/UITouchButton.h"
 #include "engine/ui/UiLayout.h"
-#include "engine/ui/UIText.h"
 #include "world/CityStatus.h"
 
 #include <fmt/format.h>
@@ -73,11 +73,6 @@ void SceneView::layOutTexts(Scene& scene)
     scene.ForEachLive<UIText>(
         [&](UIText& text)
         {
-            if (text.Text.empty())
-            {
-                text.Drawn = {{UiLayout::Point(text.Anchor, text.Position)}, {}};
-                return;
-            }
             const float pixels = text.FontSize * scale;
             const Vec2 at = UiLayout::Point(text.Anchor, text.Position);
             float wrap = std::max(roomAcross(text.Anchor.x, at.x, safe), pixels);
@@ -85,12 +80,16 @@ void SceneView::layOutTexts(Scene& scene)
                 wrap = std::min(wrap, text.WrapWidth * scale);
             else if (text.WrapWidth < 0.0f)
                 wrap = std::max(wrap + text.WrapWidth * scale, pixels);
-            ScreenRect rect = UiLayout::Place(text.Anchor, text.Position, ui->MeasureText(text.Text, pixels, wrap));
+            ScreenRect rect =
+                UiLayout::Place(text.Anchor, text.Position, ui->MeasureText(text.Text, pixels, wrap));
+            // An empty text still holds its place in a stack, with no height.
             if (SceneObject* above = text.Below.Get())
                 if (const UIText* other = above->GetComponent<UIText>(); other && other->IsLive())
                     rect.Min.y = other->Drawn.Max().y + text.Position.y * scale;
-            ui->Text(rect.Min, text.Text, text.Colour, pixels, wrap);
             text.Drawn = rect;
+            if (text.Text.empty())
+                return;
+            ui->Text(rect.Min, text.Text, text.Colour, pixels, wrap);
         });
 }
 

@@ -1,12 +1,12 @@
 #include "engine/input/Input.h"
 
-#include "engine/loop/Engine.h"
+#include "engine/core/SceneError.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSettings.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/SdlInputSource.h"
-#include "engine/core/SceneError.h"
+#include "engine/loop/Engine.h"
 
 #include <SDL.h>
 #include <functional>
@@ -108,7 +108,8 @@ TEST_F(InputTest, SeveralFingersAtOnceWithPhasesMotionAndClaims)
     {
         const char* phase[] = {"began", "moved", "still", "ended"};
         return std::to_string(t.Id) + " " + phase[static_cast<int>(t.State)] + " " +
-               std::to_string(static_cast<int>(t.Delta.x)) + "," + std::to_string(static_cast<int>(t.Delta.y));
+               std::to_string(static_cast<int>(t.Delta.x)) + "," +
+               std::to_string(static_cast<int>(t.Delta.y));
     };
     const std::vector<std::vector<std::string>> expected = {
         {"7 began 0,0"},
@@ -285,7 +286,10 @@ TEST(SdlInput, APressReleasedWithinOneSlowFrameIsNotLost)
              push(e);
          },
          [] { return Input::GetKey(KeyCode::F3); }, [] { return Input::GetKeyDown(KeyCode::F3); },
-         [] { return Input::GetKeyUp(KeyCode::F3); }},
+         []
+         {
+             return Input::GetKeyUp(KeyCode::F3);
+         }},
         {"mouse button",
          [&](bool down)
          {
@@ -296,7 +300,10 @@ TEST(SdlInput, APressReleasedWithinOneSlowFrameIsNotLost)
              push(e);
          },
          [] { return Input::GetPointer(); }, [] { return Input::GetPointerDown(); },
-         [] { return Input::GetPointerUp(); }},
+         []
+         {
+             return Input::GetPointerUp();
+         }},
         {"gamepad button",
          [&](bool down)
          {
@@ -307,7 +314,11 @@ TEST(SdlInput, APressReleasedWithinOneSlowFrameIsNotLost)
          },
          // The button drives the "Jump" axis too.
          [&] { return Input::GetKey(padA) && Input::GetAxisRaw("Jump") == 1.0f; },
-         [&] { return Input::GetKeyDown(padA); }, [&] { return Input::GetKeyUp(padA); }},
+         [&] { return Input::GetKeyDown(padA); },
+         [&]
+         {
+             return Input::GetKeyUp(padA);
+         }},
         {"finger",
          [&](bool down)
          {
@@ -320,7 +331,10 @@ TEST(SdlInput, APressReleasedWithinOneSlowFrameIsNotLost)
          },
          [] { return Input::TouchCount() == 1 && Input::GetTouch(0).State != Touch::Phase::Ended; },
          [] { return Input::TouchCount() == 1 && Input::GetTouch(0).State == Touch::Phase::Began; },
-         [] { return Input::TouchCount() == 1 && Input::GetTouch(0).State == Touch::Phase::Ended; }},
+         []
+         {
+             return Input::TouchCount() == 1 && Input::GetTouch(0).State == Touch::Phase::Ended;
+         }},
     };
     for (const Device& device : devices)
     {
