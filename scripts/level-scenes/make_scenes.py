@@ -7,6 +7,7 @@ are ordinary scene files (docs/scene-format.md) and are committed; edit here, ru
 """
 import sys
 from scene_parts import *
+from touch_layout import adapt
 
 OUT = sys.argv[1]
 
@@ -395,4 +396,4 @@ SCENES = {
     "two-player.json": two_player, "level-5.json": lambda: level5(False), "map-2-level-5.json": lambda: level5(True),
 }
 for file, make in SCENES.items():
-    write(f"{OUT}/{file}", make())
+    write(f"{OUT}/{file}", adapt(make()))

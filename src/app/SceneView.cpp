@@ -15,6 +15,8 @@
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/UITouchButton.h"
+#include "engine/ui/UiLayout.h"
 #include "world/CityStatus.h"
 
 #include <fmt/format.h>
@@ -35,7 +37,61 @@ void configure(Renderer& renderer, bool window)
         renderer.Settings.SmoothEdges = true;
     }
 }
+
+// Letter heights in interface units of what the scene data does not size itself.
+constexpr float BUTTON_LETTERS = 18.0f;
+constexpr float TOUCH_BUTTON_LETTERS = 16.0f;
+constexpr float OVERLAY_LETTERS = 13.0f;
+
+// The widest a text anchored at anchor.x can be from its anchor point and stay on the screen.
+float roomAcross(float anchorX, float at, const ScreenRect& safe)
+{
+    const float left = at - safe.Min.x, right = safe.Max().x - at;
+    if (anchorX <= 0.0f)
+        return right;
+    if (anchorX >= 1.0f)
+        return left;
+    return std::min(right / (1.0f - anchorX), left / anchorX);
+}
+
+// Letters that fit a label into a box: at most wanted pixels, at most half the box's height and
+// nine tenths of its width.
+float fittedLetters(const Ui& ui, std::string_view label, const ScreenRect& box, float wanted)
+{
+    const float widthAtOnePixel = ui.MeasureText(label, 1.0f).x;
+    float pixels = std::min(wanted, box.Size.y * 0.5f);
+    if (widthAtOnePixel > 0.0f)
+        pixels = std::min(pixels, box.Size.x * 0.9f / widthAtOnePixel);
+    return pixels;
+}
 } // namespace
+
+void SceneView::layOutTexts(Scene& scene)
+{
+    const float scale = UiLayout::Scale();
+    const ScreenRect safe = UiLayout::SafeArea();
+    scene.ForEachLive<UIText>(
+        [&](UIText& text)
+        {
+            const float pixels = text.FontSize * scale;
+            const Vec2 at = UiLayout::Point(text.Anchor, text.Position);
+            float wrap = std::max(roomAcross(text.Anchor.x, at.x, safe), pixels);
+            if (text.WrapWidth > 0.0f)
+                wrap = std::min(wrap, text.WrapWidth * scale);
+            else if (text.WrapWidth < 0.0f)
+                wrap = std::max(wrap + text.WrapWidth * scale, pixels);
+            ScreenRect rect =
+                UiLayout::Place(text.Anchor, text.Position, ui->MeasureText(text.Text, pixels, wrap));
+            // An empty text still holds its place in a stack, with no height.
+            if (SceneObject* above = text.Below.Get())
+                if (const UIText* other = above->GetComponent<UIText>(); other && other->IsLive())
+                    rect.Min.y = other->Drawn.Max().y + text.Position.y * scale;
+            text.Drawn = rect;
+            if (text.Text.empty())
+                return;
+            ui->Text(rect.Min, text.Text, text.Colour, pixels, wrap);
+        });
+}
 
 SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
@@ -96,13 +152,25 @@ void SceneView::Draw(Scene& scene)
         window->SetFullscreen(!window->Fullscreen());
     surface->BeginFrame();
     ui->BeginFrame(width, height, Time::UnscaledDeltaTime());
+    const float scale = UiLayout::Scale();
     // The scene lists its live interface elements and renderers, so a frame walks no scene graph.
-    scene.ForEachLive<UIText>([&](UIText& text) { ui->Text(text.Position, text.Text, text.Colour); });
+    layOutTexts(scene);
     // Clicks reach buttons through the engine's input; here they are only drawn.
     scene.ForEachLive<UIButton>(
-        [&](UIButton& button) {
-            ui->Button(button.Focused ? "> " + button.Label + " <" : button.Label, button.Position,
-                       button.Size);
+        [&](UIButton& button)
+        {
+            const ScreenRect rect = button.Rect();
+            const std::string label = button.Focused ? "> " + button.Label + " <" : button.Label;
+            ui->Button(label, rect.Min, rect.Size, fittedLetters(*ui, label, rect, BUTTON_LETTERS * scale));
+        });
+    scene.ForEachLive<UITouchButton>(
+        [&](UITouchButton& button)
+        {
+            if (!button.Shown())
+                return;
+            const ScreenRect rect = button.Rect();
+            ui->TouchButton(rect, button.Label, button.Pressed(),
+                            fittedLetters(*ui, button.Label, rect, TOUCH_BUTTON_LETTERS * scale));
         });
     // Each scene brings its own light and sky; scenes without one get the defaults.
     RenderSettings settings;
@@ -116,18 +184,23 @@ void SceneView::Draw(Scene& scene)
         renderer->Stats().FrameMilliseconds =
             std::chrono::duration<float, std::milli>(now - lastDraw).count();
     lastDraw = now;
-    ui->Overlay(renderer->Stats());
+    const ScreenRect safe = UiLayout::SafeArea();
+    const ScreenRect box =
+        ui->Overlay(renderer->Stats(), safe.Min + Vec2{4, 4} * scale, OVERLAY_LETTERS * scale);
     if (ui->OverlayVisible)
     {
         // Below the engine's statistics box.
         std::string city = CityStatus::Describe(scene);
         if (!city.empty())
-            ui->Text({8, 84}, city, Color::Yellow());
+            ui->Text({box.Min.x, box.Max().y + 4 * scale}, city, Color::Yellow(), OVERLAY_LETTERS * scale);
     }
 
     scene.ForEachLive<UIJoystick>(
         [&](UIJoystick& stick)
-        { ui->Joystick(stick.Position, stick.Radius, stick.KnobPosition(), stick.Grabbed()); });
+        {
+            if (stick.Shown())
+                ui->Joystick(stick.Centre(), stick.ScreenRadius(), stick.KnobPosition(), stick.Grabbed());
+        });
     ui->EndFrame();
     frame++;
     drewAny = true;

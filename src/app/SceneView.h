@@ -49,8 +49,13 @@ public:
     // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
     // when it cannot be written.
     void Finish();
+    // The interface drawn over the scene (what it drew in the last frame, for layout tests).
+    Ui& Interface() { return *ui; }
 
 private:
+    // Places, wraps and draws the scene's texts, stacking those placed below another.
+    void layOutTexts(Scene& scene);
+
     std::unique_ptr<RenderSurface> surface;
     WindowSurface* window = nullptr;
     std::unique_ptr<Renderer> renderer;

@@ -4,7 +4,7 @@
 
 void AddPlayerControlledVelocity::FixedUpdate()
 {
-    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody);
+    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody, Joystick.Get());
 }
 
 void AddPlayerControlledVelocity::DeclareFields(FieldList<AddPlayerControlledVelocity>& fields)

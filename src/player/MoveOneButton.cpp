@@ -4,8 +4,7 @@
 
 void MoveOneButton::FixedUpdate()
 {
-    // The joystick's +v3Force and -v3Force cancel out, so only the keys move the body.
-    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody);
+    MotionSteps::PushWithKeys(*Object(), v3Force, keyPositive, keyNegative, missingBody, Joystick.Get());
 }
 
 void MoveOneButton::DeclareFields(FieldList<MoveOneButton>& fields)

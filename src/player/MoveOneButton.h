@@ -9,8 +9,8 @@
 
 // The second player's push: the same two-key step as AddPlayerControlledVelocity, as its own
 // type so that homing enemies (which look for AddPlayerControlledVelocity) keep chasing the first
-// player. An assigned joystick adds and removes v3Force once each step, which leaves the velocity
-// as it was. Main thread only.
+// player; the on-screen Joystick (when set) pushes as in AddPlayerControlledVelocity. Main
+// thread only.
 class MoveOneButton : public ComponentOf<MoveOneButton>
 {
 public:
@@ -19,7 +19,7 @@ public:
     int keyNegative = 0;
     // Not read.
     ObjectHandle AThing;
-    // Tested for presence only.
+    // An on-screen joystick that pushes while no key is held.
     ComponentHandle<UIJoystick> Joystick;
 
     void FixedUpdate() override;

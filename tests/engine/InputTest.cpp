@@ -9,6 +9,7 @@
 #include "engine/loop/Engine.h"
 
 #include <SDL.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -94,6 +95,48 @@ TEST_F(InputTest, KeysHeldAndPressedThisFrameReplayExactly)
               (std::vector<std::string>{"-----", "Mm---", "--Ee-", "---e-", "----^", "-----", "-----"}));
 }
 
+// Each finger keeps its id and gets its phase and motion frame by frame; a finger that lands and
+// lifts within one frame began in that frame and ends in the next; a landing finger turns the
+// on-screen controls on and a key turns them off again.
+TEST_F(InputTest, SeveralFingersAtOnceWithPhasesMotionAndClaims)
+{
+    play(R"({"events": [{"frame": 0, "fingerDown": [7, 100, 400]}, {"frame": 1, "fingerDown": [9, 800, 200]},
+                        {"frame": 1, "fingerMove": [7, 130, 380]}, {"frame": 2, "fingerMove": [9, 790, 210]},
+                        {"frame": 3, "fingerUp": [7, 130, 380]}, {"frame": 3, "fingerDown": [4, 500, 50]},
+                        {"frame": 3, "fingerUp": [4, 500, 50]}, {"frame": 5, "press": "w"}]})");
+    auto describe = [](const Touch& t)
+    {
+        const char* phase[] = {"began", "moved", "still", "ended"};
+        return std::to_string(t.Id) + " " + phase[static_cast<int>(t.State)] + " " +
+               std::to_string(static_cast<int>(t.Delta.x)) + "," +
+               std::to_string(static_cast<int>(t.Delta.y));
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"7 began 0,0"},
+        {"7 moved 30,-20", "9 began 0,0"},
+        {"7 still 0,0", "9 moved -10,10"},
+        {"7 ended 0,0", "9 still 0,0", "4 began 0,0"},
+        {"9 still 0,0", "4 ended 0,0"},
+        {"9 still 0,0"},
+    };
+    for (size_t frame = 0; frame < expected.size(); frame++)
+    {
+        engine.Frame();
+        std::vector<std::string> seen;
+        for (int i = 0; i < Input::TouchCount(); i++)
+            seen.push_back(describe(Input::GetTouch(i)));
+        EXPECT_EQ(seen, expected[frame]) << "frame " << frame;
+        if (frame == 1)
+        {
+            EXPECT_EQ(Input::FindTouch(9)->Position, (Vec2{800, 200}));
+            Input::ClaimTouch(9);
+        }
+        EXPECT_EQ(Input::TouchClaimed(9), frame >= 1) << "a claim lasts as long as its finger";
+        EXPECT_FALSE(Input::TouchClaimed(7));
+        EXPECT_EQ(Input::TouchActive(), frame < 5) << "frame " << frame;
+    }
+}
+
 TEST_F(InputTest, BadScriptsAndSettingsNameThePlace)
 {
     struct Case
@@ -117,6 +160,9 @@ TEST_F(InputTest, BadScriptsAndSettingsNameThePlace)
         {R"({"events": [{"frame": 0, "press": 99999999999}]})", "field \"press\": expected a key code"},
         {R"({"events": [{"frame": 18446744073709551615, "quit": true}]})", "field \"frame\": outside"},
         {R"({"events": [{"frame": 0, "mouse": [1e39, 0]}]})", "field \"mouse[0]\": beyond the range"},
+        {R"({"events": [{"frame": 0, "fingerDown": [1, 20]}]})",
+         "event 0: field \"fingerDown\": expected [finger id, x, y]"},
+        {R"({"events": [{"frame": 0, "fingerMove": [1.5, 20, 30]}]})", "field \"fingerMove[0]\""},
         {R"({"events": [{"time": 1e309, "quit": true}]})", "not valid JSON"},
         {R"({"events": [)" + std::string(100000, '[') + "]}", "nested deeper than 64 levels"},
     };
@@ -208,5 +254,113 @@ TEST(SdlInput, KeyboardMouseAndQuitEventsReachInput)
     EXPECT_FALSE(Input::GetKey(109));
     EXPECT_TRUE(Input::GetKeyUp(109));
     EXPECT_TRUE(engine.QuitRequested());
+}
+
+// A slow frame: a press and its release both arrive before the frame reads its events. The press
+// still counts as held and pressed in that frame and as released in the next, for each device.
+TEST(SdlInput, APressReleasedWithinOneSlowFrameIsNotLost)
+{
+    Engine engine(EngineSettings{0.1f, 0.02f, 5, 0.25f});
+    Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
+    engine.SetScene(std::make_unique<Scene>("Empty"));
+    engine.SetInputSource(std::make_unique<SdlInputSource>());
+    Input::SetScreenSize({1000, 500});
+    auto push = [](SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    struct Device
+    {
+        const char* Name;
+        std::function<void(bool down)> Event;
+        std::function<bool()> Held, Pressed, Released;
+    };
+    const int padA = KeyCode::ControllerButton(0, 0);
+    const Device devices[] = {
+        {"key",
+         [&](bool down)
+         {
+             SDL_Event e{};
+             e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+             e.key.keysym.sym = SDLK_F3;
+             push(e);
+         },
+         [] { return Input::GetKey(KeyCode::F3); }, [] { return Input::GetKeyDown(KeyCode::F3); },
+         []
+         {
+             return Input::GetKeyUp(KeyCode::F3);
+         }},
+        {"mouse button",
+         [&](bool down)
+         {
+             SDL_Event e{};
+             e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+             e.button.button = SDL_BUTTON_LEFT;
+             e.button.x = 40;
+             push(e);
+         },
+         [] { return Input::GetPointer(); }, [] { return Input::GetPointerDown(); },
+         []
+         {
+             return Input::GetPointerUp();
+         }},
+        {"gamepad button",
+         [&](bool down)
+         {
+             SDL_Event e{};
+             e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+             e.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+             push(e);
+         },
+         // The button drives the "Jump" axis too.
+         [&] { return Input::GetKey(padA) && Input::GetAxisRaw("Jump") == 1.0f; },
+         [&] { return Input::GetKeyDown(padA); },
+         [&]
+         {
+             return Input::GetKeyUp(padA);
+         }},
+        {"finger",
+         [&](bool down)
+         {
+             SDL_Event e{};
+             e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+             e.tfinger.fingerId = 3;
+             e.tfinger.x = 0.25f;
+             e.tfinger.y = 0.5f;
+             push(e);
+         },
+         [] { return Input::TouchCount() == 1 && Input::GetTouch(0).State != Touch::Phase::Ended; },
+         [] { return Input::TouchCount() == 1 && Input::GetTouch(0).State == Touch::Phase::Began; },
+         []
+         {
+             return Input::TouchCount() == 1 && Input::GetTouch(0).State == Touch::Phase::Ended;
+         }},
+    };
+    for (const Device& device : devices)
+    {
+        SCOPED_TRACE(device.Name);
+        device.Event(true);
+        device.Event(false);
+        engine.Frame();
+        EXPECT_TRUE(device.Held());
+        EXPECT_TRUE(device.Pressed());
+        EXPECT_FALSE(device.Released());
+        engine.Frame();
+        EXPECT_FALSE(device.Held());
+        EXPECT_FALSE(device.Pressed());
+        EXPECT_TRUE(device.Released());
+        engine.Frame();
+        EXPECT_FALSE(device.Released()) << "released once";
+    }
+    EXPECT_EQ(Input::FindTouch(3), nullptr);
+
+    // The mouse that SDL makes out of a finger is not a second pointer.
+    SDL_Event emulated{};
+    emulated.type = SDL_MOUSEBUTTONDOWN;
+    emulated.button.button = SDL_BUTTON_LEFT;
+    emulated.button.which = SDL_TOUCH_MOUSEID;
+    push(emulated);
+    engine.Frame();
+    EXPECT_FALSE(Input::GetPointerDown());
 }
 } // namespace

@@ -27,6 +27,13 @@ struct State
     std::vector<int> Pressed;
     std::vector<int> Released;
     std::vector<int> NextHeld;
+    std::vector<int> PreviousHeld;
+    std::vector<int> Buttons;
+    std::vector<Touch> Touches;
+    std::vector<Touch> NextTouches;
+    std::vector<long long> Claimed;
+    bool PointerWasHeld = false;
+    bool TouchActive = false;
     std::vector<float> Raw;
     std::set<std::string, std::less<>> WarnedNames;
     InputFrame Frame;
@@ -99,7 +106,50 @@ bool Input::GetPointerDown()
 }
 bool Input::GetPointer()
 {
-    return state().Frame.PointerHeld;
+    return state().Frame.PointerHeld || !state().Frame.Clicks.empty();
+}
+bool Input::GetPointerUp()
+{
+    return state().PointerWasHeld && !GetPointer();
+}
+int Input::TouchCount()
+{
+    return static_cast<int>(state().Touches.size());
+}
+const Touch& Input::GetTouch(int index)
+{
+    return state().Touches.at(static_cast<size_t>(index));
+}
+const Touch* Input::FindTouch(long long id)
+{
+    for (const Touch& touch : state().Touches)
+        if (touch.Id == id)
+            return &touch;
+    return nullptr;
+}
+void Input::ClaimTouch(long long id)
+{
+    if (!TouchClaimed(id))
+        state().Claimed.push_back(id);
+}
+bool Input::TouchClaimed(long long id)
+{
+    const std::vector<long long>& claimed = state().Claimed;
+    return std::find(claimed.begin(), claimed.end(), id) != claimed.end();
+}
+bool Input::TouchActive()
+{
+    return state().TouchActive;
+}
+void Input::FeedKey(int keyCode)
+{
+    State& s = state();
+    if (contains(s.Held, keyCode))
+        return;
+    s.Held.push_back(keyCode);
+    std::erase(s.Released, keyCode);
+    if (!contains(s.PreviousHeld, keyCode))
+        s.Pressed.push_back(keyCode);
 }
 Vec2 Input::PointerPosition()
 {
@@ -156,23 +206,92 @@ void Input::Configure(InputSettings settings)
         s.Axes[s.Settings.Bindings[i].Name].Bindings.push_back(i);
 }
 
+namespace
+{
+void addOnce(std::vector<int>& list, int value)
+{
+    if (!contains(list, value))
+        list.push_back(value);
+}
+
+// Each finger of the frame gets its phase from the previous frame's: a finger seen for the first
+// time began (even when it already lifted), a finger of the previous frame that the source no
+// longer reports or reports lifted ended; a finger ends once, then it is gone.
+void trackTouches(State& s, const InputFrame& frame)
+{
+    s.NextTouches.clear();
+    for (const Touch& before : s.Touches)
+    {
+        if (before.State == Touch::Phase::Ended)
+            continue;
+        auto now = std::find_if(frame.Fingers.begin(), frame.Fingers.end(),
+                                [&](const Finger& f) { return f.Id == before.Id; });
+        Touch touch = before;
+        touch.Delta = {};
+        if (now != frame.Fingers.end())
+        {
+            touch.Delta = now->Position - before.Position;
+            touch.Position = now->Position;
+        }
+        touch.State = now == frame.Fingers.end() || now->Lifted ? Touch::Phase::Ended
+                      : touch.Delta == Vec2{}                   ? Touch::Phase::Stationary
+                                                                : Touch::Phase::Moved;
+        s.NextTouches.push_back(touch);
+    }
+    for (const Finger& finger : frame.Fingers)
+    {
+        bool known =
+            std::any_of(s.Touches.begin(), s.Touches.end(),
+                        [&](const Touch& t) { return t.Id == finger.Id && t.State != Touch::Phase::Ended; });
+        if (!known)
+            s.NextTouches.push_back(Touch{finger.Id, finger.Position, {}, Touch::Phase::Began});
+    }
+    s.Touches.swap(s.NextTouches);
+    // A claim lasts as long as its finger.
+    std::erase_if(s.Claimed,
+                  [&](long long id) {
+                      return std::none_of(s.Touches.begin(), s.Touches.end(),
+                                          [&](const Touch& t) { return t.Id == id; });
+                  });
+}
+} // namespace
+
 void Input::Apply(const InputFrame& frame, float dt)
 {
     State& s = state();
+    s.PointerWasHeld = GetPointer();
     s.Frame = frame;
+    // A button pressed and released within the frame counts as held for this frame.
+    s.Buttons.assign(frame.ControllerButtons.begin(), frame.ControllerButtons.end());
+    for (int button : frame.ButtonsWentDown)
+        addOnce(s.Buttons, button);
     s.NextHeld.assign(frame.HeldKeys.begin(), frame.HeldKeys.end());
+    for (int key : frame.KeysWentDown)
+        addOnce(s.NextHeld, key);
     for (const ButtonKey& b : s.Settings.ButtonKeys)
-        if (contains(frame.ControllerButtons, b.Button) && !contains(s.NextHeld, b.Key))
-            s.NextHeld.push_back(b.Key);
+        if (contains(s.Buttons, b.Button))
+            addOnce(s.NextHeld, b.Key);
     s.Pressed.clear();
     s.Released.clear();
     for (int key : s.NextHeld)
-        if (!contains(s.Held, key))
+        if (!contains(s.Held, key) || contains(frame.KeysWentDown, key))
             s.Pressed.push_back(key);
     for (int key : s.Held)
         if (!contains(s.NextHeld, key))
             s.Released.push_back(key);
+    s.PreviousHeld.swap(s.Held);
     s.Held.swap(s.NextHeld);
+
+    trackTouches(s, frame);
+    bool fingerLanded = std::any_of(s.Touches.begin(), s.Touches.end(),
+                                    [](const Touch& t) { return t.State == Touch::Phase::Began; });
+    bool deviceUsed = !s.Pressed.empty() || !frame.ButtonsWentDown.empty() ||
+                      std::any_of(frame.ControllerAxes.begin(), frame.ControllerAxes.end(),
+                                  [](const auto& axis) { return std::fabs(axis.second) > 0.5f; });
+    if (fingerLanded)
+        s.TouchActive = true;
+    else if (deviceUsed)
+        s.TouchActive = false;
 
     std::vector<float>& raw = s.Raw;
     raw.assign(s.Settings.Bindings.size(), 0.0f);
@@ -220,7 +339,7 @@ void Input::Apply(const InputFrame& frame, float dt)
             break;
         }
         case AxisBinding::Kind::ControllerButton:
-            raw[i] = value = contains(frame.ControllerButtons, b.Axis) ? b.Scale : 0.0f;
+            raw[i] = value = contains(s.Buttons, b.Axis) ? b.Scale : 0.0f;
             break;
         }
     }

@@ -147,6 +147,17 @@ InputScript InputScript::Parse(std::string_view text, const std::string& file)
                     event.Value = 1.0f;
                 }
             }
+            else if (key == "fingerDown" || key == "fingerMove" || key == "fingerUp")
+            {
+                if (!value.is_array() || value.size() != 3)
+                    reader.Fail(place, key, "expected [finger id, x, y], " + JsonFieldReader::Found(value));
+                event.Type = key == "fingerDown"   ? Event::Kind::FingerDown
+                             : key == "fingerMove" ? Event::Kind::FingerMove
+                                                   : Event::Kind::FingerUp;
+                event.Index = reader.Int64(value[0], place, key + "[0]");
+                event.Position = {reader.Float(value[1], place, key + "[1]"),
+                                  reader.Float(value[2], place, key + "[2]")};
+            }
             else if (key == "quit")
             {
                 if (value != true)
@@ -160,27 +171,57 @@ InputScript InputScript::Parse(std::string_view text, const std::string& file)
             reader.Fail(
                 place, "",
                 "give exactly one of axis, keyDown, keyUp, press, mouse, pointer, click, clickButton, "
-                "controller, touch, quit");
+                "controller, touch, fingerDown, fingerMove, fingerUp, quit");
         script.Events.push_back(std::move(event));
     }
     script.done.assign(script.Events.size(), false);
     return script;
 }
 
+namespace
+{
+void addOnce(std::vector<int>& list, int value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+
+// A controller button held through its key ("pad a") also counts as the controller's button, as
+// SDL's controller events do.
+int controllerButton(int key)
+{
+    return key - KeyCode::CONTROLLER_BUTTON;
+}
+} // namespace
+
 void InputScript::Poll(long frame, double time, InputFrame& state)
 {
     auto release = [&](int key)
     {
         std::erase(state.HeldKeys, key);
+        if (KeyCode::IsControllerButton(key))
+            std::erase(state.ControllerButtons, controllerButton(key));
+    };
+    auto wentDown = [&](int key)
+    {
+        addOnce(state.KeysWentDown, key);
+        if (KeyCode::IsControllerButton(key))
+            addOnce(state.ButtonsWentDown, controllerButton(key));
     };
     auto hold = [&](int key)
     {
-        if (std::find(state.HeldKeys.begin(), state.HeldKeys.end(), key) == state.HeldKeys.end())
-            state.HeldKeys.push_back(key);
+        if (std::find(state.HeldKeys.begin(), state.HeldKeys.end(), key) != state.HeldKeys.end())
+            return;
+        state.HeldKeys.push_back(key);
+        wentDown(key);
+        if (KeyCode::IsControllerButton(key))
+            addOnce(state.ControllerButtons, controllerButton(key));
     };
-    for (int key : releaseNextFrame)
-        release(key);
-    releaseNextFrame.clear();
+    auto finger = [&](long long id)
+    {
+        return std::find_if(state.Fingers.begin(), state.Fingers.end(),
+                            [&](const Finger& f) { return f.Id == id && !f.Lifted; });
+    };
     done.resize(Events.size(), false);
     for (size_t i = 0; i < Events.size(); i++)
     {
@@ -206,8 +247,9 @@ void InputScript::Poll(long frame, double time, InputFrame& state)
             release(e.Key);
             break;
         case Event::Kind::Press:
-            hold(e.Key);
-            releaseNextFrame.push_back(e.Key);
+            // Down and up again within the frame.
+            release(e.Key);
+            wentDown(e.Key);
             break;
         case Event::Kind::Mouse:
             state.MouseDelta = state.MouseDelta + e.Position;
@@ -223,12 +265,24 @@ void InputScript::Poll(long frame, double time, InputFrame& state)
             state.ButtonClicks.push_back(e.Name);
             break;
         case Event::Kind::Controller:
-            state.ControllerAxes[e.Index] = e.Value.value_or(0.0f);
+            state.ControllerAxes[static_cast<int>(e.Index)] = e.Value.value_or(0.0f);
             break;
         case Event::Kind::Touch:
             state.PointerHeld = e.Value.has_value();
             if (state.PointerHeld)
                 state.PointerPosition = e.Position;
+            break;
+        case Event::Kind::FingerDown:
+            if (finger(e.Index) == state.Fingers.end())
+                state.Fingers.push_back(Finger{e.Index, e.Position, false});
+            break;
+        case Event::Kind::FingerMove:
+        case Event::Kind::FingerUp:
+            if (auto f = finger(e.Index); f != state.Fingers.end())
+            {
+                f->Position = e.Position;
+                f->Lifted = e.Type == Event::Kind::FingerUp;
+            }
             break;
         case Event::Kind::Quit:
             state.Quit = true;

@@ -10,7 +10,8 @@
 
 // A timeline of input for headless runs and tests (format in docs/scene-format.md): axis values,
 // key presses and releases, mouse motion, controller axes, pointer clicks at screen positions,
-// clicks on user-interface buttons by name, touches held and moved, and the end of the run. Each event
+// clicks on user-interface buttons by name, the pointer held as by a finger, fingers of a touch
+// screen landing, moving and lifting by id, and the end of the run. Each event
 // happens at a frame number or at a time in seconds of real time (the first frame starting at or after it).
 class InputScript : public InputSource
 {
@@ -31,6 +32,9 @@ public:
             ClickButton,
             Controller,
             Touch,
+            FingerDown,
+            FingerMove,
+            FingerUp,
             Quit,
         } Type = Kind::Quit;
         std::string Name;
@@ -38,7 +42,8 @@ public:
         // Axis value (none releases the axis to its bindings), controller reading, positions.
         std::optional<float> Value;
         Vec2 Position;
-        int Index = 0;
+        // Controller axis index, finger id.
+        long long Index = 0;
     };
 
     // Reads a script file; throws SceneError naming the file, the event and the field.
@@ -54,5 +59,4 @@ public:
 
 private:
     std::vector<bool> done;
-    std::vector<int> releaseNextFrame;
 };

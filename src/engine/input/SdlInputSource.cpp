@@ -21,6 +21,15 @@ SdlInputSource::~SdlInputSource()
         SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
+namespace
+{
+void addOnce(std::vector<int>& list, int value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+} // namespace
+
 int SdlInputSource::slot(int instance) const
 {
     for (size_t i = 0; i < controllers.size(); i++)
@@ -42,6 +51,9 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
             state.Quit = true;
             break;
         case SDL_KEYDOWN:
+            // Kept even when the key comes up again before the frame is read.
+            if (!event.key.repeat)
+                addOnce(state.KeysWentDown, event.key.keysym.sym);
             if (std::find(state.HeldKeys.begin(), state.HeldKeys.end(), event.key.keysym.sym) ==
                 state.HeldKeys.end())
                 state.HeldKeys.push_back(event.key.keysym.sym);
@@ -50,12 +62,15 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
             std::erase(state.HeldKeys, event.key.keysym.sym);
             break;
         case SDL_MOUSEMOTION:
+            // Fingers arrive as finger events; SDL's mouse made from them would be a second pointer.
+            if (event.motion.which == SDL_TOUCH_MOUSEID)
+                break;
             state.MouseDelta = state.MouseDelta + Vec2(static_cast<float>(event.motion.xrel),
                                                        static_cast<float>(event.motion.yrel));
             state.PointerPosition = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT)
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
             {
                 state.PointerPosition = {static_cast<float>(event.button.x),
                                          static_cast<float>(event.button.y)};
@@ -64,8 +79,7 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
             }
             break;
         case SDL_MOUSEBUTTONUP:
-            // Touches arrive as the left button too (SDL's default), so this ends a touch as well.
-            if (event.button.button == SDL_BUTTON_LEFT)
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 state.PointerHeld = false;
             break;
         case SDL_CONTROLLERDEVICEADDED:
@@ -100,9 +114,32 @@ void SdlInputSource::Poll(long, double, InputFrame& state)
             std::erase(state.ControllerButtons, button);
             if (event.type == SDL_CONTROLLERBUTTONDOWN)
             {
+                addOnce(state.KeysWentDown, code);
+                addOnce(state.ButtonsWentDown, button);
                 state.HeldKeys.push_back(code);
                 state.ControllerButtons.push_back(button);
             }
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            // SDL gives finger positions as fractions of the window.
+            const Vec2 screen = Input::ScreenSize();
+            const Vec2 at{event.tfinger.x * screen.x, event.tfinger.y * screen.y};
+            const long long id = static_cast<long long>(event.tfinger.fingerId);
+            auto finger = std::find_if(state.Fingers.begin(), state.Fingers.end(),
+                                       [&](const Finger& f) { return f.Id == id && !f.Lifted; });
+            if (finger == state.Fingers.end())
+            {
+                if (event.type == SDL_FINGERUP)
+                    break;
+                state.Fingers.push_back(Finger{id, at, false});
+                finger = state.Fingers.end() - 1;
+            }
+            finger->Position = at;
+            finger->Lifted = event.type == SDL_FINGERUP;
             break;
         }
         default:

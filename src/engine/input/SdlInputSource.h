@@ -4,7 +4,9 @@
 
 #include <vector>
 
-// Input from SDL2 events: keys (SDL key codes are the engine's), mouse motion and buttons, game
+// Input from SDL2 events: keys (SDL key codes are the engine's), mouse motion and buttons, the
+// fingers of a touch screen (SDL's finger events, several at once; the mouse SDL makes from them
+// is ignored), game
 // controllers through SDL's game-controller API (opened as they are plugged in: sticks, triggers
 // and buttons, which also read as KeyCode::ControllerButton keys; the second controller's axes as
 // index + 8; unplugging releases them) and the window's close request. Applies the cursor

@@ -12,7 +12,7 @@
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
-#include "engine/ui/UIJoystick.h"
+#include "engine/ui/TouchControls.h"
 
 #include <algorithm>
 #include <cassert>
@@ -146,7 +146,15 @@ void Engine::dispatchClicks()
         else
             Log::Error("Input: there is no active button named '" + name + "' in the scene.");
     }
-    for (Vec2 pixel : frame.Clicks)
+    // A finger that lands on no on-screen control clicks where it landed, as the mouse does.
+    clickPixels.assign(frame.Clicks.begin(), frame.Clicks.end());
+    for (int i = 0; i < Input::TouchCount(); i++)
+    {
+        const Touch& touch = Input::GetTouch(i);
+        if (touch.State == Touch::Phase::Began && !Input::TouchClaimed(touch.Id))
+            clickPixels.push_back(touch.Position);
+    }
+    for (Vec2 pixel : clickPixels)
     {
         // The interface lies over the world: a button under the pointer takes the click.
         bool taken = false;
@@ -190,14 +198,12 @@ void Engine::Frame()
     Time::BeginFrame(duration, Paused());
     DebugLines::BeginFrame(Time::TimeSinceStart());
 
-    inputFrame.MouseDelta = {};
-    inputFrame.Clicks.clear();
-    inputFrame.ButtonClicks.clear();
+    inputFrame.BeginFrame();
     if (input)
         input->Poll(frameNumber, realTime, inputFrame);
     Input::Apply(inputFrame, duration);
     if (scene)
-        UIJoystick::TrackPointer(*scene);
+        TouchControls::Track(*scene);
     if (inputFrame.Quit)
         quitRequested = true;
     realTime += duration;

@@ -38,7 +38,7 @@ struct EngineSettings
 
 // The frame loop and what spans scenes: the scene list, the running scene, pending scene
 // changes, the input source and quitting. One engine exists at a time (Engine::Current()).
-// Each frame: read input (on-screen joysticks follow the pointer), dispatch clicks, run the physics steps due
+// Each frame: read input (on-screen controls take their fingers), dispatch clicks and taps, run the physics steps due
 // (for each: per-step calls, the step, contact notifications), per-frame calls, routines whose wait is over,
 // late calls, end-of-frame destruction and scene change, then the draw hook. Main thread only.
 class Engine
@@ -115,6 +115,8 @@ private:
     unsigned pauseReasons = 0;
     std::unique_ptr<InputSource> input;
     InputFrame inputFrame;
+    // The frame's clicks: mouse presses and fingers that landed on no control.
+    std::vector<Vec2> clickPixels;
     double accumulator = 0.0;
     double realTime = 0.0;
     long frameNumber = 0;

@@ -12,6 +12,8 @@
 #include "engine/ui/ButtonNavigator.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
+#include "engine/ui/UITouchButton.h"
+#include "engine/ui/UITouchLook.h"
 #include "engine/ui/UIText.h"
 
 void RegisterEngineComponents()
@@ -22,6 +24,8 @@ void RegisterEngineComponents()
     ComponentRegistry::Register<UIButton>("UIButton");
     ComponentRegistry::Register<ButtonNavigator>("ButtonNavigator");
     ComponentRegistry::Register<UIJoystick>("UIJoystick");
+    ComponentRegistry::Register<UITouchButton>("UITouchButton");
+    ComponentRegistry::Register<UITouchLook>("UITouchLook");
     ComponentRegistry::Register<PhysicsBody>("PhysicsBody");
     ComponentRegistry::Register<BoxCollider>("BoxCollider");
     ComponentRegistry::Register<SphereCollider>("SphereCollider");

@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <fmt/format.h>
 #include <imgui.h>
@@ -23,6 +24,16 @@ ImU32 packed(Color c)
 {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
 }
+
+// The font is made at twice its design height, so text drawn large stays sharp enough; unsized
+// text is drawn at the design height.
+constexpr float FONT_PIXELS = 26.0f;
+constexpr float DESIGN_PIXELS = 13.0f;
+
+float letters(float pixels)
+{
+    return pixels > 0.0f ? pixels : DESIGN_PIXELS;
+}
 } // namespace
 
 Ui::Ui(WindowSurface* window) : window(window)
@@ -33,6 +44,9 @@ Ui::Ui(WindowSurface* window) : window(window)
     // Nothing is written next to the program.
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    ImFontConfig font;
+    font.SizePixels = FONT_PIXELS;
+    io.Fonts->AddFontDefault(&font);
     ImGui::StyleColorsDark();
     if (window && !ImGui_ImplSDL2_InitForOpenGL(window->Window(), window->Context()))
     {
@@ -88,17 +102,30 @@ void Ui::BeginFrame(int width, int height, float deltaSeconds)
     ImGui::NewFrame();
     clicksNow.swap(clicksNext);
     clicksNext.clear();
+    drawn.clear();
     inFrame = true;
 }
 
-void Ui::Text(Vec2 position, std::string_view text, Color color)
+void Ui::Text(Vec2 position, std::string_view text, Color color, float pixels, float wrap)
 {
     assert(inFrame);
-    ImGui::GetForegroundDrawList()->AddText(ImVec2(position.x, position.y), packed(color), text.data(),
-                                            text.data() + text.size());
+    ImGui::GetForegroundDrawList()->AddText(ImGui::GetFont(), letters(pixels), ImVec2(position.x, position.y),
+                                            packed(color), text.data(), text.data() + text.size(),
+                                            wrap > 0.0f ? wrap : 0.0f);
+    if (ListDrawn)
+        note("text", text, {position, MeasureText(text, pixels, wrap)});
 }
 
-bool Ui::Button(std::string_view text, Vec2 position, Vec2 size)
+Vec2 Ui::MeasureText(std::string_view text, float pixels, float wrap) const
+{
+    if (text.empty())
+        return {};
+    ImVec2 size = ImGui::GetFont()->CalcTextSizeA(letters(pixels), FLT_MAX, wrap > 0.0f ? wrap : 0.0f,
+                                                  text.data(), text.data() + text.size());
+    return {size.x, size.y};
+}
+
+bool Ui::Button(std::string_view text, Vec2 position, Vec2 size, float pixels)
 {
     assert(inFrame);
     label.assign(text);
@@ -116,7 +143,12 @@ bool Ui::Button(std::string_view text, Vec2 position, Vec2 size)
     bool clicked = false;
     if (ImGui::Begin(label.c_str(), nullptr,
                      fitted ? BUTTON_WINDOW | ImGuiWindowFlags_AlwaysAutoResize : BUTTON_WINDOW))
+    {
+        ImGui::SetWindowFontScale(letters(pixels) / ImGui::GetFont()->FontSize);
         clicked = ImGui::Button(label.c_str(), ImVec2(size.x, size.y));
+        ImVec2 shown = ImGui::GetItemRectSize();
+        note("button", label, {position, {shown.x, shown.y}});
+    }
     ImGui::End();
     ImGui::PopStyleVar(3);
     auto scripted = std::find(clicksNow.begin(), clicksNow.end(), label);
@@ -126,6 +158,24 @@ bool Ui::Button(std::string_view text, Vec2 position, Vec2 size)
         clicked = true;
     }
     return clicked;
+}
+
+void Ui::TouchButton(const ScreenRect& rect, std::string_view text, bool pressed, float pixels)
+{
+    assert(inFrame);
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 min(rect.Min.x, rect.Min.y), max(rect.Max().x, rect.Max().y);
+    const float rounding = std::min(rect.Size.x, rect.Size.y) * 0.3f;
+    list->AddRectFilled(min, max, pressed ? IM_COL32(235, 235, 245, 150) : IM_COL32(20, 20, 28, 110),
+                        rounding);
+    list->AddRect(min, max, IM_COL32(235, 235, 240, 190), rounding, 0, 2.0f);
+    const Vec2 extent = MeasureText(text, pixels);
+    list->AddText(
+        ImGui::GetFont(), letters(pixels),
+        ImVec2(rect.Min.x + (rect.Size.x - extent.x) * 0.5f, rect.Min.y + (rect.Size.y - extent.y) * 0.5f),
+        pressed ? IM_COL32(20, 20, 28, 255) : IM_COL32(250, 250, 255, 235), text.data(),
+        text.data() + text.size());
+    note("touch button", text, rect);
 }
 
 void Ui::Click(std::string_view text)
@@ -153,12 +203,13 @@ void Ui::Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed)
     list->AddCircle(at, radius, IM_COL32(235, 235, 240, 170), SEGMENTS, 2.0f);
     list->AddCircleFilled(ImVec2(knob.x, knob.y), radius * KNOB,
                           grabbed ? IM_COL32(250, 250, 255, 230) : IM_COL32(220, 220, 228, 150), SEGMENTS);
+    note("stick", "", {{centre.x - radius, centre.y - radius}, {2 * radius, 2 * radius}});
 }
 
-void Ui::Overlay(const RenderStats& stats)
+ScreenRect Ui::Overlay(const RenderStats& stats, Vec2 position, float pixels)
 {
     if (!OverlayVisible)
-        return;
+        return {};
     // A fixed buffer: the overlay is drawn every frame and should not allocate.
     char text[256];
     auto written = fmt::format_to_n(text, sizeof(text) - 1,
@@ -170,9 +221,22 @@ void Ui::Overlay(const RenderStats& stats)
                                     stats.CulledRenderers, stats.ShadowCasters, stats.DrawCalls);
     *written.out = '\0';
     ImDrawList* list = ImGui::GetForegroundDrawList();
-    ImVec2 extent = ImGui::CalcTextSize(text);
-    list->AddRectFilled(ImVec2(4, 4), ImVec2(12 + extent.x, 12 + extent.y), IM_COL32(0, 0, 0, 160));
-    list->AddText(ImVec2(8, 8), IM_COL32(255, 255, 255, 255), text);
+    const Vec2 extent = MeasureText(text, pixels);
+    const float pad = letters(pixels) * 0.3f;
+    const ImVec2 min(position.x, position.y),
+        max(position.x + extent.x + 2 * pad, position.y + extent.y + 2 * pad);
+    list->AddRectFilled(min, max, IM_COL32(0, 0, 0, 160));
+    list->AddText(ImGui::GetFont(), letters(pixels), ImVec2(position.x + pad, position.y + pad),
+                  IM_COL32(255, 255, 255, 255), text);
+    const ScreenRect box{position, {max.x - min.x, max.y - min.y}};
+    note("overlay", text, box);
+    return box;
+}
+
+void Ui::note(const char* kind, std::string_view text, const ScreenRect& rect)
+{
+    if (ListDrawn)
+        drawn.push_back({kind, std::string(text), rect});
 }
 
 bool Ui::PointerOverInterface() const

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiLayout.h"
 
 bool UIButton::Click()
 {
@@ -34,8 +35,12 @@ bool UIButton::Click()
 
 bool UIButton::Contains(Vec2 pixel) const
 {
-    return pixel.x >= Position.x && pixel.y >= Position.y && pixel.x <= Position.x + Size.x &&
-           pixel.y <= Position.y + Size.y;
+    return Rect().Contains(pixel);
+}
+
+ScreenRect UIButton::Rect() const
+{
+    return UiLayout::Place(Anchor, Position, Size * UiLayout::Scale());
 }
 
 UIButton* UIButton::FindByName(const Scene& scene, std::string_view name)
@@ -49,6 +54,7 @@ UIButton* UIButton::FindByName(const Scene& scene, std::string_view name)
 void UIButton::DeclareFields(FieldList<UIButton>& fields)
 {
     fields.Add("Label", &UIButton::Label)
+        .Add("Anchor", &UIButton::Anchor)
         .Add("Position", &UIButton::Position)
         .Add("Size", &UIButton::Size)
         .Add("Target", &UIButton::Target)

@@ -4,16 +4,17 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/ScreenRect.h"
 
 #include <string>
 
 class Scene;
 
-// A button of the user interface: a labelled screen rectangle (pixels from the top left) whose
+// A button of the user interface: a labelled rectangle placed by an anchor (UiLayout) whose
 // click calls a named operation of a component, as scene data sets it: the first component of
 // type ComponentType on Target (the button's own object when unset), operation Operation. The
-// renderer draws it; pointer clicks inside the rectangle and input scripts (by the button
-// object's name) click it.
+// renderer draws it; pointer clicks and taps inside the rectangle and input scripts (by the
+// button object's name) click it.
 class UIButton : public ComponentOf<UIButton>
 {
 public:
@@ -21,9 +22,11 @@ public:
     using IndexedAs = UIButton;
     // The text on the button.
     std::string Label;
-    // Top left corner in pixels from the top left of the screen.
+    // Where it is anchored: fractions of the safe area, (0, 0) top left (UiLayout).
+    Vec2 Anchor;
+    // Offset in interface units from the anchor (with the default anchor: the top-left corner).
     Vec2 Position;
-    // Width and height in pixels.
+    // Width and height in interface units.
     Vec2 Size{160, 40};
     // The object whose component is called; the button's own object when unset.
     ObjectHandle Target;
@@ -40,6 +43,8 @@ public:
     bool Click();
     // Whether a screen position lies inside the rectangle.
     bool Contains(Vec2 pixel) const;
+    // Where the button is on the screen now, in pixels.
+    ScreenRect Rect() const;
     // The live button on an object of that name in the scene, or null.
     static UIButton* FindByName(const Scene& scene, std::string_view name);
 

@@ -2,25 +2,54 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+
+namespace
+{
+// The mouse pointer's stand-in for a finger id.
+constexpr long long MOUSE = LLONG_MIN;
+} // namespace
 
 void UIJoystick::SetValue(Vec2 deflection)
 {
     value = {std::clamp(deflection.x, -1.0f, 1.0f), std::clamp(deflection.y, -1.0f, 1.0f)};
 }
 
+bool UIJoystick::Shown() const
+{
+    return !TouchOnly || Input::TouchActive();
+}
+
+Vec2 UIJoystick::Centre() const
+{
+    return UiLayout::Point(Anchor, Position);
+}
+
+float UIJoystick::ScreenRadius() const
+{
+    return Radius * UiLayout::Scale();
+}
+
 Vec2 UIJoystick::KnobPosition() const
 {
-    return {Position.x + value.x * Radius, Position.y - value.y * Radius};
+    const Vec2 centre = Centre();
+    return {centre.x + value.x * ScreenRadius(), centre.y - value.y * ScreenRadius()};
 }
 
 void UIJoystick::OnDisable()
 {
-    if (grabbed)
+    release();
+}
+
+void UIJoystick::release()
+{
+    if (grabbedBy)
         value = {};
-    grabbed = false;
+    grabbedBy.reset();
 }
 
 void UIJoystick::TrackPointer(const Scene& scene)
@@ -30,24 +59,54 @@ void UIJoystick::TrackPointer(const Scene& scene)
 
 void UIJoystick::track()
 {
-    Vec2 pointer = Input::PointerPosition();
-    // Screen y grows downwards; the stick's vertical reading is positive upwards.
-    Vec2 offset{pointer.x - Position.x, Position.y - pointer.y};
-    float radius = Radius > 1e-3f ? Radius : 1e-3f;
-    float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y);
-    if (!Input::GetPointer())
+    const Vec2 centre = Centre();
+    const float radius = std::max(ScreenRadius(), 1e-3f);
+    auto inside = [&](Vec2 p)
     {
-        if (grabbed)
-            value = {};
-        grabbed = false;
+        const Vec2 d = p - centre;
+        return d.x * d.x + d.y * d.y <= radius * radius;
+    };
+    // Where the grabbing finger or pointer is now; none once it has let go.
+    std::optional<Vec2> holder;
+    if (grabbedBy == MOUSE)
+    {
+        if (Input::GetPointer())
+            holder = Input::PointerPosition();
     }
-    else if (!grabbed && distance <= radius)
-        grabbed = true;
-    if (!grabbed)
+    else if (grabbedBy)
+    {
+        const Touch* touch = Input::FindTouch(*grabbedBy);
+        if (touch && touch->State != Touch::Phase::Ended)
+            holder = touch->Position;
+    }
+    if (grabbedBy && !holder)
+        release();
+    if (!grabbedBy && Shown())
+    {
+        for (int i = 0; i < Input::TouchCount() && !grabbedBy; i++)
+        {
+            const Touch& touch = Input::GetTouch(i);
+            if (touch.State == Touch::Phase::Began && !Input::TouchClaimed(touch.Id) &&
+                inside(touch.Position))
+            {
+                grabbedBy = touch.Id;
+                holder = touch.Position;
+                Input::ClaimTouch(touch.Id);
+            }
+        }
+        if (!grabbedBy && !TouchOnly && Input::GetPointer() && inside(Input::PointerPosition()))
+        {
+            grabbedBy = MOUSE;
+            holder = Input::PointerPosition();
+        }
+    }
+    if (!grabbedBy)
         return;
+    // Screen y grows downwards; the stick's vertical reading is positive upwards.
+    const Vec2 offset{holder->x - centre.x, centre.y - holder->y};
+    const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y);
     // A finger beyond the rim holds the stick at full deflection in its direction.
-    Vec2 deflection = distance > radius ? offset * (1.0f / distance) : offset * (1.0f / radius);
-    SetValue(deflection);
+    SetValue(distance > radius ? offset * (1.0f / distance) : offset * (1.0f / radius));
     if (!AxisX.empty())
         Input::FeedAxis(AxisX, value.x);
     if (!AxisY.empty())
@@ -56,8 +115,10 @@ void UIJoystick::track()
 
 void UIJoystick::DeclareFields(FieldList<UIJoystick>& fields)
 {
-    fields.Add("Position", &UIJoystick::Position)
+    fields.Add("Anchor", &UIJoystick::Anchor)
+        .Add("Position", &UIJoystick::Position)
         .Add("Radius", &UIJoystick::Radius)
         .Add("AxisX", &UIJoystick::AxisX)
-        .Add("AxisY", &UIJoystick::AxisY);
+        .Add("AxisY", &UIJoystick::AxisY)
+        .Add("TouchOnly", &UIJoystick::TouchOnly);
 }
