@@ -55,31 +55,26 @@ void removeAndEnd(int signal)
     ::raise(signal);
 }
 
+// Looked at on every write, not once: a program may set a signal back to its default at any time.
 void installSignalHandling()
 {
-    static std::once_flag installed;
-    std::call_once(installed,
-                   []
-                   {
-                       // Beyond a file size limit the kernel sends SIGXFSZ, which would end the program
-                       // with the temporary file left behind; ignored, the write fails with EFBIG and
-                       // is reported like any other.
-                       struct sigaction current = {};
-                       if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-                           ::signal(SIGXFSZ, SIG_IGN);
-                       // Signals that end the program by default first remove the unfinished files;
-                       // a program with handlers of its own keeps them (and ends its writes itself).
-                       for (int signal : {SIGINT, SIGTERM, SIGHUP})
-                       {
-                           if (::sigaction(signal, nullptr, &current) != 0 ||
-                               (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
-                               continue;
-                           struct sigaction handler = {};
-                           handler.sa_handler = removeAndEnd;
-                           sigemptyset(&handler.sa_mask);
-                           ::sigaction(signal, &handler, nullptr);
-                       }
-                   });
+    // Beyond a file size limit the kernel sends SIGXFSZ, which would end the program with the
+    // temporary file left behind; ignored, the write fails with EFBIG and is reported like any other.
+    struct sigaction current = {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+    // Signals that end the program by default first remove the unfinished files; a program with
+    // handlers of its own keeps them (and ends its writes itself).
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction handler = {};
+        handler.sa_handler = removeAndEnd;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(signal, &handler, nullptr);
+    }
 }
 
 // Closes the descriptor and removes the temporary file unless it has been renamed into place;
@@ -186,7 +181,7 @@ void writeDirectly(const std::filesystem::path& path, const std::filesystem::pat
     if (descriptor < 0)
     {
         if (errno == ENXIO && fifo)
-            fail(path, "it is a pipe that nobody reads", ENXIO, "nothing was written");
+            fail(path, "it is a pipe that nobody reads", 0, "nothing was written");
         fail(path, "opening it", errno, "nothing was written");
     }
     if (fifo)
