@@ -56,7 +56,9 @@ public:
                       return refusal;
                   return std::string();
               },
-              kind == Kind::Whole ? "INT" : "NUMBER")
+              // The range as --help shows it after the type: ">= 0", "in [1 - 8]", "in (0 - 1]".
+              !max ? (minExcluded ? "> " : ">= ") + fmt::format("{}", min)
+                   : (minExcluded ? "in (" : "in [") + fmt::format("{} - {}]", min, *max))
     {
     }
 };
