@@ -6,7 +6,8 @@
 #                       frames along the way) and out/city.glb (the generated city) and prints
 #                       statistics
 #   ./run.sh ARGS...    any other arguments go to the game program (try --help)
-# The city tool wfc-solve is built separately (cmake --build build --target wfc-solve).
+# Only the game program is built here; the tools (wfc-solve, block-kit, catalogue-builder, render-demo)
+# are built with cmake --build build --target NAME (see the README).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 echo "Building the game program (the first build takes a few minutes)..."

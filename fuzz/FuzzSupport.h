@@ -5,8 +5,11 @@
 
 #include "engine/core/Log.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,18 +18,44 @@
 
 namespace Fuzz
 {
-// One folder per process, so parallel fuzzing jobs do not share files.
+// The folders of fuzzing processes that have ended (a crash ends one without its exit handlers).
+inline void RemoveFoldersOfEndedProcesses(const std::filesystem::path& base)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error))
+    {
+        const std::string name = entry.path().filename().string();
+        const std::string digits = name.starts_with("ec-fuzz-") ? name.substr(8) : std::string();
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(digits));
+        if (owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// One folder per process, so parallel fuzzing jobs do not share files; removed when the process
+// exits, and by a later process when this one crashed.
 inline const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = []
+    // Never destroyed: the exit handler below runs after the static destructors.
+    static const std::filesystem::path* folder = []
     {
         std::filesystem::path base =
             std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::filesystem::path path = base / ("ec-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
+        RemoveFoldersOfEndedProcesses(base);
+        auto* path = new std::filesystem::path(base / ("ec-fuzz-" + std::to_string(getpid())));
+        std::filesystem::create_directories(*path);
+        std::atexit(
+            []
+            {
+                std::error_code error;
+                std::filesystem::remove_all(Folder(), error);
+            });
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 // Writes the input as a file of that name in the folder and returns its path.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
+#include <stdexcept>
 
 namespace
 {
@@ -119,7 +120,14 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
         sheet.WritePng(sheetFile.string());
     }
     std::string exported;
-    if (!cityFile.empty() && map && map->Initialized())
+    if (!cityFile.empty() && !(map && map->Initialized()))
+        throw std::runtime_error(cityFile.string() + ": cannot export the city: " +
+                                 (!scene       ? std::string("no scene is running at the end")
+                                  : !generator ? "the scene '" + scene->Name + "' has no city"
+                                               : "the city of scene '" + scene->Name +
+                                                     "' has no map (its catalogue did not load)") +
+                                 "; nothing was written");
+    if (!cityFile.empty())
     {
         std::vector<Vec3i> chunks = generator->GeneratedChunks();
         const int cs = generator->ChunkSize;

@@ -38,7 +38,8 @@ public:
     // when the frame belongs on the sheet.
     void AfterDraw(Scene& scene, long frame, int width, int height);
     // Stops the generator, writes the files and prints the statistics to standard output. Throws
-    // std::runtime_error naming a file that cannot be written.
+    // std::runtime_error naming a file that cannot be written, or the glTF file when the scene has
+    // no city to export.
     void Finish(Scene* scene, const std::filesystem::path& assetsRoot);
 
 private:

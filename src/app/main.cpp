@@ -2,11 +2,14 @@
 
 #include "FlightRecorder.h"
 #include "SceneView.h"
+#include "StopSignals.h"
 #include "app/GameComponents.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberValidator.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneError.h"
 #include "engine/core/SeedValidator.h"
+#include "engine/core/StandardOutput.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputSettings.h"
@@ -18,6 +21,7 @@
 #include "world/GenerateMapNearPlayer.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -30,11 +34,40 @@ bool isIndex(const std::string& text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// Watches the active scene's city generator: a run whose city failed to start (a catalogue that
+// does not load) or stopped on an error cannot do what it was asked. The generator is looked up once
+// per scene, not every frame.
+class CityWatch
+{
+public:
+    // True when the scene's generator has failed.
+    bool Failed(Scene& scene)
+    {
+        // A new scene, or the generator destroyed (a restart may build the scene at the same place).
+        if (&scene != watched || (found && !generator))
+        {
+            watched = &scene;
+            GenerateMapNearPlayer* lookedUp = scene.FindObjectOfType<GenerateMapNearPlayer>();
+            generator = ComponentHandle<GenerateMapNearPlayer>(lookedUp);
+            found = lookedUp != nullptr;
+        }
+        return generator && generator->GetState() == GenerateMapNearPlayer::State::Failed;
+    }
+
+private:
+    Scene* watched = nullptr;
+    ComponentHandle<GenerateMapNearPlayer> generator;
+    bool found = false;
+};
+
+int run(int argc, char** argv)
 {
     CLI::App app{"Endless City: runs a scene of the game's scene list."};
+    app.footer("Exit status: 0 when the run ended by itself, by --frames or by closing the window; 1 when "
+               "the scene, its city or an output failed; 2 for a bad command line; 130 after SIGINT "
+               "(Ctrl-C) and 143 after SIGTERM, which end the run like closing the window: the frame "
+               "loop stops, the city generator is stopped and every output asked for is written.");
     std::string sceneArgument = "0";
     bool headless = false;
     long frames = -1;
@@ -54,11 +87,11 @@ int main(int argc, char** argv)
     app.add_flag("--headless", headless,
                  "Run without a window, drawing into an offscreen surface (default: a window)");
     app.add_option("--frames", frames, "Stop after this many frames (default: until the game quits)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NumberValidator(NumberValidator::Kind::Whole, 0));
     app.add_option("--input-script", inputScript, "Drive input from this input script (JSON timeline)")
         ->check(CLI::ExistingFile);
     app.add_option("--fixed-dt", fixedDt, "Give every frame this duration in seconds (reproducible runs)")
-        ->check(CLI::PositiveNumber);
+        ->check(NumberValidator(NumberValidator::Kind::Real, 0, 1, true));
     app.add_option("--seed", seed, "Seed for the engine's random generator")
         ->check(SeedValidator(UINT32_MAX));
     app.add_option("--log-level", logLevel, "Lowest level printed: info, warning, error or off")
@@ -77,7 +110,15 @@ int main(int argc, char** argv)
     app.add_option("--export-glb", cityGlb, "At the end, write the generated city to this glTF (.glb) file");
     app.add_flag("--city-stats", cityStatistics,
                  "At the end, print the city's statistics (chunks, blocks, chunk and frame times)");
-    CLI11_PARSE(app, argc, argv);
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // --help is a ParseError too, whose code is 0.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
 
     LogLevel level;
     if (!Log::ParseLevel(logLevel, level))
@@ -100,13 +141,10 @@ int main(int argc, char** argv)
     int every = 0;
     if (!screenshotEvery.empty())
     {
-        try
-        {
-            every = std::stoi(screenshotEvery[0]);
-        }
-        catch (const std::exception&)
-        {
-        }
+        const std::string& text = screenshotEvery[0];
+        auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), every);
+        if (error != std::errc() || stop != text.data() + text.size())
+            every = 0;
         if (every < 1)
         {
             std::fprintf(stderr,
@@ -116,6 +154,7 @@ int main(int argc, char** argv)
         }
     }
 
+    StopSignals::Install();
     std::unique_ptr<SceneView> view;
     try
     {
@@ -163,11 +202,20 @@ int main(int argc, char** argv)
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);
-    engine.DrawHook = [&view, &engine](Scene& scene)
+    CityWatch city;
+    std::string cityFailure;
+    engine.DrawHook = [&view, &engine, &city, &cityFailure](Scene& scene)
     {
         view->Draw(scene);
         // A run that was asked for screenshots and cannot write them has failed.
         if (!view->Failure().empty())
+            engine.Quit();
+        if (cityFailure.empty() && city.Failed(scene))
+        {
+            cityFailure = "the city of scene '" + scene.Name + "' is not generated (the error is above)";
+            engine.Quit();
+        }
+        if (StopSignals::Received() != 0)
             engine.Quit();
     };
     if (seed)
@@ -203,6 +251,9 @@ int main(int argc, char** argv)
     if (frames < 0 && inputScript.empty())
         Log::Warning("Running until the game quits: no --frames and no input script were given.");
     long ran = engine.Run(frames);
+    if (StopSignals::Received() != 0)
+        Log::Info("Stopping on signal " + std::to_string(StopSignals::Received()) + " after " +
+                  std::to_string(ran) + " frames.");
     if (!view->Failure().empty())
     {
         Log::Error(view->Failure());
@@ -219,8 +270,19 @@ int main(int argc, char** argv)
         Log::Error(error.what());
         return 1;
     }
+    if (!cityFailure.empty())
+    {
+        Log::Error(cityFailure);
+        return 1;
+    }
     Scene* scene = engine.ActiveScene();
     Log::Info("Ran " + std::to_string(ran) + " frames; the scene at the end was '" +
               (scene ? scene->Name : "") + "'.");
-    return 0;
+    return StopSignals::ExitStatus(0);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return StandardOutput::Finish("endless-city", run(argc, argv));
 }

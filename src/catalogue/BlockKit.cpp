@@ -83,7 +83,7 @@ const char* BlockKit::FaceName(int direction)
 BlockKit BlockKit::Load(const std::filesystem::path& path, const std::filesystem::path& assetsRoot)
 {
     BlockKit kit;
-    kit.label = path.filename().string();
+    kit.label = path.string();
     const std::string& label = kit.label;
     Json document;
     try

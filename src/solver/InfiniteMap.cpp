@@ -118,23 +118,11 @@ bool InfiniteMap::IsOutsideOfRangeLimit(Vec3i position) const
 
 void InfiniteMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)
 {
-    using Direction = BoundaryConstraint::ConstraintDirection;
-    static constexpr int UP_FACES[] = {Orientations::UP};
-    static constexpr int DOWN_FACES[] = {Orientations::DOWN};
     for (size_t i = 0; i < constraints.size(); i++)
     {
         const BoundaryConstraint& constraint = constraints[i];
-        int y = constraint.RelativeY < 0 ? Height + constraint.RelativeY : constraint.RelativeY;
-        if (y < 0 || y >= Height)
-            throw std::out_of_range(
-                fmt::format("Boundary constraint {} addresses layer {} (RelativeY {}), but the "
-                            "map has layers 0 to {}.",
-                            i, y, constraint.RelativeY, Height - 1));
-        std::span<const int> faces = constraint.Direction == Direction::Up ? std::span<const int>(UP_FACES)
-                                     : constraint.Direction == Direction::Down
-                                         ? std::span<const int>(DOWN_FACES)
-                                         : Orientations::HorizontalDirections;
-        for (int face : faces)
+        const int y = constraint.Layer(Height, i);
+        for (int face : constraint.Faces())
         {
             Slot* slot = defaultColumn.GetSlot({0, y, 0});
             if (constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector)

@@ -1,7 +1,5 @@
 #include "solver/TilingMap.h"
 
-#include "catalogue/Orientations.h"
-
 #include <cassert>
 
 TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const Module> catalogue, Edges edges)
@@ -38,22 +36,21 @@ SlotSequence TilingMap::GetAllSlots()
 
 void TilingMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)
 {
-    using Direction = BoundaryConstraint::ConstraintDirection;
-    for (const BoundaryConstraint& constraint : constraints)
+    // Like the endless map: each constraint holds on every slot of its layer, on the faces its
+    // direction names (the top, the bottom or all four sides).
+    for (size_t i = 0; i < constraints.size(); i++)
     {
-        if (constraint.Direction == Direction::Horizontal)
-            continue;
-        const bool up = constraint.Direction == Direction::Up;
-        const int y = up ? Size.y - 1 : 0;
-        const int face = up ? Orientations::UP : Orientations::DOWN;
-        for (int x = 0; x < Size.x; x++)
-            for (int z = 0; z < Size.z; z++)
-            {
-                Slot* slot = at(x, y, z);
-                if (constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector)
-                    slot->EnforceConnector(face, constraint.Connector);
-                else
-                    slot->ExcludeConnector(face, constraint.Connector);
-            }
+        const BoundaryConstraint& constraint = constraints[i];
+        const int y = constraint.Layer(Size.y, i);
+        for (int face : constraint.Faces())
+            for (int x = 0; x < Size.x; x++)
+                for (int z = 0; z < Size.z; z++)
+                {
+                    Slot* slot = at(x, y, z);
+                    if (constraint.Mode == BoundaryConstraint::ConstraintMode::EnforceConnector)
+                        slot->EnforceConnector(face, constraint.Connector);
+                    else
+                        slot->ExcludeConnector(face, constraint.Connector);
+                }
     }
 }

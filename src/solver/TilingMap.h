@@ -40,7 +40,9 @@ public:
     Slot* GetSlot(Vec3i position) override;
     // Every slot once: x outermost, then y, then z innermost.
     SlotSequence GetAllSlots() override;
-    // Applies Up constraints to the top layer and Down constraints to the bottom layer.
+    // Applies each constraint to every slot of its layer (RelativeY, negative from the top) on the
+    // faces its direction names. Throws std::out_of_range for a layer the box does not have, or
+    // CollapseFailedException when a slot is left without candidates.
     void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) override;
 
 private:

@@ -125,14 +125,17 @@ TEST(BlockKit, RefusesBadCollectionsNamingThePlace)
         Json collection = shippedCollection();
         c.Change(collection);
         TestCatalogue::TempDir dir;
+        const std::filesystem::path path = dir.Write("collection.json", collection.dump());
         try
         {
-            BlockKit::Load(dir.Write("collection.json", collection.dump()), ASSETS);
+            BlockKit::Load(path, ASSETS);
             ADD_FAILURE() << c.What << ": accepted";
         }
         catch (const CatalogueError& error)
         {
-            EXPECT_EQ(std::string(error.what()).rfind(c.Message, 0), 0u) << c.What << ": " << error.what();
+            // The message names the file by the path it was read from.
+            const std::string expected = (path.parent_path() / c.Message).string();
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << c.What << ": " << error.what();
         }
     }
     // Text the JSON library itself cannot hold.
@@ -145,14 +148,16 @@ TEST(BlockKit, RefusesBadCollectionsNamingThePlace)
     for (const auto& [text, message] : texts)
     {
         TestCatalogue::TempDir dir;
+        const std::filesystem::path path = dir.Write("collection.json", text);
         try
         {
-            BlockKit::Load(dir.Write("collection.json", text), ASSETS);
+            BlockKit::Load(path, ASSETS);
             ADD_FAILURE() << message << ": accepted";
         }
         catch (const CatalogueError& error)
         {
-            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind((path.parent_path() / message).string(), 0), 0u)
+                << error.what();
         }
     }
 }

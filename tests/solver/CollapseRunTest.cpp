@@ -185,7 +185,8 @@ TEST(CollapseRun, TownStacksInOrder)
     auto catalogue = MakeTownCatalogue();
     TilingMap map({4, 5, 4}, 11);
     const BoundaryConstraint constraints[] = {
-        {.Direction = BoundaryConstraint::ConstraintDirection::Up,
+        {.RelativeY = -1,
+         .Direction = BoundaryConstraint::ConstraintDirection::Up,
          .Mode = BoundaryConstraint::ConstraintMode::EnforceConnector,
          .Connector = 0},
         {.Direction = BoundaryConstraint::ConstraintDirection::Down,

@@ -5,6 +5,7 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
 #include "solver/CollapseFailedException.h"
+#include "solver/InfiniteMap.h"
 #include "solver/SolverError.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST(TilingMap, TopConstraintPropagatesBeforeReturning)
     auto catalogue = MakeTownCatalogue();
     TilingMap map({2, 3, 2}, 1);
     const Constraint constraints[] = {
-        {.RelativeY = 0, .Direction = Direction::Up, .Mode = Mode::ExcludeConnector, .Connector = 0}};
+        {.RelativeY = -1, .Direction = Direction::Up, .Mode = Mode::ExcludeConnector, .Connector = 0}};
     map.ApplyBoundaryConstraints(constraints);
     EXPECT_FALSE(map.RemovalQueue().Any());
     for (int x = 0; x < 2; x++)
@@ -106,8 +107,8 @@ TEST(TilingMap, AConstraintThatEmptiesASlotStopsTheRest)
     auto catalogue = MakeTownCatalogue();
     TilingMap map({2, 2, 1}, 1);
     const Constraint constraints[] = {
-        {.Direction = Direction::Up, .Mode = Mode::EnforceConnector, .Connector = 7},
-        {.Direction = Direction::Down, .Mode = Mode::EnforceConnector, .Connector = 3},
+        {.RelativeY = -1, .Direction = Direction::Up, .Mode = Mode::EnforceConnector, .Connector = 7},
+        {.RelativeY = 0, .Direction = Direction::Down, .Mode = Mode::EnforceConnector, .Connector = 3},
     };
     try
     {
@@ -120,6 +121,80 @@ TEST(TilingMap, AConstraintThatEmptiesASlotStopsTheRest)
     }
     EXPECT_TRUE(map.GetSlot({0, 0, 0})->Modules().Contains(AIR)) << "the bottom constraint never ran";
 }
+
+// A box applies each constraint on the layer it names and the faces its direction names, or refuses
+// it, exactly as the endless map does: a box one slot wide must end with the same candidates per
+// layer as the endless map's default column.
+TEST(TilingMap, AppliesOrRefusesEveryConstraintAsTheEndlessMapDoes)
+{
+    auto catalogue = MakeTownCatalogue();
+    struct Case
+    {
+        const char* What;
+        Constraint Applied;
+        const char* Refusal; // the start of the refusal, or null when it applies
+    };
+    const Case cases[] = {
+        {"top of the top layer", {.RelativeY = -1, .Direction = Direction::Up, .Connector = 0}, nullptr},
+        {"top of the bottom layer", {.RelativeY = 0, .Direction = Direction::Up, .Connector = 2}, nullptr},
+        {"bottom of the middle layer",
+         {.RelativeY = 1, .Direction = Direction::Down, .Mode = Mode::ExcludeConnector, .Connector = 2},
+         nullptr},
+        {"sides of a layer", {.RelativeY = -2, .Direction = Direction::Horizontal, .Connector = 0}, nullptr},
+        {"sides no block shows",
+         {.RelativeY = 1, .Direction = Direction::Horizontal, .Mode = Mode::ExcludeConnector, .Connector = 0},
+         "failed"},
+        {"a layer above the map",
+         {.RelativeY = 99, .Direction = Direction::Up, .Connector = 1},
+         "Boundary constraint 0 addresses layer 99 (RelativeY 99), but the map has layers 0 to 2."},
+        {"a layer below the map",
+         {.RelativeY = -4, .Direction = Direction::Down, .Connector = 1},
+         "Boundary constraint 0 addresses layer -1 (RelativeY -4)"},
+    };
+    auto outcome = [](AbstractMap& map, const Constraint& constraint)
+    {
+        try
+        {
+            map.ApplyBoundaryConstraints(std::span<const Constraint>(&constraint, 1));
+            return std::string();
+        }
+        catch (const CollapseFailedException&)
+        {
+            return std::string("failed");
+        }
+        catch (const std::out_of_range& error)
+        {
+            return std::string(error.what());
+        }
+    };
+    for (const Case& c : cases)
+    {
+        TilingMap box({1, 3, 1}, 1);
+        InfiniteMap endless(3, 1);
+        const std::string boxOutcome = outcome(box, c.Applied);
+        EXPECT_EQ(boxOutcome, outcome(endless, c.Applied)) << c.What;
+        if (c.Refusal)
+        {
+            EXPECT_EQ(boxOutcome.rfind(c.Refusal, 0), 0u) << c.What << ": " << boxOutcome;
+            continue;
+        }
+        EXPECT_EQ(boxOutcome, "") << c.What;
+        for (int y = 0; y < 3; y++)
+            EXPECT_EQ(box.GetSlot({0, y, 0})->Modules().Count(), endless.GetDefaultSlot(y)->Modules().Count())
+                << c.What << ", layer " << y;
+    }
+    // A wider box constrains every slot of the layer.
+    TilingMap wide({3, 3, 2}, 1);
+    const Constraint middle[] = {{.RelativeY = 1, .Direction = Direction::Up, .Connector = 2}};
+    wide.ApplyBoundaryConstraints(middle);
+    for (Slot* slot : wide.GetAllSlots())
+        if (slot->Position.y == 1)
+        {
+            EXPECT_EQ(slot->Modules().Count(), 2) << slot->Position.ToString() << " keeps Wall and Ground";
+            EXPECT_FALSE(slot->Modules().Contains(ROOF)) << slot->Position.ToString();
+        }
+}
+
 // A map one cell wide wraps each slot onto itself. With blocks that never fit themselves sideways
 // (plain faces fit only flipped ones), such a map has no legal layout and the run must say so
 // rather than report a slot beside itself that the neighbour sets forbid.

@@ -1,6 +1,6 @@
 #!/bin/sh
-# keeps-old-file.sh OUTPUT COMMAND...: runs COMMAND under a file size limit of 4 KB with OUTPUT
-# holding an old file. Passes when the command fails (a non-zero exit, not a signal), OUTPUT still
+# keeps-old-file.sh OUTPUT COMMAND...: runs COMMAND under a file size limit of 4 KB (or
+# KEEPS_OLD_FILE_LIMIT_KB) with OUTPUT holding an old file. Passes when the command fails (a non-zero exit, not a signal), OUTPUT still
 # holds the old bytes and no temporary file is left beside it.
 set -u
 output=$1
@@ -9,7 +9,7 @@ folder=$(dirname "$output")
 mkdir -p "$folder"
 find "$folder" -name ".$(basename "$output").*" -delete
 printf 'old file\n' > "$output"
-(ulimit -f 8; exec "$@")
+(ulimit -f $((${KEEPS_OLD_FILE_LIMIT_KB:-4} * 2)); exec "$@")
 status=$?
 if [ "$status" -eq 0 ]; then
   echo "keeps-old-file: the command reported success"

@@ -10,6 +10,8 @@
 // joint covers between neighbouring walls reach across with single triangle corners only.
 
 #include "catalogue/BoxMeshBuilder.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/StandardOutput.h"
 #include "engine/mesh/MeshFile.h"
 
 #include <CLI/CLI.hpp>
@@ -18,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -856,9 +857,7 @@ std::vector<Prototype> kit()
 }
 
 const char* FACE_NAMES[6] = {"Left", "Down", "Back", "Right", "Up", "Forward"};
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App app{"Writes the city's block kit: an OBJ mesh per block type and the prototype collection file "
                  "(collection.json) that the catalogue builder reads."};
@@ -902,10 +901,7 @@ int main(int argc, char** argv)
                  {{{"RelativeY", 0}, {"Direction", "Down"}, {"Mode", "Enforce"}, {"Face", "Street.Down"}},
                   {{"RelativeY", -1}, {"Direction", "Up"}, {"Mode", "Enforce"}, {"Face", "Air.Up"}}})},
             {"Prototypes", prototypes}};
-        std::ofstream file(std::filesystem::path(out) / "collection.json");
-        file << collection.dump(2) << "\n";
-        if (!file)
-            throw std::runtime_error(out + "/collection.json: cannot be written");
+        WriteFileAtomically(std::filesystem::path(out) / "collection.json", collection.dump(2) + "\n");
         std::printf("block-kit: wrote %zu prototypes to %s\n", prototypes.size(), out.c_str());
     }
     catch (const std::exception& error)
@@ -914,4 +910,10 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return StandardOutput::Finish("block-kit", run(argc, argv));
 }

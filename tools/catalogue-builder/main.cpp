@@ -12,6 +12,7 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
 #include "engine/core/SeedValidator.h"
+#include "engine/core/StandardOutput.h"
 #include "engine/scene/SceneObject.h"
 #include "solver/BoundaryConstraintError.h"
 #include "solver/InfiniteMap.h"
@@ -258,9 +259,8 @@ int preview(const std::string& collectionPath, const std::string& name, const st
     fmt::print("Wrote {}\n", out);
     return 0;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App app{
         "Builds the module catalogue from the block kit: guesses the face connectors from the meshes, "
@@ -314,4 +314,10 @@ int main(int argc, char** argv)
         fmt::print(stderr, "\ncatalogue-builder: {}\n", error.what());
         return 1;
     }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return StandardOutput::Finish("catalogue-builder", run(argc, argv));
 }

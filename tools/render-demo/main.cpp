@@ -3,6 +3,8 @@
 #include "engine/core/DebugLines.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberValidator.h"
+#include "engine/core/StandardOutput.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Ui.h"
@@ -13,12 +15,16 @@
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -138,29 +144,22 @@ int run(const Options& options)
                stats.Renderers, stats.DrawnRenderers, stats.ShadowCasters, stats.DrawCalls);
     return 0;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int start(int argc, char** argv)
 {
     CLI::App app{
         "Draws a small scene (ground, coloured cubes, a shadows-only cube) with the engine's renderer."};
     Options options;
     app.add_flag("--headless", options.Headless, "Draw offscreen through EGL, without a display");
     app.add_option("--frames", options.Frames, "Number of frames to draw (0: until the window closes)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(NumberValidator(NumberValidator::Kind::Whole, 0, INT_MAX));
     app.add_option("--width", options.Width, "Surface width in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", options.Height, "Surface height in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--screenshot", options.Screenshot, "Write the last frame to this PNG file");
-    app.add_option("--screenshot-every", options.ScreenshotEvery, "Write every K-th frame into DIR")
+    std::vector<std::string> screenshotEvery;
+    app.add_option("--screenshot-every", screenshotEvery, "Write every K-th frame into DIR (frame-NNNNN.png)")
         ->expected(2)
-        ->each(
-            [&, index = 0](const std::string& value) mutable
-            {
-                if (index++ == 0)
-                    options.ScreenshotEvery = std::stoi(value);
-                else
-                    options.ScreenshotDirectory = value;
-            });
+        ->type_name("K DIR");
     app.add_flag("--overlay", options.Overlay, "Show the statistics overlay");
     app.add_option("--shadow-map", options.ShadowMapSize, "Shadow map side in texels (0: no shadows)")
         ->check(CLI::Range(0, 8192));
@@ -169,14 +168,17 @@ int main(int argc, char** argv)
 
     if (options.Headless && options.Frames == 0)
         options.Frames = 1;
-    if (!options.ScreenshotDirectory.empty())
+    if (!screenshotEvery.empty())
     {
-        if (options.ScreenshotEvery < 1)
+        const std::string& k = screenshotEvery[0];
+        auto [stop, fault] = std::from_chars(k.data(), k.data() + k.size(), options.ScreenshotEvery);
+        if (fault != std::errc() || stop != k.data() + k.size() || options.ScreenshotEvery < 1)
         {
-            fmt::print(stderr, "render-demo: --screenshot-every: K must be at least 1, got {}\n",
-                       options.ScreenshotEvery);
-            return 1;
+            fmt::print(stderr,
+                       "render-demo: --screenshot-every K DIR needs a whole number K >= 1, not \"{}\"\n", k);
+            return 2;
         }
+        options.ScreenshotDirectory = screenshotEvery[1];
         std::error_code error;
         std::filesystem::create_directories(options.ScreenshotDirectory, error);
         if (error)
@@ -195,4 +197,10 @@ int main(int argc, char** argv)
         fmt::print(stderr, "render-demo: {}\n", error.what());
         return 1;
     }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return StandardOutput::Finish("render-demo", start(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/ModuleData.h"
 #include "catalogue/ModulePrototype.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/math/Quat.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Material.h"
@@ -221,10 +222,7 @@ void CityPictures::WriteLayout(const std::vector<Block>& blocks, const std::stri
             nlohmann::json::array({block.Position.x, block.Position.y, block.Position.z, block.Placed->Name})
                 .dump() +
             "\n";
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file)
-        throw std::runtime_error(fmt::format("{}: cannot be written", path));
+    WriteFileAtomically(path, text);
 }
 
 std::vector<CityPictures::Block> CityPictures::ReadLayout(const ModuleData& catalogue,

@@ -52,7 +52,8 @@ public:
     // Throws std::runtime_error naming the file for an unwritable picture or a missing driver.
     static void Write(AbstractMap& map, Vec3i lo, Vec3i hi, const std::string& path, uint64_t paletteSeed,
                       int width = 1800, int height = 600);
-    // Writes the blocks as JSON lines of [x, y, z, "module name"], which ReadLayout reads back.
+    // Writes the blocks as JSON lines of [x, y, z, "module name"], which ReadLayout reads back,
+    // through the atomic writer. Throws std::runtime_error naming the file when it cannot be written.
     static void WriteLayout(const std::vector<Block>& blocks, const std::string& path);
     // Reads a layout file against the catalogue's modules. Throws std::runtime_error naming the
     // file, the line and the fault (unreadable, malformed, unknown module).

@@ -8,7 +8,9 @@
 #include "catalogue/ModulePrototype.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessMemory.h"
 #include "engine/core/SeedValidator.h"
+#include "engine/core/StandardOutput.h"
 #include "engine/scene/SceneObject.h"
 #include "export/GltfExport.h"
 #include "solver/BoundaryConstraintError.h"
@@ -35,9 +37,43 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 // A box's sides and slot count are bounded so that sizes, centres and range limits stay far from
-// the int range and the slots fit in memory (about 300 bytes each).
+// the int range; the memory the slots need is checked against the machine's once the catalogue is
+// read.
 constexpr int MAX_BOX_SIDE = 65536;
 constexpr int64_t MAX_BOX_SLOTS = 1 << 24;
+// Bytes a generated slot holds, measured as the growth of the resident memory between boxes of
+// 6 144 and 55 296 slots (2.48 KB a slot with the shipped catalogue's 157 modules, 2.50 KB a
+// created slot of the endless map): a neighbour count per module and direction, and the rest.
+constexpr double SLOT_BYTES = 600.0;
+constexpr double SLOT_BYTES_PER_MODULE = 6 * sizeof(int16_t);
+// The share of the available memory a box may take.
+constexpr double MEMORY_SHARE = 0.8;
+
+// The slots a --box run creates: a tiling map holds the box; the endless map creates every slot
+// within its range limit (a cylinder of radius max(X, Z) + 20 around the box's centre), measured to
+// within 1 % of the count it prints.
+double slotsCreated(const std::vector<int>& box, bool tiling)
+{
+    if (tiling)
+        return static_cast<double>(box[0]) * box[1] * box[2];
+    const double radius = std::max(box[0], box[2]) + 20.0;
+    return 3.14159265358979 * radius * radius * box[1];
+}
+
+// An empty text when the box fits in memory, else why not.
+std::string boxMemoryFault(const std::vector<int>& box, bool tiling, size_t modules)
+{
+    const double slots = slotsCreated(box, tiling);
+    const double perSlot = SLOT_BYTES + SLOT_BYTES_PER_MODULE * static_cast<double>(modules);
+    const double megabytes = slots * perSlot / (1024.0 * 1024.0);
+    const std::optional<double> available = ProcessMemory::AvailableMegabytes();
+    if (!available || megabytes <= *available * MEMORY_SHARE)
+        return {};
+    return fmt::format("--box {} {} {} needs about {:.1f} GB of memory ({:.0f} slots of about {:.0f} bytes "
+                       "with {} modules), more than this machine can spare ({:.1f} GB available)",
+                       box[0], box[1], box[2], megabytes / 1024.0, slots, perSlot, modules,
+                       *available / 1024.0);
+}
 
 // The faces a constraint speaks of, for the check that some block shows its connector there.
 bool someFaceHas(const ModuleData& catalogue, const BoundaryConstraint& constraint)
@@ -102,9 +138,7 @@ void printLayers(AbstractMap& map, Vec3i lo, Vec3i hi,
         }
     }
 }
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App app{"Loads a module catalogue and generates a region of the city with the constraint solver, "
                  "then prints statistics and a text picture of every layer."};
@@ -198,6 +232,12 @@ int main(int argc, char** argv)
         fmt::print(stderr, "wfc-solve: {}\n", error.what());
         return 1;
     }
+    if (!box.empty())
+        if (std::string fault = boxMemoryFault(box, tiling, catalogue->Modules.size()); !fault.empty())
+        {
+            fmt::print(stderr, "wfc-solve: {}\n", fault);
+            return 2;
+        }
     for (size_t i = 0; i < constraints.size(); i++)
         if (!someFaceHas(*catalogue, constraints[i]))
         {
@@ -331,4 +371,10 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return StandardOutput::Finish("wfc-solve", run(argc, argv));
 }

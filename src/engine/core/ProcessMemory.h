@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // What the running process holds in memory, for statistics and benchmarks. Any thread.
 class ProcessMemory
 {
@@ -7,4 +9,8 @@ public:
     // The resident set size in megabytes (2^20 bytes), read from /proc/self/statm; 0 where that
     // cannot be read (not Linux).
     static double ResidentMegabytes();
+    // The memory the system could give the process without swapping, in megabytes: MemAvailable
+    // of /proc/meminfo, lowered to the address space limit (RLIMIT_AS) when one is set; nothing
+    // where neither can be read.
+    static std::optional<double> AvailableMegabytes();
 };
