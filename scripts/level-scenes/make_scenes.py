@@ -233,9 +233,10 @@ def two_player():
         solid("Lane Divider", [0, 0.3, -1], [0.3, 0.6, 14], [0.9, 0.9, 0.9]),
         *walls(9, -12, 18, height=1, color=(0.6, 0.6, 0.65)),
         player("Blue", pos=(-3, 0.5, -10), color=(0.2, 0.4, 1.0), keys=(D, A, W, S), pad_index=0, jump=None,
-               joystick="Canvas/Left Stick"),
+               joystick="Canvas/Left Stick", arrows=False),
         player("Orange", pos=(3, 0.5, -10), color=(1.0, 0.55, 0.1), kind="MoveOneButton",
-               keys=(RIGHT, LEFT, UP, DOWN), pad_index=1, jump=None, joystick="Canvas/Right Stick"),
+               keys=(RIGHT, LEFT, UP, DOWN), pad_index=1, jump=None, joystick="Canvas/Right Stick",
+               arrows=False),
         *rollers,
         goal("Finish", [0, 0.5, 16], {"type": "LoadLevelOnCollision", "strTag": "Player",
                                       "strSceneName": "Main Menu"}, color=(1, 1, 1), size=(16, 1, 0.6)),
@@ -356,8 +357,7 @@ def tutorial():
 def main_menu():
     ops = [("Level 1", "Level_1"), ("Tutorial", "Tutorial"), ("Level 2", "level_2"), ("Zombies", "Zombies"),
            ("Level 3", "level_3"), ("Level 4", "level_4"), ("Two Player", "TwoPlayer"), ("Level 5", "level5"),
-           ("Map 2 Level 5", "mape2levelfive"), ("Endless City", "EndlessCity"), ("Title Screen", "MainMenu"),
-           ("Quit", "QuitGame")]
+           ("Map 2 Level 5", "mape2levelfive"), ("Endless City", "EndlessCity"), ("Quit", "QuitGame")]
     buttons = []
     for i, (label, op) in enumerate(ops):
         col, row = divmod(i, 6)

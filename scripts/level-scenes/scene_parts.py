@@ -73,7 +73,8 @@ def push(kind, force, pos_key, neg_key, joystick=None):
 
 def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, kind="AddPlayerControlledVelocity",
            keys=(D, A, W, S), pad_index=0, jump=SPACE, force=0.5, extra=None, joystick=None,
-           jump_kind="AddPlayerControlledVelocity"):
+           jump_kind="AddPlayerControlledVelocity", arrows=True):
+    """A box the keys push; with arrows, the arrow keys push it as WASD does."""
     right, left, fwd, back = keys
     comps = [
         {"type": "PhysicsBody", "Mass": 1, "FreezeRotation": True, "LinearDamping": 0.95, "Friction": 0.2},
@@ -84,6 +85,8 @@ def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, 
         push(kind, [force, 0, 0], pad(pad_index, PAD_RIGHT), pad(pad_index, PAD_LEFT)),
         push(kind, [0, 0, force], pad(pad_index, PAD_UP), pad(pad_index, PAD_DOWN)),
     ]
+    if arrows:
+        comps += [push(kind, [force, 0, 0], RIGHT, LEFT), push(kind, [0, 0, force], UP, DOWN)]
     if jump:
         comps.append(push(jump_kind, [0, 0.45, 0], jump, 0))
     comps.append({"type": "PlayerHealthManager", "StartingHealth": health, "FlathLength": 0.25})

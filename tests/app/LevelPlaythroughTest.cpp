@@ -1,9 +1,10 @@
 #include "app/GameComponents.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/Animator.h"
 #include "engine/ui/UIButton.h"
 #include "gameplay/Demo_switch.h"
@@ -33,8 +34,9 @@ class LevelPlaythroughTest : public ::testing::Test
 protected:
     LevelPlaythroughTest() { RegisterGameComponents(); }
 
-    // Plays scene from its start with the script (none: no input) until another scene (or a fresh
-    // copy of it) replaces it, or maxFrames pass. watch sees the played scene after every frame.
+    // Plays scene from its start with the script (a file of playthroughs/, or the script's own
+    // text when it starts with '{'; none: no input) until another scene (or a fresh copy of it)
+    // replaces it, or maxFrames pass. watch sees the played scene after every frame.
     Outcome Play(const std::string& scene, const std::string& script, long maxFrames,
                  const std::function<void(Scene&)>& watch = {})
     {
@@ -42,7 +44,10 @@ protected:
         engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
         Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
         Random::InitState(1);
-        if (!script.empty())
+        if (!script.empty() && script[0] == '{')
+            engine->SetInputSource(
+                std::make_unique<InputScript>(InputScript::Parse(script, "inline script")));
+        else if (!script.empty())
             engine->SetInputSource(std::make_unique<InputScript>(InputScript::Load(PLAYTHROUGHS + script)));
         engine->StartScene(scene);
         engine->ActiveScene()->CreateObject("Playthrough Marker");
@@ -212,11 +217,37 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
     EXPECT_GT(night.EnemiesRemoved, 0);
 }
 
+TEST_F(LevelPlaythroughTest, ArrowKeysPushThePlayerAsWasdDo)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"w", "up"}, {"s", "down"}, {"a", "left"}, {"d", "right"}};
+    auto travel = [&](const char* key)
+    {
+        Vec3 start, end;
+        Play("Level 1", std::string(R"({"events": [{"frame": 0, "keyDown": ")") + key + R"("}]})", 50,
+             [&](Scene& scene)
+             {
+                 end = scene.Find("Player")->WorldPosition();
+                 if (Time::FrameCount() == 1)
+                     start = end;
+             });
+        return end - start;
+    };
+    for (auto [letter, arrow] : keys)
+    {
+        SCOPED_TRACE(arrow);
+        Vec3 byLetter = travel(letter), byArrow = travel(arrow);
+        EXPECT_GT(byArrow.Length(), 1.0f);
+        EXPECT_NEAR(byArrow.x, byLetter.x, 0.01f);
+        EXPECT_NEAR(byArrow.z, byLetter.z, 0.01f);
+    }
+}
+
 TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
 {
-    const std::pair<const char*, int> buttons[] = {
-        {"Level 1", 1}, {"Tutorial", 2},   {"Level 2", 3}, {"Zombies", 4},        {"Level 3", 5},
-        {"Level 4", 7}, {"Two Player", 8}, {"Level 5", 9}, {"Map 2 Level 5", 10}, {"Title Screen", 0}};
+    const std::pair<const char*, int> buttons[] = {{"Level 1", 1},    {"Tutorial", 2}, {"Level 2", 3},
+                                                   {"Zombies", 4},    {"Level 3", 5},  {"Level 4", 7},
+                                                   {"Two Player", 8}, {"Level 5", 9},  {"Map 2 Level 5", 10}};
     for (auto [label, index] : buttons)
     {
         SCOPED_TRACE(label);
@@ -266,6 +297,7 @@ TEST_F(LevelPlaythroughTest, MenuIsPlayableWithKeyboardAndGamepad)
         {"tab, shift-tab and space", "menu-tab.json", 4},
         {"stick and the A button", "menu-gamepad.json", 2},
         {"d-pad and start", "menu-dpad.json", 5},
+        {"across the columns and back round", "menu-columns.json", 9},
     };
     for (const Case& c : cases)
     {
