@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         ->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "Seed for the engine's random generator")
         ->check(SeedValidator(UINT32_MAX));
-    app.add_option("--log-level", logLevel, "Lowest level printed: info, warning, error or off")
+    app.add_option("--log-level", logLevel, "Lowest level printed: debug, info, warning, error or off")
         ->capture_default_str();
     app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
         ->capture_default_str();
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     LogLevel level;
     if (!Log::ParseLevel(logLevel, level))
     {
-        std::fprintf(stderr, "endless-city: --log-level must be info, warning, error or off, not '%s'\n",
+        std::fprintf(stderr, "endless-city: --log-level must be debug, info, warning, error or off, not '%s'\n",
                      logLevel.c_str());
         return 2;
     }

@@ -199,11 +199,20 @@ TEST_F(CountdownTest, EveryFrameLogsTheTimeLeftAndTheTextShowsIt)
                R"({"name": "Text", "components": [{"type": "UIText"}]})"});
     log->Clear();
     Run(3);
-    auto info = log->Messages(LogLevel::Info);
-    ASSERT_EQ(info.size(), 3u);
-    EXPECT_EQ(info[0], "65.4");
-    EXPECT_EQ(info[2], fmt::format("{}", 65.5f - 0.1f - 0.1f - 0.1f));
+    // Within one shown second every frame's time is debug detail.
+    auto detail = log->Messages(LogLevel::Debug);
+    ASSERT_EQ(detail.size(), 3u);
+    EXPECT_TRUE(log->Messages(LogLevel::Info).empty());
+    EXPECT_EQ(detail[0], "65.4");
+    EXPECT_EQ(detail[2], fmt::format("{}", 65.5f - 0.1f - 0.1f - 0.1f));
     EXPECT_EQ(Find("Text")->GetComponent<UIText>()->Text, "Time left 1:06") << "whole seconds, rounded up";
+    // Crossing into the next shown second is information: one line a second at the default level.
+    log->Clear();
+    Run(10);
+    auto info = log->Messages(LogLevel::Info);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(std::ceil(std::stof(info[0])), 65.0f);
+    EXPECT_EQ(log->Messages(LogLevel::Debug).size(), 9u);
     Find("Timer")->GetComponent<CountDownTimer>()->CurrentTime = 0.15f;
     Run(1);
     EXPECT_EQ(Find("Text")->GetComponent<UIText>()->Text, "Time left 0:01");
