@@ -88,7 +88,7 @@ def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, 
     if arrows:
         comps += [push(kind, [force, 0, 0], RIGHT, LEFT), push(kind, [0, 0, force], UP, DOWN)]
     if jump:
-        comps.append(push(jump_kind, [0, 0.45, 0], jump, 0))
+        comps.append(push(jump_kind, [0, 0.7, 0], jump, 0))
     comps.append({"type": "PlayerHealthManager", "StartingHealth": health, "FlathLength": 0.25})
     if extra:
         comps += extra
@@ -120,11 +120,11 @@ def enemy(name, pos, color, speed, health, damage=10, size=0.9, extra=None):
     return e
 
 
-def bullet_template(damage=1, speed=18, life=1.2):
-    return obj("Bullet Template", [0, -50, 0], [
+def bullet_template(damage=1, speed=18, life=1.2, name="Bullet Template", size=0.3, color=(1, 0.85, 0.3)):
+    return obj(name, [0, -50, 0], [
         {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
-        {"type": "SphereCollider", "Radius": 0.25},
-        box([0.3, 0.3, 0.5], [1, 0.85, 0.3]),
+        {"type": "SphereCollider", "Radius": max(0.25, size * 0.8)},
+        box([size, size, size * 1.6], list(color)),
         {"type": "BulletControler", "Speed": speed, "LifeTime": life, "DamageToGive": damage},
     ], tag="Bullet", active=False)
 

@@ -94,15 +94,21 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
         {"Level 1", "level-1.json", "Level 2", 200, 400},
         {"Level 1", "", "Level 1", 2990, 3100},
         {"Level 1", "level-1-spikes.json", "Level 1", 300, 500},
+        // The hints followed as written: keep walking, tap SPACE at the low wall; the raised bridge
+        // holds the player at the pit until the switch has lowered it.
         {"Tutorial", "tutorial.json", "Level 1", 200, 400},
-        {"Tutorial", "tutorial-rush.json", "Tutorial", 50, 300},
+        // Holding SPACE floats over the switch; the bridge stays up and bars the way until the
+        // player goes back onto the switch.
+        {"Tutorial", "tutorial-rush.json", "Level 1", 450, 700},
         {"Level 2", "level-2.json", "Level 3", 250, 500},
         {"Zombies", "zombies.json", "Main Menu", 1990, 2100},
         {"Level 3", "level-3.json", "Level 3 Extra", 50, 200},
-        {"Level 3 Extra", "level-3-extra.json", "Level 4", 990, 1100},
-        {"Level 4", "level-4.json", "Level 5", 150, 400},
+        // Round the sweeper, onto the switch, over the bridge to the gate.
+        {"Level 3", "level-3-gate.json", "Level 4", 150, 400},
+        {"Level 3 Extra", "level-3-extra.json", "Level 4", 150, 400},
+        {"Level 4", "level-4.json", "Level 5", 250, 500},
         {"Two Player", "two-player.json", "Main Menu", 100, 300},
-        {"Level 5", "level-5.json", "Map 2 Level 5", 150, 400},
+        {"Level 5", "level-5.json", "Map 2 Level 5", 250, 600},
         {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 150, 400},
     };
     for (const PlayCase& c : cases)
@@ -113,6 +119,53 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
         EXPECT_GE(outcome.Frames, c.MinFrames);
     }
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+}
+
+TEST_F(LevelPlaythroughTest, HoldingForwardAloneFinishesNoLevel)
+{
+    // Two Player is a race: holding forward is how it is won.
+    const char* levels[] = {"Tutorial",      "Level 1", "Level 2", "Zombies",      "Level 3",
+                            "Level 3 Extra", "Level 4", "Level 5", "Map 2 Level 5"};
+    for (const char* level : levels)
+    {
+        SCOPED_TRACE(level);
+        Outcome outcome = Play(level, R"({"events": [{"frame": 0, "keyDown": "w"}]})", 600);
+        EXPECT_TRUE(outcome.EndScene.empty() || outcome.Restarted) << "ended in " << outcome.EndScene;
+    }
+}
+
+TEST_F(LevelPlaythroughTest, LevelFivesWeaponsDoWhatTheirNamesSay)
+{
+    // Walk up to the barricade, pick a weapon with E, fire with F for four seconds.
+    struct Case
+    {
+        int Presses;
+        const char* Weapon;
+        int MinDamage, MaxDamage;
+    };
+    const Case cases[] = {
+        {0, "Water Pistol", 0, 0}, {2, "Pistol", 1, 11}, {4, "Machine Gun", 12, 12}, {8, "Cannon", 12, 12}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Weapon);
+        std::string events = R"({"frame": 1, "keyDown": "w"}, {"frame": 120, "keyUp": "w"},
+                                {"frame": 120, "keyDown": "f"})";
+        for (int i = 0; i < c.Presses; i++)
+            events += R"(, {"frame": )" + std::to_string(2 + 2 * i) + R"(, "press": "e"})";
+        int health = 12;
+        bool rightWeapon = false;
+        Play("Level 5", R"({"events": [)" + events + "]}", 320,
+             [&](Scene& scene)
+             {
+                 SceneObject* barricade = scene.Find("Barricade");
+                 health = barricade ? barricade->GetComponent<EnemyHealthManager>()->CurrentHealth : 0;
+                 int index = scene.Find("Weapon Rack")->GetComponent<Demo_switch>()->sword_numd;
+                 rightWeapon = scene.Find("Weapon Rack/Weapon " + std::to_string(index) + "/" + c.Weapon);
+             });
+        EXPECT_TRUE(rightWeapon);
+        EXPECT_GE(12 - std::max(health, 0), c.MinDamage);
+        EXPECT_LE(12 - std::max(health, 0), c.MaxDamage);
+    }
 }
 
 TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
@@ -157,16 +210,16 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
          { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
     EXPECT_LT(health, 100);
 
-    // The vault: gems picked up on the way; the countdown, not the door, moved on.
+    // The vault: gems picked up on the way round to the door.
     size_t gems = 0;
-    Play("Level 3 Extra", "level-3-extra.json", 1100,
+    Play("Level 3 Extra", "level-3-extra.json", 400,
          [&](Scene& scene)
          {
              gems = 0;
              for (int i = 1; i <= 7; i++)
                  gems += scene.Find("Gem " + std::to_string(i)) != nullptr;
          });
-    EXPECT_LE(gems, 5u);
+    EXPECT_LT(gems, 7u);
 
     // Level 4: the cracked wall broke into rubble on the way.
     bool wallGone = false, rubble = false;
