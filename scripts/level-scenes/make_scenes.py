@@ -112,7 +112,8 @@ def zombies():
         solid("Barricade", [0, 0.5, 3], [4, 1, 0.6], [0.5, 0.4, 0.3]),
         obj("Survival Timer", comps=[{"type": "CountDownTimer", "StartingTime": 40, "Sceneo": 0,
                                       "countDownText": "Canvas/Time"}]),
-        hud("Zombies", "Survive until the timer ends  -  SPACE fires  -  click a zombie to smash it"),
+        hud("Zombies", "Survive until the timer ends  -  SPACE fires  -  click a zombie to smash it",
+            ending={"Survival": True, "EnemiesName": "zombies"}),
     ]
 
 
@@ -176,7 +177,8 @@ def level3extra():
         # When the lights go out the vault starts again.
         obj("Vault Timer", comps=[{"type": "CountDownTimer", "StartingTime": 20, "Sceneo": 6,
                                    "countDownText": "Canvas/Time"}]),
-        hud("Level 3 Extra: the vault", "Find the way round to the vault door before the lights go out"),
+        hud("Level 3 Extra: the vault", "Find the way round to the vault door before the lights go out",
+            ending={"TimeUpText": "The lights went out"}),
     ]
 
 
@@ -251,7 +253,7 @@ def two_player():
         goal("Finish", [0, 0.5, 16], {"type": "LoadLevelOnCollision", "strTag": "Player",
                                       "strSceneName": "Main Menu"}, color=(1, 1, 1), size=(16, 1, 0.6)),
         hud("Two Player", "Blue: WASD  -  Orange: arrows  -  first to the white line wins", player_path="Blue",
-            timer=False, extra=[
+            timer=False, ending={"Race": True}, extra=[
                 obj("Health 2", comps=[{"type": "UIText", "Text": "Health", "Position": [20, 82],
                                         "Color": [1, 0.7, 0.3]},
                                        {"type": "HealthDisplay", "Player": "Orange", "Label": "Orange"}]),

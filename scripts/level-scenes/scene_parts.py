@@ -156,8 +156,13 @@ def ground(size, color, pos=(0, -0.5, 0), name="Ground", **render):
     return solid(name, list(pos), [size[0], 1, size[1]], list(color), **render)
 
 
-def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=None):
+def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=None, ending=None):
+    """The level's interface; ending: fields of its LevelEnding, which says how the level ended in
+    the Ending text before the scene changes."""
     children = [obj("Title", comps=[{"type": "UIText", "Text": title, "Position": [20, 16], "FontSize": 28}])]
+    children.append(obj("Ending", comps=[{"type": "UIText", "Text": "", "Position": [360, 150], "FontSize": 32,
+                                          "Color": [1, 0.9, 0.35]},
+                                         dict({"type": "LevelEnding", "Banner": "Canvas/Ending"}, **(ending or {}))]))
     if player_path:
         children.append(obj("Health", comps=[{"type": "UIText", "Text": "Health", "Position": [20, 52],
                                               "Color": [1, 0.45, 0.45]},

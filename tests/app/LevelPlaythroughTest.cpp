@@ -5,8 +5,10 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/loop/Engine.h"
+#include "engine/render/RenderHandle.h"
 #include "engine/scene/Animator.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
 #include "gameplay/Demo_switch.h"
 #include "gameplay/EnemyHealthManager.h"
 #include "gameplay/PlayerHealthManager.h"
@@ -27,6 +29,8 @@ struct Outcome
     bool Restarted = false;
     long Frames = 0;        // frames until the change
     int EnemiesRemoved = 0; // enemies that were live in some frame and gone later
+    std::string Ending;     // the last ending the level showed ("" when none)
+    int BlankFrames = 0;    // frames drawn of a scene with nothing to draw
 };
 
 class LevelPlaythroughTest : public ::testing::Test
@@ -49,9 +53,17 @@ protected:
                 std::make_unique<InputScript>(InputScript::Parse(script, "inline script")));
         else if (!script.empty())
             engine->SetInputSource(std::make_unique<InputScript>(InputScript::Load(PLAYTHROUGHS + script)));
+        Outcome outcome;
+        // A frame drawn before a scene's start calls ran shows none of its objects: a blank sky.
+        engine->DrawHook = [&outcome](Scene& drawn)
+        {
+            bool anything = false;
+            for (SceneObject* root : drawn.GetRootObjects())
+                anything = anything || !RenderHandle::GetRenderers(*root).empty();
+            outcome.BlankFrames += !anything;
+        };
         engine->StartScene(scene);
         engine->ActiveScene()->CreateObject("Playthrough Marker");
-        Outcome outcome;
         std::set<SceneObject*> seenEnemies;
         std::vector<ObjectHandle> enemies;
         for (; outcome.Frames < maxFrames; outcome.Frames++)
@@ -64,6 +76,9 @@ protected:
                 outcome.Restarted = now.Name == scene;
                 break;
             }
+            if (SceneObject* banner = now.Find("Canvas/Ending"))
+                if (!banner->GetComponent<UIText>()->Text.empty())
+                    outcome.Ending = banner->GetComponent<UIText>()->Text;
             for (EnemyHealthManager* enemy : now.FindObjectsOfType<EnemyHealthManager>())
                 if (seenEnemies.insert(enemy->Object()).second)
                     enemies.emplace_back(enemy->Object());
@@ -84,32 +99,35 @@ struct PlayCase
     const char* Scene;
     const char* Script;
     const char* EndScene;
-    long MinFrames; // the end comes no earlier (countdowns)
+    long MinFrames; // the end comes no earlier (countdowns and the ending shown before it)
     long MaxFrames;
+    const char* Ending; // what the level said before it ended
 };
 
 TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
 {
     const PlayCase cases[] = {
-        {"Level 1", "level-1.json", "Level 2", 200, 400},
-        {"Level 1", "", "Level 1", 2990, 3100},
-        {"Level 1", "level-1-spikes.json", "Level 1", 300, 500},
+        {"Level 1", "level-1.json", "Level 2", 300, 500, "Level complete  -  4.7 s"},
+        {"Level 1", "", "Level 1", 3090, 3200, "Out of time  -  starting again"},
+        {"Level 1", "level-1-spikes.json", "Level 1", 400, 600, "You died  -  starting again"},
         // The hints followed as written: keep walking, tap SPACE at the low wall; the raised bridge
         // holds the player at the pit until the switch has lowered it.
-        {"Tutorial", "tutorial.json", "Level 1", 200, 400},
+        {"Tutorial", "tutorial.json", "Level 1", 300, 500, "Level complete"},
         // Holding SPACE floats over the switch; the bridge stays up and bars the way until the
         // player goes back onto the switch.
-        {"Tutorial", "tutorial-rush.json", "Level 1", 450, 700},
-        {"Level 2", "level-2.json", "Level 3", 250, 500},
-        {"Zombies", "zombies.json", "Main Menu", 1990, 2100},
-        {"Level 3", "level-3.json", "Level 3 Extra", 50, 200},
+        {"Tutorial", "tutorial-rush.json", "Level 1", 550, 800, "Level complete"},
+        {"Level 2", "level-2.json", "Level 3", 350, 600, "Level complete"},
+        {"Level 2", R"({"events": [{"frame": 0, "keyDown": "w"}]})", "Level 2", 300, 500, "You fell"},
+        {"Zombies", "zombies.json", "Main Menu", 2090, 2200, "You survived 40.0 s  -  "},
+        {"Level 3", "level-3.json", "Level 3 Extra", 150, 300, "Level complete"},
         // Round the sweeper, onto the switch, over the bridge to the gate.
-        {"Level 3", "level-3-gate.json", "Level 4", 150, 400},
-        {"Level 3 Extra", "level-3-extra.json", "Level 4", 150, 400},
-        {"Level 4", "level-4.json", "Level 5", 250, 500},
-        {"Two Player", "two-player.json", "Main Menu", 100, 300},
-        {"Level 5", "level-5.json", "Map 2 Level 5", 250, 600},
-        {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 150, 400},
+        {"Level 3", "level-3-gate.json", "Level 4", 250, 500, "Level complete"},
+        {"Level 3 Extra", "level-3-extra.json", "Level 4", 250, 500, "Level complete"},
+        {"Level 3 Extra", "", "Level 3 Extra", 1090, 1200, "The lights went out  -  starting again"},
+        {"Level 4", "level-4.json", "Level 5", 350, 600, "Level complete"},
+        {"Two Player", "two-player.json", "Main Menu", 200, 400, "Blue wins"},
+        {"Level 5", "level-5.json", "Map 2 Level 5", 350, 700, "Level complete"},
+        {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 250, 500, "Level complete"},
     };
     for (const PlayCase& c : cases)
     {
@@ -117,6 +135,8 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
         Outcome outcome = Play(c.Scene, c.Script, c.MaxFrames);
         EXPECT_EQ(outcome.EndScene, c.EndScene);
         EXPECT_GE(outcome.Frames, c.MinFrames);
+        EXPECT_EQ(outcome.Ending.rfind(c.Ending, 0), 0u) << outcome.Ending;
+        EXPECT_EQ(outcome.BlankFrames, 0);
     }
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
 }
@@ -203,6 +223,12 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
                            });
     EXPECT_GT(shots, 50);
     EXPECT_GT(zombies.EnemiesRemoved, 10);
+    // The result counts the zombies destroyed while the player lasted.
+    int destroyed = -1;
+    EXPECT_EQ(std::sscanf(zombies.Ending.c_str(), "You survived 40.0 s  -  %d zombies destroyed", &destroyed),
+              1)
+        << zombies.Ending;
+    EXPECT_GT(destroyed, 10);
     EXPECT_GT(health, 0);
     // Without firing, the horde wears the player down.
     Play("Zombies", "", 2000,
