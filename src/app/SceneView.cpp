@@ -116,14 +116,8 @@ void SceneView::Draw(Scene& scene)
         renderer->Stats().FrameMilliseconds =
             std::chrono::duration<float, std::milli>(now - lastDraw).count();
     lastDraw = now;
-    ui->Overlay(renderer->Stats());
-    if (ui->OverlayVisible)
-    {
-        // Below the engine's statistics box.
-        std::string city = CityStatus::Describe(scene);
-        if (!city.empty())
-            ui->Text({8, 84}, city, Color::Yellow());
-    }
+    // One small panel: the engine's figures, then the city's under them.
+    ui->Overlay(renderer->Stats(), ui->OverlayVisible ? CityStatus::Describe(scene) : std::string());
 
     scene.ForEachLive<UIJoystick>(
         [&](UIJoystick& stick)

@@ -155,23 +155,21 @@ void Ui::Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed)
                           grabbed ? IM_COL32(250, 250, 255, 230) : IM_COL32(220, 220, 228, 150), SEGMENTS);
 }
 
-void Ui::Overlay(const RenderStats& stats)
+void Ui::Overlay(const RenderStats& stats, std::string_view more)
 {
     if (!OverlayVisible)
         return;
     // A fixed buffer: the overlay is drawn every frame and should not allocate.
-    char text[256];
-    auto written = fmt::format_to_n(text, sizeof(text) - 1,
-                                    "{:.2f} ms  ({:.0f} fps)\nobjects {}\nrenderers {}  drawn {}  culled {}\n"
-                                    "shadow casters {}  draw calls {}",
-                                    stats.FrameMilliseconds,
-                                    stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
-                                    stats.Objects, stats.Renderers, stats.DrawnRenderers,
-                                    stats.CulledRenderers, stats.ShadowCasters, stats.DrawCalls);
+    char text[512];
+    auto written = fmt::format_to_n(
+        text, sizeof(text) - 1, "{:.1f} ms {:.0f} fps  objects {}  drawn {}/{}  shadows {}  calls {}{}{}",
+        stats.FrameMilliseconds, stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
+        stats.Objects, stats.DrawnRenderers, stats.Renderers, stats.ShadowCasters, stats.DrawCalls,
+        more.empty() ? "" : "\n", more);
     *written.out = '\0';
     ImDrawList* list = ImGui::GetForegroundDrawList();
     ImVec2 extent = ImGui::CalcTextSize(text);
-    list->AddRectFilled(ImVec2(4, 4), ImVec2(12 + extent.x, 12 + extent.y), IM_COL32(0, 0, 0, 160));
+    list->AddRectFilled(ImVec2(4, 4), ImVec2(12 + extent.x, 12 + extent.y), IM_COL32(0, 0, 0, 150));
     list->AddText(ImVec2(8, 8), IM_COL32(255, 255, 255, 255), text);
 }
 

@@ -43,8 +43,9 @@ public:
     // and a knob at knob (brighter while grabbed), beneath buttons and text. A radius that is not
     // above 0 draws nothing.
     void Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed);
-    // Draws the statistics overlay (frame time, objects, renderers, draw calls) when shown.
-    void Overlay(const RenderStats& stats);
+    // Draws the statistics overlay when shown: one small panel in the top-left corner with the
+    // frame time, objects, renderers and draw calls on one line and the lines of more below.
+    void Overlay(const RenderStats& stats, std::string_view more = {});
     // Whether the pointer is over a button (game code should then ignore its clicks).
     bool PointerOverInterface() const;
     // Renders the frame's interface into the bound framebuffer.
