@@ -160,7 +160,7 @@ def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=N
     """The level's interface; ending: fields of its LevelEnding, which says how the level ended in
     the Ending text before the scene changes."""
     children = [obj("Title", comps=[{"type": "UIText", "Text": title, "Position": [20, 16], "FontSize": 28}])]
-    children.append(obj("Ending", comps=[{"type": "UIText", "Text": "", "Position": [360, 150], "FontSize": 32,
+    children.append(obj("Ending", comps=[{"type": "UIText", "Text": "", "Position": [240, 150], "FontSize": 32,
                                           "Color": [1, 0.9, 0.35]},
                                          dict({"type": "LevelEnding", "Banner": "Canvas/Ending"}, **(ending or {}))]))
     if player_path:
