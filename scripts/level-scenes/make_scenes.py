@@ -398,16 +398,17 @@ def tutorial():
         solid("Side West", [-8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
         solid("Side East", [8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
         # An unseen ceiling: a player holding SPACE floats under it instead of flying off.
-        obj("Sky Limit", [0, 4.5, 0], [{"type": "BoxCollider", "Size": [16, 1, 40]}]),
+        obj("Sky Limit", [0, 5.5, 0], [{"type": "BoxCollider", "Size": [16, 1, 40]}]),
         lowering_bridge("Bridge Switch", [0, 0.5, -3.5], [16, 1, 2], [16, 0.3, 7.4], [0, 1.0, 3.7],
                         [0, -0.65, 7.1], 2),
         goal("Goal", [0, 1, 14], {"type": "LoadLevelOnCollision", "strTag": "Player", "strSceneName": "Level 1"}),
         player(pos=(0, 0.5, -12)),
         hud("Tutorial", "", timer=False, extra=[
-            sign("Step 1", "1. Move with WASD or the arrow keys (or the gamepad's d-pad)", 110),
-            sign("Step 2", "2. Tap SPACE to hop over the low wall", 136),
-            sign("Step 3", "3. Step on the yellow switch: the bridge over the pit comes down", 162),
-            sign("Step 4", "4. Cross it and touch the green gate", 188)]),
+            # Above the player, who stands at the centre of the picture.
+            sign("Step 1", "1. Move with WASD or the arrow keys (or the gamepad's d-pad)", 84),
+            sign("Step 2", "2. Tap SPACE to hop over the low wall", 104),
+            sign("Step 3", "3. Step on the yellow switch: the bridge comes down", 124),
+            sign("Step 4", "4. Cross it and touch the green gate", 144)]),
     ]
 
 

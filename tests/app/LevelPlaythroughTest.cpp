@@ -5,8 +5,11 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/loop/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/scene/Animator.h"
+#include "engine/scene/CameraHandle.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIText.h"
 #include "gameplay/Demo_switch.h"
@@ -87,6 +90,8 @@ protected:
         }
         for (const ObjectHandle& enemy : enemies)
             outcome.EnemiesRemoved += !enemy;
+        // The engine may run on after the play; the hook must not outlive outcome.
+        engine->DrawHook = nullptr;
         return outcome;
     }
 
@@ -152,6 +157,38 @@ TEST_F(LevelPlaythroughTest, HoldingForwardAloneFinishesNoLevel)
         Outcome outcome = Play(level, R"({"events": [{"frame": 0, "keyDown": "w"}]})", 600);
         EXPECT_TRUE(outcome.EndScene.empty() || outcome.Restarted) << "ended in " << outcome.EndScene;
     }
+}
+
+TEST_F(LevelPlaythroughTest, TheTutorialsTextNeverCoversThePlayer)
+{
+    // The interface's letters are 7 x 13 pixels on a 960 x 540 picture; a ray through a pixel of
+    // any text that meets the player's box means the text hides part of it.
+    int checked = 0, covered = 0;
+    Play("Tutorial", "tutorial.json", 400,
+         [&](Scene& scene)
+         {
+             CameraHandle* camera = CameraHandle::Main();
+             if (!camera || Time::FrameCount() % 10 != 0)
+                 return;
+             scene.ForEachLive<UIText>(
+                 [&](UIText& text)
+                 {
+                     for (float x = text.Position.x; x < text.Position.x + 7.0f * text.Text.size(); x += 5.0f)
+                         for (float y = text.Position.y; y < text.Position.y + 13.0f; y += 4.0f)
+                         {
+                             RaycastHit hit;
+                             checked++;
+                             // The unseen ceiling stands between the camera and the level.
+                             if (scene.Physics().Raycast(camera->ScreenPointToRay(x, y, 960, 540),
+                                                         camera->FarClipPlane, hit, false,
+                                                         scene.Find("Sky Limit")) &&
+                                 hit.HitCollider->Object()->Name == "Player")
+                                 covered++;
+                         }
+                 });
+         });
+    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(covered, 0);
 }
 
 TEST_F(LevelPlaythroughTest, LevelFivesWeaponsDoWhatTheirNamesSay)
