@@ -84,10 +84,10 @@ def level2():
 
 # 4 Zombies: survive the waves until the countdown ends; SPACE fires at the nearest zombie.
 def zombies():
-    zombie = enemy_template("Zombie Template", (0.35, 0.6, 0.3), 7, 2, damage=15,
+    zombie = enemy_template("Zombie Template", (0.35, 0.6, 0.3), 7, 2, damage=20,
                             extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Fire"},
                                    {"type": "kill__enemy", "strTag": "Player"}])
-    runner = enemy_template("Runner Template", (0.85, 0.3, 0.25), 11, 1, damage=5, size=0.7,
+    runner = enemy_template("Runner Template", (0.85, 0.3, 0.25), 11, 1, damage=8, size=0.7,
                             extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Fire"},
                                    {"type": "kill__enemy", "strTag": "Player"}])
     return [
@@ -107,9 +107,11 @@ def zombies():
                                           "SpawnValues": [9, 0, 2], "SpawnLeastWait": 0.6, "SpawnMostWait": 1.6,
                                           "StartWait": 2}],
             children=[obj("Grave", [0, 0.4, 0], [box([6, 0.8, 1.2], [0.4, 0.4, 0.42])])]),
-        solid("Fire Pit West", [-7, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
-        solid("Fire Pit East", [7, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
-        solid("Barricade", [0, 0.5, 3], [4, 1, 0.6], [0.5, 0.4, 0.3]),
+        solid("Fire Pit West", [-11, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
+        solid("Fire Pit East", [11, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
+        # Cover to the sides, none straight ahead: standing still behind it is no way to last.
+        solid("Barricade West", [-4, 0.5, 3], [2, 1, 0.6], [0.5, 0.4, 0.3]),
+        solid("Barricade East", [4, 0.5, 3], [2, 1, 0.6], [0.5, 0.4, 0.3]),
         obj("Survival Timer", comps=[{"type": "CountDownTimer", "StartingTime": 40, "Sceneo": 0,
                                       "countDownText": "Canvas/Time"}]),
         hud("Zombies", "Survive until the timer ends  -  SPACE fires  -  click a zombie to smash it",
@@ -441,7 +443,7 @@ def main_menu():
         obj("Menu", comps=[{"type": "MenuScript"}, {"type": "ButtonNavigator"}]),
         obj("Canvas", children=[
             obj("Title", comps=[{"type": "UIText", "Text": "ENDLESS CITY", "Position": [60, 40], "FontSize": 44}]),
-            obj("Help", comps=[{"type": "UIText", "Text": "Arrows, W/S, tab or the stick choose  -  return, space or A start",
+            obj("Help", comps=[{"type": "UIText", "Text": "Arrows, WASD, tab or the stick choose  -  return, space or A start",
                                 "Position": [60, 490], "FontSize": 18}]),
             *buttons]),
     ]

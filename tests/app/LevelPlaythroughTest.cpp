@@ -267,11 +267,10 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
         << zombies.Ending;
     EXPECT_GT(destroyed, 10);
     EXPECT_GT(health, 0);
-    // Without firing, the horde wears the player down.
-    Play("Zombies", "", 2000,
-         [&](Scene& scene)
-         { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
-    EXPECT_LT(health, 100);
+    // Without firing, the horde kills the player, who is told how long they lasted.
+    Outcome idle = Play("Zombies", "", 2000);
+    EXPECT_TRUE(idle.Restarted);
+    EXPECT_EQ(idle.Ending.rfind("You lasted ", 0), 0u) << idle.Ending;
 
     // The vault: gems picked up on the way round to the door.
     size_t gems = 0;
