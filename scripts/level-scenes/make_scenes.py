@@ -60,7 +60,12 @@ def level2():
         lighting(sun=(0.3, -0.8, 0.5), sun_color=(1, 0.8, 0.6), sky=(0.55, 0.45, 0.4), zenith=(0.5, 0.55, 0.75),
                  horizon=(0.95, 0.75, 0.55)),
         camera("Player", [0, 9, -7], [0, 9.5, -19]),
-        ground((12, 60), (0.6, 0.45, 0.3), pos=(0, -0.5, 10), Pattern="Stripes", PatternColor=[0.55, 0.4, 0.27]),
+        # The canyon floor breaks off at a chasm the player hops over.
+        ground((12, 28), (0.6, 0.45, 0.3), pos=(0, -0.5, -6), Pattern="Stripes", PatternColor=[0.55, 0.4, 0.27]),
+        ground((12, 28), (0.6, 0.45, 0.3), pos=(0, -0.5, 26), name="Far Floor", Pattern="Stripes",
+               PatternColor=[0.55, 0.4, 0.27]),
+        obj("Chasm Floor", [0, -6, 10], [{"type": "BoxCollider", "Size": [40, 1, 100]},
+                                         {"type": "RestartLevelOnCollision", "strTag": "Player"}]),
         solid("Cliff West", [-7, 3, 10], [2, 6, 60], [0.55, 0.4, 0.3]),
         solid("Cliff East", [7, 3, 10], [2, 6, 60], [0.55, 0.4, 0.3]),
         solid("Back Wall", [0, 1, -20.5], [12, 2, 1], [0.55, 0.4, 0.3]),
@@ -74,16 +79,16 @@ def level2():
         solid("Ledge B", [3.5, 0.4, 14], [3, 0.8, 1], [0.5, 0.38, 0.28]),
         goal("Gate", [0, 1, 30], {"type": "LoadLevelOnCollision", "strTag": "Player", "strSceneName": "Level 3"}),
         countdown2(60),
-        hud("Level 2", "Rocks fall and boulders roll: run for the gate  -  hold SPACE to hop"),
+        hud("Level 2", "Rocks fall and boulders roll: run for the gate  -  tap SPACE to hop the chasm"),
     ]
 
 
 # 4 Zombies: survive the waves until the countdown ends; SPACE fires at the nearest zombie.
 def zombies():
-    zombie = enemy_template("Zombie Template", (0.35, 0.6, 0.3), 7, 2, damage=15,
+    zombie = enemy_template("Zombie Template", (0.35, 0.6, 0.3), 7, 2, damage=20,
                             extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Fire"},
                                    {"type": "kill__enemy", "strTag": "Player"}])
-    runner = enemy_template("Runner Template", (0.85, 0.3, 0.25), 11, 1, damage=5, size=0.7,
+    runner = enemy_template("Runner Template", (0.85, 0.3, 0.25), 11, 1, damage=8, size=0.7,
                             extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Fire"},
                                    {"type": "kill__enemy", "strTag": "Player"}])
     return [
@@ -103,12 +108,15 @@ def zombies():
                                           "SpawnValues": [9, 0, 2], "SpawnLeastWait": 0.6, "SpawnMostWait": 1.6,
                                           "StartWait": 2}],
             children=[obj("Grave", [0, 0.4, 0], [box([6, 0.8, 1.2], [0.4, 0.4, 0.42])])]),
-        solid("Fire Pit West", [-7, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
-        solid("Fire Pit East", [7, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
-        solid("Barricade", [0, 0.5, 3], [4, 1, 0.6], [0.5, 0.4, 0.3]),
+        solid("Fire Pit West", [-11, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
+        solid("Fire Pit East", [11, 0.15, 4], [3, 0.3, 2], [1.0, 0.45, 0.1], tag="Fire"),
+        # Cover to the sides, none straight ahead: standing still behind it is no way to last.
+        solid("Barricade West", [-4, 0.5, 3], [2, 1, 0.6], [0.5, 0.4, 0.3]),
+        solid("Barricade East", [4, 0.5, 3], [2, 1, 0.6], [0.5, 0.4, 0.3]),
         obj("Survival Timer", comps=[{"type": "CountDownTimer", "StartingTime": 40, "Sceneo": 0,
                                       "countDownText": "Canvas/Time"}]),
-        hud("Zombies", "Survive until the timer ends  -  SPACE fires  -  click a zombie to smash it"),
+        hud("Zombies", "Survive until the timer ends  -  SPACE fires  -  click a zombie to smash it",
+            ending={"Survival": True, "EnemiesName": "zombies"}),
     ]
 
 
@@ -126,7 +134,8 @@ def level3():
         obj("Moat Floor", [0, -6, 15.5], [{"type": "BoxCollider", "Size": [40, 1, 20]},
                                           {"type": "RestartLevelOnCollision", "strTag": "Player"}]),
         obj("Moat Water", [0, -2, 15.5], [box([30, 0.2, 3], [0.2, 0.35, 0.7])]),
-        lowering_bridge("Moat Bridge", [0, 0.5, 12.2], [8, 1, 1.2], [4, 0.3, 3.6], [0, 1.3, 4.8], [0, -0.65, 3.3], 1.5),
+        # Raised, the bridge stands at the near edge of the moat: a player who found the switch waits at it.
+        lowering_bridge("Moat Bridge", [0, 0.5, 12.2], [8, 1, 1.2], [6, 0.3, 3.8], [0, 1.0, 2.0], [0, -0.65, 3.3], 1.5),
         *walls(15, -15, 21, color=(0.7, 0.68, 0.6)),
         player(pos=(0, 0.5, -10)),
         obj("Halo", [0, 0.02, -10], [box([1.4, 0.02, 1.4], [0.9, 0.9, 0.4]), {"type": "CopyPosition",
@@ -147,7 +156,7 @@ def level3():
     ]
 
 
-# 6 Level 3 Extra: the vault; grab the gems before the lights go out (then on to Level 4).
+# 6 Level 3 Extra: the vault; find the way round to its door before the lights go out (then on to Level 4).
 def level3extra():
     gems = []
     spots = [(-6, -3), (-3, 4), (0, 8), (3, 2), (6, -4), (-6, 9), (6, 9)]
@@ -166,9 +175,13 @@ def level3extra():
         *gems,
         goal("Vault Door", [0, 1, 14.5], {"type": "LoadLevelOnCollision", "strTag": "Player",
                                            "strSceneName": "Level 4"}, color=(0.9, 0.75, 0.2)),
-        obj("Vault Timer", comps=[{"type": "CountDownTimer", "StartingTime": 20, "Sceneo": 7.9,
+        # A wall hides the door from the entrance; the way round is at its east end.
+        solid("Vault Wall", [-2, 1.25, 10], [14, 2.5, 0.6], [0.45, 0.36, 0.18]),
+        # When the lights go out the vault starts again.
+        obj("Vault Timer", comps=[{"type": "CountDownTimer", "StartingTime": 20, "Sceneo": 6,
                                    "countDownText": "Canvas/Time"}]),
-        hud("Level 3 Extra: the vault", "Grab the gems before the lights go out"),
+        hud("Level 3 Extra: the vault", "Find the way round to the vault door before the lights go out",
+            ending={"TimeUpText": "The lights went out"}),
     ]
 
 
@@ -180,16 +193,17 @@ def level4():
         box([0.5, 0.5, 0.5], [0.6, 0.55, 0.5]),
         {"type": "DestroyAfter", "fTimer": 2.5},
     ], tag="Rubble", active=False)
-    stones = [solid(f"Stone {i + 1}", [x, -0.2, z], [2, 0.4, 2.4], [0.35, 0.3, 0.3]) for i, (x, z) in
-              enumerate([(0, 4.2), (1, 7.2), (0, 10.2), (-1, 13.2), (0, 16.2)])]
+    # Stepping stones with gaps between them that only a hop clears.
+    stones = [solid(f"Stone {i + 1}", [x, -0.2, z], [2.4, 0.4, 1.6], [0.35, 0.3, 0.3]) for i, (x, z) in
+              enumerate([(0, 4.5), (1, 8), (0, 11.5), (-1, 15)])]
     return [
         lighting(sun=(-0.6, -0.7, 0.3), sun_color=(1, 0.7, 0.5), sky=(0.5, 0.35, 0.3), zenith=(0.35, 0.2, 0.25),
                  horizon=(0.85, 0.5, 0.35), fog=(30, 120)),
         camera("Player", [0, 9, -8], [0, 9.5, -17]),
         ground((20, 12), (0.4, 0.38, 0.36), pos=(0, -0.5, -3), name="Courtyard"),
         ground((20, 8), (0.4, 0.38, 0.36), pos=(0, -0.5, 21), name="Far Side"),
-        obj("Lava", [0, -1.5, 11], [{"type": "BoxCollider", "Size": [20, 1, 8]},
-                                    box([20, 1, 8], [1, 0.35, 0.05]),
+        obj("Lava", [0, -1.5, 10], [{"type": "BoxCollider", "Size": [20, 1, 14]},
+                                    box([20, 1, 14], [1, 0.35, 0.05]),
                                     {"type": "RestartLevelOnCollision", "strTag": "Player"},
                                     {"type": "DestroyOnCollision", "strTag": "Rubble", "bDestroyOther": True}]),
         *[w for w in walls(10, -9, 25, height=2, color=(0.45, 0.4, 0.4)) if w["name"] != "Wall North"],
@@ -209,7 +223,7 @@ def level4():
                   extra=[{"type": "AddConstantVelocity", "v3Force": [0.06, 0, 0]}])]),
         goal("Gate", [0, 1, 24], {"type": "triger", "strTag": "Player", "Sceneo": 9}),
         countdown2(60),
-        hud("Level 4", "Charge the cracked wall, hop across the stones (hold SPACE), mind the lava"),
+        hud("Level 4", "Charge the cracked wall, hop from stone to stone (tap SPACE), mind the lava"),
     ]
 
 
@@ -234,14 +248,15 @@ def two_player():
         solid("Lane Divider", [0, 0.3, -1], [0.3, 0.6, 14], [0.9, 0.9, 0.9]),
         *walls(9, -12, 18, height=1, color=(0.6, 0.6, 0.65)),
         player("Blue", pos=(-3, 0.5, -10), color=(0.2, 0.4, 1.0), keys=(D, A, W, S), pad_index=0, jump=None,
-               joystick="Canvas/Left Stick"),
+               joystick="Canvas/Left Stick", arrows=False),
         player("Orange", pos=(3, 0.5, -10), color=(1.0, 0.55, 0.1), kind="MoveOneButton",
-               keys=(RIGHT, LEFT, UP, DOWN), pad_index=1, jump=None, joystick="Canvas/Right Stick"),
+               keys=(RIGHT, LEFT, UP, DOWN), pad_index=1, jump=None, joystick="Canvas/Right Stick",
+               arrows=False),
         *rollers,
         goal("Finish", [0, 0.5, 16], {"type": "LoadLevelOnCollision", "strTag": "Player",
                                       "strSceneName": "Main Menu"}, color=(1, 1, 1), size=(16, 1, 0.6)),
         hud("Two Player", "Blue: WASD  -  Orange: arrows  -  first to the white line wins", player_path="Blue",
-            timer=False, extra=[
+            timer=False, ending={"Race": True}, extra=[
                 obj("Health 2", comps=[{"type": "UIText", "Text": "Health", "Position": [20, 82],
                                         "Color": [1, 0.7, 0.3]},
                                        {"type": "HealthDisplay", "Player": "Orange", "Label": "Orange"}]),
@@ -250,14 +265,44 @@ def two_player():
     ]
 
 
+# The ten weapons of Level 5, each fired with F (or the gamepad's X) while in hand: (name, colour,
+# projectile template, seconds between shots, launchers side by side).
+WEAPONS = [("Water Pistol", (0.3, 0.6, 1.0), "Water Template", 0.4, 1),
+           ("Pea Shooter", (0.3, 0.8, 0.3), "Bullet Template", 0.6, 1),
+           ("Pistol", (0.8, 0.8, 0.85), "Bullet Template", 0.35, 1),
+           ("Rifle", (0.5, 0.35, 0.2), "Rifle Round Template", 0.3, 1),
+           ("Machine Gun", (0.3, 0.3, 0.3), "Bullet Template", 0.08, 1),
+           ("Double Barrel", (0.6, 0.3, 0.2), "Bullet Template", 0.5, 2),
+           ("Blaster", (0.7, 0.3, 0.8), "Blaster Bolt Template", 0.15, 1),
+           ("Sniper", (0.2, 0.5, 0.3), "Sniper Round Template", 1.2, 1),
+           ("Cannon", (0.15, 0.15, 0.15), "Cannon Ball Template", 1.0, 1),
+           ("Rocket Launcher", (0.9, 0.3, 0.2), "Rocket Template", 1.5, 1)]
+
+
+def weapon_templates():
+    """What the weapons fire: a water pistol wets (no damage), a rifle or a sniper hits harder and
+    flies faster, a cannon ball or a rocket is heavy and slow and breaks a barricade in two hits."""
+    return [bullet_template(0, 10, 0.8, "Water Template", 0.2, (0.4, 0.7, 1.0)),
+            bullet_template(1, 18, 1.2),
+            bullet_template(2, 30, 1.0, "Rifle Round Template", 0.2, (0.9, 0.8, 0.5)),
+            bullet_template(2, 24, 1.0, "Blaster Bolt Template", 0.25, (0.9, 0.4, 1.0)),
+            bullet_template(5, 45, 1.0, "Sniper Round Template", 0.15, (1, 1, 1)),
+            bullet_template(6, 10, 2.0, "Cannon Ball Template", 0.5, (0.1, 0.1, 0.1)),
+            bullet_template(8, 8, 2.5, "Rocket Template", 0.4, (1, 0.4, 0.1))]
+
+
 def weapons_rack():
-    colors = [(0.8, 0.8, 0.85), (0.9, 0.3, 0.2), (0.3, 0.8, 0.3), (0.3, 0.4, 0.9), (0.9, 0.8, 0.2),
-              (0.7, 0.3, 0.8), (0.2, 0.8, 0.8), (1, 0.5, 0.1), (0.5, 0.3, 0.2), (1, 1, 1)]
     swords = []
-    for i, c in enumerate(colors):
-        length = 0.6 + 0.08 * i
-        swords.append(obj(f"Weapon {i}", [0.65, 0.2 + length / 2, 0], [box([0.12, length, 0.12], list(c))],
-                          children=[obj("Guard", [0, -length / 2, 0], [box([0.4, 0.08, 0.12], [0.3, 0.25, 0.2])])],
+    for i, (name, c, shot, cooldown, barrels) in enumerate(WEAPONS):
+        length = 0.5 + 0.06 * i
+        launchers = []
+        for b in range(barrels):
+            for key in (F, pad(0, PAD_X)):
+                launchers.append({"type": "ProjectileLauncher", "goProjectile": shot, "keyFire": key,
+                                  "fCooldown": cooldown, "fMuzzleDistance": 0.8 + 0.5 * b})
+        swords.append(obj(f"Weapon {i}", [0.65, 0.45, length / 2], [box([0.14, 0.14, length], list(c))] + launchers,
+                          children=[obj(name, [0, -0.12, -length / 2 + 0.06],
+                                        [box([0.1, 0.25, 0.1], [0.3, 0.25, 0.2])])],
                           active=(i == 0)))
     return obj("Weapon Rack", [0, 0.5, 0], [{"type": "CopyPosition", "transTarget": "Player"},
                                            {"type": "Demo_switch", "sword_numd": 0,
@@ -294,6 +339,7 @@ def level5(night=False):
             {"type": "ProjectileLauncher", "goProjectile": "Bullet Template", "keyFire": pad(0, PAD_X),
              "fCooldown": 0.3}]),
         weapons_rack(),
+        *weapon_templates(),
         drone,
         solid("Crane", [8, 2, 14], [1, 4, 1], [0.9, 0.7, 0.1]),
     ]
@@ -305,7 +351,7 @@ def level5(night=False):
         hunter = enemy_template("Hunter Template", (0.9, 0.3, 0.1), 9, 1, damage=15, size=0.6,
                                 extra=[{"type": "DestroyOnClick"}, {"type": "kill__enemy", "strTag": "Player"}])
         objs += [
-            hunter, bullet_template(),
+            hunter,
             obj("Hatch", [0, 2, 15], [{"type": "Spawner", "Enemies": ["Drone Template", "Hunter Template"],
                                        "SpawnValues": [9, 0, 3], "SpawnLeastWait": 1.5, "SpawnMostWait": 3,
                                        "StartWait": 3}]),
@@ -317,16 +363,27 @@ def level5(night=False):
             hud("Map 2 Level 5", "Night shift: cross a belt, F fires at the drones, reach the exit  -  E / Q weapons"),
         ]
     else:
+        # A barricade bars the bridge house: only a weapon that does damage breaks it.
+        barricade = enemy("Barricade", [-4, 1, 18.4], (0.55, 0.4, 0.25), 0, 12, damage=0, size=2)
+        barricade["components"] = [c for c in barricade["components"] if c["type"] != "AccelerateTowards"]
+        barricade["components"][0].update({"Mass": 200, "LinearDamping": 1})
+        barricade["children"] = [c for c in barricade["children"] if c["name"] != "Bite"]
         objs += [
+            barricade,
+            solid("House Wall West", [-5.6, 1, 20.5], [1.2, 2, 5], [0.5, 0.5, 0.55]),
+            solid("House Wall East", [-2.4, 1, 20.5], [1.2, 2, 5], [0.5, 0.5, 0.55]),
             goal("Bridge House", [-4, 1, 21], {"type": "LoadLevelOnCollision", "strTag": "Player",
                                                "strSceneName": "Map 2 Level 5"}),
             countdown2(90),
-            hud("Level 5", "Cross on a belt, dodge the drones  -  E / Q switch weapons (ten of them)"),
+            hud("Level 5", "Cross on a belt, break the barricade  -  E / Q change weapon (water pistol to "
+                           "rocket launcher), F fires"),
         ]
     return objs
 
 
-# 2 Tutorial: move, hop the low wall, lower the bridge, reach the gate to Level 1.
+# 2 Tutorial: move, hop the low wall, step on the switch, cross the bridge, reach the gate to Level 1.
+# The raised bridge stands upright at the near edge of the pit, so a player who keeps walking waits at
+# it until it has come down.
 def tutorial():
     sign = lambda name, text, y: obj(name, comps=[{"type": "UIText", "Text": text, "Position": [20, y],
                                                    "FontSize": 20}])
@@ -340,25 +397,28 @@ def tutorial():
                                         {"type": "RestartLevelOnCollision", "strTag": "Player"}]),
         obj("Crate", [5, 4, -12], [{"type": "BoxCollider"}, {"type": "PhysicsBody", "Mass": 2},
                                    box([1, 1, 1], [0.7, 0.5, 0.25])]),
-        solid("Low Wall", [0, 0.2, -6], [16, 0.4, 0.5], [0.6, 0.6, 0.65]),
+        solid("Low Wall", [0, 0.2, -7], [16, 0.4, 0.5], [0.6, 0.6, 0.65]),
         solid("Side West", [-8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
         solid("Side East", [8.3, 1, 0], [0.6, 2, 40], [0.55, 0.55, 0.6]),
-        lowering_bridge("Bridge Switch", [0, 0.5, -2], [6, 1, 1.5], [4, 0.3, 7.2], [0, 3.1, 9], [0, -0.65, 5.5], 3),
+        # An unseen ceiling: a player holding SPACE floats under it instead of flying off.
+        obj("Sky Limit", [0, 5.5, 0], [{"type": "BoxCollider", "Size": [16, 1, 40]}]),
+        lowering_bridge("Bridge Switch", [0, 0.5, -3.5], [16, 1, 2], [16, 0.3, 7.4], [0, 1.0, 3.7],
+                        [0, -0.65, 7.1], 2),
         goal("Goal", [0, 1, 14], {"type": "LoadLevelOnCollision", "strTag": "Player", "strSceneName": "Level 1"}),
         player(pos=(0, 0.5, -12)),
         hud("Tutorial", "", timer=False, extra=[
-            sign("Step 1", "1. Move with WASD or the arrow keys (or the gamepad's d-pad)", 110),
-            sign("Step 2", "2. Hold SPACE to hop over the low wall", 136),
-            sign("Step 3", "3. Step on the yellow switch: the bridge lowers over the pit", 162),
-            sign("Step 4", "4. Cross and touch the green gate", 188)]),
+            # Above the player, who stands at the centre of the picture.
+            sign("Step 1", "1. Move with WASD or the arrow keys (or the gamepad's d-pad)", 84),
+            sign("Step 2", "2. Tap SPACE to hop over the low wall", 104),
+            sign("Step 3", "3. Step on the yellow switch: the bridge comes down", 124),
+            sign("Step 4", "4. Cross it and touch the green gate", 144)]),
     ]
 
 
 def main_menu():
     ops = [("Level 1", "Level_1"), ("Tutorial", "Tutorial"), ("Level 2", "level_2"), ("Zombies", "Zombies"),
            ("Level 3", "level_3"), ("Level 4", "level_4"), ("Two Player", "TwoPlayer"), ("Level 5", "level5"),
-           ("Map 2 Level 5", "mape2levelfive"), ("Endless City", "EndlessCity"), ("Title Screen", "MainMenu"),
-           ("Quit", "QuitGame")]
+           ("Map 2 Level 5", "mape2levelfive"), ("Endless City", "EndlessCity"), ("Quit", "QuitGame")]
     buttons = []
     for i, (label, op) in enumerate(ops):
         col, row = divmod(i, 6)
@@ -384,7 +444,7 @@ def main_menu():
         obj("Menu", comps=[{"type": "MenuScript"}, {"type": "ButtonNavigator"}]),
         obj("Canvas", children=[
             obj("Title", comps=[{"type": "UIText", "Text": "ENDLESS CITY", "Position": [60, 40], "FontSize": 44}]),
-            obj("Help", comps=[{"type": "UIText", "Text": "Arrows, W/S, tab or the stick choose  -  return, space or A start",
+            obj("Help", comps=[{"type": "UIText", "Text": "Arrows, WASD, tab or the stick choose  -  return, space or A start",
                                 "Position": [60, 490], "FontSize": 18}]),
             *buttons]),
     ]

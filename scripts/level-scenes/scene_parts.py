@@ -73,7 +73,8 @@ def push(kind, force, pos_key, neg_key, joystick=None):
 
 def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, kind="AddPlayerControlledVelocity",
            keys=(D, A, W, S), pad_index=0, jump=SPACE, force=0.5, extra=None, joystick=None,
-           jump_kind="AddPlayerControlledVelocity"):
+           jump_kind="AddPlayerControlledVelocity", arrows=True):
+    """A box the keys push; with arrows, the arrow keys push it as WASD does."""
     right, left, fwd, back = keys
     comps = [
         {"type": "PhysicsBody", "Mass": 1, "FreezeRotation": True, "LinearDamping": 0.95, "Friction": 0.2},
@@ -84,8 +85,10 @@ def player(name="Player", pos=(0, 0.5, 0), color=(0.2, 0.45, 0.95), health=100, 
         push(kind, [force, 0, 0], pad(pad_index, PAD_RIGHT), pad(pad_index, PAD_LEFT)),
         push(kind, [0, 0, force], pad(pad_index, PAD_UP), pad(pad_index, PAD_DOWN)),
     ]
+    if arrows:
+        comps += [push(kind, [force, 0, 0], RIGHT, LEFT), push(kind, [0, 0, force], UP, DOWN)]
     if jump:
-        comps.append(push(jump_kind, [0, 0.45, 0], jump, 0))
+        comps.append(push(jump_kind, [0, 0.7, 0], jump, 0))
     comps.append({"type": "PlayerHealthManager", "StartingHealth": health, "FlathLength": 0.25})
     if extra:
         comps += extra
@@ -117,11 +120,11 @@ def enemy(name, pos, color, speed, health, damage=10, size=0.9, extra=None):
     return e
 
 
-def bullet_template(damage=1, speed=18, life=1.2):
-    return obj("Bullet Template", [0, -50, 0], [
+def bullet_template(damage=1, speed=18, life=1.2, name="Bullet Template", size=0.3, color=(1, 0.85, 0.3)):
+    return obj(name, [0, -50, 0], [
         {"type": "PhysicsBody", "IsKinematic": True, "UseGravity": False},
-        {"type": "SphereCollider", "Radius": 0.25},
-        box([0.3, 0.3, 0.5], [1, 0.85, 0.3]),
+        {"type": "SphereCollider", "Radius": max(0.25, size * 0.8)},
+        box([size, size, size * 1.6], list(color)),
         {"type": "BulletControler", "Speed": speed, "LifeTime": life, "DamageToGive": damage},
     ], tag="Bullet", active=False)
 
@@ -153,8 +156,13 @@ def ground(size, color, pos=(0, -0.5, 0), name="Ground", **render):
     return solid(name, list(pos), [size[0], 1, size[1]], list(color), **render)
 
 
-def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=None):
+def hud(title, hint, player_path="Player", timer=True, menu_button=True, extra=None, ending=None):
+    """The level's interface; ending: fields of its LevelEnding, which says how the level ended in
+    the Ending text before the scene changes."""
     children = [obj("Title", comps=[{"type": "UIText", "Text": title, "Position": [20, 16], "FontSize": 28}])]
+    children.append(obj("Ending", comps=[{"type": "UIText", "Text": "", "Position": [240, 150], "FontSize": 32,
+                                          "Color": [1, 0.9, 0.35]},
+                                         dict({"type": "LevelEnding", "Banner": "Canvas/Ending"}, **(ending or {}))]))
     if player_path:
         children.append(obj("Health", comps=[{"type": "UIText", "Text": "Health", "Position": [20, 52],
                                               "Color": [1, 0.45, 0.45]},

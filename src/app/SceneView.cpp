@@ -184,16 +184,10 @@ void SceneView::Draw(Scene& scene)
         renderer->Stats().FrameMilliseconds =
             std::chrono::duration<float, std::milli>(now - lastDraw).count();
     lastDraw = now;
+    // One small panel in the safe area: the engine's figures, then the city's under them.
     const ScreenRect safe = UiLayout::SafeArea();
-    const ScreenRect box =
-        ui->Overlay(renderer->Stats(), safe.Min + Vec2{4, 4} * scale, OVERLAY_LETTERS * scale);
-    if (ui->OverlayVisible)
-    {
-        // Below the engine's statistics box.
-        std::string city = CityStatus::Describe(scene);
-        if (!city.empty())
-            ui->Text({box.Min.x, box.Max().y + 4 * scale}, city, Color::Yellow(), OVERLAY_LETTERS * scale);
-    }
+    ui->Overlay(renderer->Stats(), ui->OverlayVisible ? CityStatus::Describe(scene) : std::string(),
+                safe.Min + Vec2{4, 4} * scale, OVERLAY_LETTERS * scale);
 
     scene.ForEachLive<UIJoystick>(
         [&](UIJoystick& stick)

@@ -94,7 +94,7 @@ int run(int argc, char** argv)
         ->check(NumberValidator(NumberValidator::Kind::Real, 0, 1, true));
     app.add_option("--seed", seed, "Seed for the engine's random generator")
         ->check(SeedValidator(UINT32_MAX));
-    app.add_option("--log-level", logLevel, "Lowest level printed: info, warning, error or off")
+    app.add_option("--log-level", logLevel, "Lowest level printed: debug, info, warning, error or off")
         ->capture_default_str();
     app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
         ->capture_default_str();
@@ -123,7 +123,7 @@ int run(int argc, char** argv)
     LogLevel level;
     if (!Log::ParseLevel(logLevel, level))
     {
-        std::fprintf(stderr, "endless-city: --log-level must be info, warning, error or off, not '%s'\n",
+        std::fprintf(stderr, "endless-city: --log-level must be debug, info, warning, error or off, not '%s'\n",
                      logLevel.c_str());
         return 2;
     }

@@ -27,5 +27,5 @@ public:
     static void DeclareFields(FieldList<CountDownTimer>& fields);
 
 private:
-    SceneChange change;
+    SceneChange change{Outcome::TimeUp};
 };

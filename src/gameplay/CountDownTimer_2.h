@@ -25,5 +25,5 @@ public:
     static void DeclareFields(FieldList<CountDownTimer_2>& fields);
 
 private:
-    SceneChange change;
+    SceneChange change{Outcome::TimeUp};
 };

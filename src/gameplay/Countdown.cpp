@@ -9,10 +9,22 @@
 
 namespace Countdown
 {
+namespace
+{
+// The whole seconds a player reads off the display.
+long shownSeconds(float seconds)
+{
+    double whole = std::isfinite(seconds) ? std::ceil(std::max(0.0, static_cast<double>(seconds))) : 0.0;
+    return whole > 3.6e6 ? 3600000L : static_cast<long>(whole);
+}
+} // namespace
+
 bool Tick(float& currentTime, UIText* text)
 {
+    const long shownBefore = shownSeconds(currentTime);
     currentTime -= Time::DeltaTime();
-    Log::Info(fmt::format("{}", currentTime));
+    Log::Write(shownSeconds(currentTime) != shownBefore ? LogLevel::Info : LogLevel::Debug,
+               fmt::format("{}", currentTime));
     if (text)
         text->Text = Format(currentTime);
     return currentTime <= 0.0f;
@@ -21,8 +33,7 @@ bool Tick(float& currentTime, UIText* text)
 std::string Format(float seconds)
 {
     // Rounded up, so the display reaches 0:00 exactly when the countdown acts.
-    double whole = std::isfinite(seconds) ? std::ceil(std::max(0.0, static_cast<double>(seconds))) : 0.0;
-    long total = whole > 3.6e6 ? 3600000L : static_cast<long>(whole);
+    long total = shownSeconds(seconds);
     return fmt::format("Time left {}:{:02}", total / 60, total % 60);
 }
 } // namespace Countdown

@@ -2,6 +2,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
+#include "gameplay/LevelEnding.h"
 
 void EnemyHealthManager::HurtEnemy(int Damage)
 {
@@ -12,4 +13,9 @@ void EnemyHealthManager::Update()
 {
     if (CurrentHealth <= 0)
         Object()->Destroy();
+}
+
+void EnemyHealthManager::OnDestroy()
+{
+    LevelEnding::CountEnemyRemoved(*Object());
 }

@@ -17,6 +17,8 @@ public:
 
     void Start() override { CurrentHealth = Health; }
     void Update() override;
+    // Counts the enemy as destroyed for the scene's LevelEnding.
+    void OnDestroy() override;
     static void DeclareFields(FieldList<EnemyHealthManager>& fields)
     {
         fields.Add("Health", &EnemyHealthManager::Health)

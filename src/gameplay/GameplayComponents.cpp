@@ -12,6 +12,7 @@
 #include "gameplay/EnemyHealthManager.h"
 #include "gameplay/HealthDisplay.h"
 #include "gameplay/HurtPlayer.h"
+#include "gameplay/LevelEnding.h"
 #include "gameplay/LoadLevelOnCollision.h"
 #include "gameplay/MenuScript.h"
 #include "gameplay/PlayerHealthManager.h"
@@ -53,4 +54,5 @@ void RegisterGameplayComponents()
     ComponentRegistry::Register<Bridge>("Bridge");
     ComponentRegistry::Register<Demo_switch>("Demo_switch");
     ComponentRegistry::Register<ScrollingUVs_Layers>("ScrollingUVs_Layers");
+    ComponentRegistry::Register<LevelEnding>("LevelEnding");
 }

@@ -7,5 +7,5 @@ void LoadLevelOnCollision::OnCollisionEnter(const Collision& collision)
 {
     SceneObject* touching = collision.OtherColliderObject();
     if (touching && touching->Tag == strTag)
-        change.Load(strSceneName);
+        change.Load(strSceneName, touching);
 }

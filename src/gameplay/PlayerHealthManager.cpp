@@ -1,7 +1,6 @@
 #include "gameplay/PlayerHealthManager.h"
 
 #include "engine/core/Time.h"
-#include "engine/loop/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
 
@@ -36,11 +35,10 @@ void PlayerHealthManager::HurtPlayer(int DamageAmount)
 
 void PlayerHealthManager::Update()
 {
-    if (CurrentHealth <= 0 && !restartRequested)
+    if (CurrentHealth <= 0 && !restart.Requested())
     {
-        restartRequested = true;
         Object()->SetActive(false);
-        SceneManager::RestartScene();
+        restart.Restart(Object());
     }
     if (FlashCounter > 0.0f)
     {

@@ -5,6 +5,7 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/WarningLatch.h"
+#include "gameplay/SceneChange.h"
 
 // The player's health: hits flash the player's renderer white for FlathLength seconds, and the
 // first frame that finds the health at 0 or below deactivates the player and restarts the level.
@@ -38,6 +39,6 @@ private:
     RenderHandle* renderer();
 
     bool colorStored = false;
-    bool restartRequested = false;
+    SceneChange restart{Outcome::Died};
     WarningLatch missingRenderer;
 };

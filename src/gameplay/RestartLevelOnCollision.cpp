@@ -7,5 +7,5 @@ void RestartLevelOnCollision::OnCollisionEnter(const Collision& collision)
 {
     SceneObject* touching = collision.OtherColliderObject();
     if (touching && touching->Tag == strTag)
-        change.Restart();
+        change.Restart(touching);
 }

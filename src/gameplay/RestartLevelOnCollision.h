@@ -19,5 +19,5 @@ public:
     }
 
 private:
-    SceneChange change;
+    SceneChange change{Outcome::Fell};
 };

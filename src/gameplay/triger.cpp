@@ -7,5 +7,5 @@ void triger::OnCollisionEnter(const Collision& collision)
 {
     SceneObject* touching = collision.OtherColliderObject();
     if (touching && touching->Tag == strTag)
-        change.LoadTruncated(Sceneo, Object());
+        change.LoadTruncated(Sceneo, Object(), touching);
 }

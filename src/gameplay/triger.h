@@ -21,5 +21,5 @@ public:
     }
 
 private:
-    SceneChange change;
+    SceneChange change{Outcome::Won};
 };

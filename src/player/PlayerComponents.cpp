@@ -5,6 +5,7 @@
 #include "player/AddConstantVelocity.h"
 #include "player/AddPlayerControlledVelocity.h"
 #include "player/CameraFollowPLayer_2.h"
+#include "player/ControlsHint.h"
 #include "player/CopyPosition.h"
 #include "player/FirstPersonController.h"
 #include "player/FlightController.h"
@@ -22,4 +23,5 @@ void RegisterPlayerComponents()
     ComponentRegistry::Register<NewBehaviourScript>("NewBehaviourScript");
     ComponentRegistry::Register<CameraFollowPLayer_2>("CameraFollowPLayer_2");
     ComponentRegistry::Register<CopyPosition>("CopyPosition");
+    ComponentRegistry::Register<ControlsHint>("ControlsHint");
 }

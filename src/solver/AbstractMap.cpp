@@ -319,7 +319,7 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     char line[64];
     const auto written =
         fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), backtrackAmount);
-    Log::Info(std::string_view(line, std::min(written.size, sizeof line)));
+    Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
     statistics.Backtracks++;
     if (OnBacktrack)
         OnBacktrack(history.Count(), backtrackAmount);

@@ -16,12 +16,12 @@ std::string CityStatus::Describe(const Scene& scene)
     if (auto* generator = map->Object()->GetComponent<GenerateMapNearPlayer>())
     {
         std::vector<double> seconds = generator->ChunkSeconds();
-        text += fmt::format("chunks {} (built {})  generator {}  last chunk {:.1f} ms\n",
-                            generator->ChunksGenerated(), generator->ChunksBuilt(),
-                            GenerateMapNearPlayer::StateName(generator->GetState()),
-                            seconds.empty() ? 0.0 : seconds.back() * 1000.0);
+        text +=
+            fmt::format("chunks {}/{} {} {:.1f} ms  ", generator->ChunksBuilt(), generator->ChunksGenerated(),
+                        GenerateMapNearPlayer::StateName(generator->GetState()),
+                        seconds.empty() ? 0.0 : seconds.back() * 1000.0);
     }
-    text += fmt::format("blocks built {}  build queue {}", map->BuiltCount(), map->LastQueueLength());
+    text += fmt::format("blocks {}  queue {}", map->BuiltCount(), map->LastQueueLength());
     if (auto* inspector = map->Object()->GetComponent<SlotInspector>())
     {
         std::string look = inspector->DescribeScreenCentre();

@@ -1,11 +1,17 @@
 #include "app/GameComponents.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/loop/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderHandle.h"
 #include "engine/scene/Animator.h"
+#include "engine/scene/CameraHandle.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
 #include "gameplay/Demo_switch.h"
 #include "gameplay/EnemyHealthManager.h"
 #include "gameplay/PlayerHealthManager.h"
@@ -26,6 +32,8 @@ struct Outcome
     bool Restarted = false;
     long Frames = 0;        // frames until the change
     int EnemiesRemoved = 0; // enemies that were live in some frame and gone later
+    std::string Ending;     // the last ending the level showed ("" when none)
+    int BlankFrames = 0;    // frames drawn of a scene with nothing to draw
 };
 
 class LevelPlaythroughTest : public ::testing::Test
@@ -33,8 +41,9 @@ class LevelPlaythroughTest : public ::testing::Test
 protected:
     LevelPlaythroughTest() { RegisterGameComponents(); }
 
-    // Plays scene from its start with the script (none: no input) until another scene (or a fresh
-    // copy of it) replaces it, or maxFrames pass. watch sees the played scene after every frame.
+    // Plays scene from its start with the script (a file of playthroughs/, or the script's own
+    // text when it starts with '{'; none: no input) until another scene (or a fresh copy of it)
+    // replaces it, or maxFrames pass. watch sees the played scene after every frame.
     Outcome Play(const std::string& scene, const std::string& script, long maxFrames,
                  const std::function<void(Scene&)>& watch = {})
     {
@@ -42,11 +51,22 @@ protected:
         engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
         Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
         Random::InitState(1);
-        if (!script.empty())
+        if (!script.empty() && script[0] == '{')
+            engine->SetInputSource(
+                std::make_unique<InputScript>(InputScript::Parse(script, "inline script")));
+        else if (!script.empty())
             engine->SetInputSource(std::make_unique<InputScript>(InputScript::Load(PLAYTHROUGHS + script)));
+        Outcome outcome;
+        // A frame drawn before a scene's start calls ran shows none of its objects: a blank sky.
+        engine->DrawHook = [&outcome](Scene& drawn)
+        {
+            bool anything = false;
+            for (SceneObject* root : drawn.GetRootObjects())
+                anything = anything || !RenderHandle::GetRenderers(*root).empty();
+            outcome.BlankFrames += !anything;
+        };
         engine->StartScene(scene);
         engine->ActiveScene()->CreateObject("Playthrough Marker");
-        Outcome outcome;
         std::set<SceneObject*> seenEnemies;
         std::vector<ObjectHandle> enemies;
         for (; outcome.Frames < maxFrames; outcome.Frames++)
@@ -59,6 +79,9 @@ protected:
                 outcome.Restarted = now.Name == scene;
                 break;
             }
+            if (SceneObject* banner = now.Find("Canvas/Ending"))
+                if (!banner->GetComponent<UIText>()->Text.empty())
+                    outcome.Ending = banner->GetComponent<UIText>()->Text;
             for (EnemyHealthManager* enemy : now.FindObjectsOfType<EnemyHealthManager>())
                 if (seenEnemies.insert(enemy->Object()).second)
                     enemies.emplace_back(enemy->Object());
@@ -67,6 +90,8 @@ protected:
         }
         for (const ObjectHandle& enemy : enemies)
             outcome.EnemiesRemoved += !enemy;
+        // The engine may run on after the play; the hook must not outlive outcome.
+        engine->DrawHook = nullptr;
         return outcome;
     }
 
@@ -79,26 +104,35 @@ struct PlayCase
     const char* Scene;
     const char* Script;
     const char* EndScene;
-    long MinFrames; // the end comes no earlier (countdowns)
+    long MinFrames; // the end comes no earlier (countdowns and the ending shown before it)
     long MaxFrames;
+    const char* Ending; // what the level said before it ended
 };
 
 TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
 {
     const PlayCase cases[] = {
-        {"Level 1", "level-1.json", "Level 2", 200, 400},
-        {"Level 1", "", "Level 1", 2990, 3100},
-        {"Level 1", "level-1-spikes.json", "Level 1", 300, 500},
-        {"Tutorial", "tutorial.json", "Level 1", 200, 400},
-        {"Tutorial", "tutorial-rush.json", "Tutorial", 50, 300},
-        {"Level 2", "level-2.json", "Level 3", 250, 500},
-        {"Zombies", "zombies.json", "Main Menu", 1990, 2100},
-        {"Level 3", "level-3.json", "Level 3 Extra", 50, 200},
-        {"Level 3 Extra", "level-3-extra.json", "Level 4", 990, 1100},
-        {"Level 4", "level-4.json", "Level 5", 150, 400},
-        {"Two Player", "two-player.json", "Main Menu", 100, 300},
-        {"Level 5", "level-5.json", "Map 2 Level 5", 150, 400},
-        {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 150, 400},
+        {"Level 1", "level-1.json", "Level 2", 300, 500, "Level complete  -  4.7 s"},
+        {"Level 1", "", "Level 1", 3090, 3200, "Out of time  -  starting again"},
+        {"Level 1", "level-1-spikes.json", "Level 1", 400, 600, "You died  -  starting again"},
+        // The hints followed as written: keep walking, tap SPACE at the low wall; the raised bridge
+        // holds the player at the pit until the switch has lowered it.
+        {"Tutorial", "tutorial.json", "Level 1", 300, 500, "Level complete"},
+        // Holding SPACE floats over the switch; the bridge stays up and bars the way until the
+        // player goes back onto the switch.
+        {"Tutorial", "tutorial-rush.json", "Level 1", 550, 800, "Level complete"},
+        {"Level 2", "level-2.json", "Level 3", 350, 600, "Level complete"},
+        {"Level 2", R"({"events": [{"frame": 0, "keyDown": "w"}]})", "Level 2", 300, 500, "You fell"},
+        {"Zombies", "zombies.json", "Main Menu", 2090, 2200, "You survived 40.0 s  -  "},
+        {"Level 3", "level-3.json", "Level 3 Extra", 150, 300, "Level complete"},
+        // Round the sweeper, onto the switch, over the bridge to the gate.
+        {"Level 3", "level-3-gate.json", "Level 4", 250, 500, "Level complete"},
+        {"Level 3 Extra", "level-3-extra.json", "Level 4", 250, 500, "Level complete"},
+        {"Level 3 Extra", "", "Level 3 Extra", 1090, 1200, "The lights went out  -  starting again"},
+        {"Level 4", "level-4.json", "Level 5", 350, 600, "Level complete"},
+        {"Two Player", "two-player.json", "Main Menu", 200, 400, "Blue wins"},
+        {"Level 5", "level-5.json", "Map 2 Level 5", 350, 700, "Level complete"},
+        {"Map 2 Level 5", "map-2-level-5.json", "Main Menu", 250, 500, "Level complete"},
     };
     for (const PlayCase& c : cases)
     {
@@ -106,8 +140,89 @@ TEST_F(LevelPlaythroughTest, EveryLevelPlaysFromItsStartToItsEnd)
         Outcome outcome = Play(c.Scene, c.Script, c.MaxFrames);
         EXPECT_EQ(outcome.EndScene, c.EndScene);
         EXPECT_GE(outcome.Frames, c.MinFrames);
+        EXPECT_EQ(outcome.Ending.rfind(c.Ending, 0), 0u) << outcome.Ending;
+        EXPECT_EQ(outcome.BlankFrames, 0);
     }
     EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+}
+
+TEST_F(LevelPlaythroughTest, HoldingForwardAloneFinishesNoLevel)
+{
+    // Two Player is a race: holding forward is how it is won.
+    const char* levels[] = {"Tutorial",      "Level 1", "Level 2", "Zombies",      "Level 3",
+                            "Level 3 Extra", "Level 4", "Level 5", "Map 2 Level 5"};
+    for (const char* level : levels)
+    {
+        SCOPED_TRACE(level);
+        Outcome outcome = Play(level, R"({"events": [{"frame": 0, "keyDown": "w"}]})", 600);
+        EXPECT_TRUE(outcome.EndScene.empty() || outcome.Restarted) << "ended in " << outcome.EndScene;
+    }
+}
+
+TEST_F(LevelPlaythroughTest, TheTutorialsTextNeverCoversThePlayer)
+{
+    // The interface's letters are 7 x 13 pixels on a 960 x 540 picture; a ray through a pixel of
+    // any text that meets the player's box means the text hides part of it.
+    int checked = 0, covered = 0;
+    Play("Tutorial", "tutorial.json", 400,
+         [&](Scene& scene)
+         {
+             CameraHandle* camera = CameraHandle::Main();
+             if (!camera || Time::FrameCount() % 10 != 0)
+                 return;
+             scene.ForEachLive<UIText>(
+                 [&](UIText& text)
+                 {
+                     for (float x = text.Position.x; x < text.Position.x + 7.0f * text.Text.size(); x += 5.0f)
+                         for (float y = text.Position.y; y < text.Position.y + 13.0f; y += 4.0f)
+                         {
+                             RaycastHit hit;
+                             checked++;
+                             // The unseen ceiling stands between the camera and the level.
+                             if (PhysicsWorld::Of(scene).Raycast(camera->ScreenPointToRay(x, y, 960, 540),
+                                                         camera->FarClipPlane, hit, false,
+                                                         scene.Find("Sky Limit")) &&
+                                 hit.HitCollider->Object()->Name == "Player")
+                                 covered++;
+                         }
+                 });
+         });
+    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(covered, 0);
+}
+
+TEST_F(LevelPlaythroughTest, LevelFivesWeaponsDoWhatTheirNamesSay)
+{
+    // Walk up to the barricade, pick a weapon with E, fire with F for four seconds.
+    struct Case
+    {
+        int Presses;
+        const char* Weapon;
+        int MinDamage, MaxDamage;
+    };
+    const Case cases[] = {
+        {0, "Water Pistol", 0, 0}, {2, "Pistol", 1, 11}, {4, "Machine Gun", 12, 12}, {8, "Cannon", 12, 12}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Weapon);
+        std::string events = R"({"frame": 1, "keyDown": "w"}, {"frame": 120, "keyUp": "w"},
+                                {"frame": 120, "keyDown": "f"})";
+        for (int i = 0; i < c.Presses; i++)
+            events += R"(, {"frame": )" + std::to_string(2 + 2 * i) + R"(, "press": "e"})";
+        int health = 12;
+        bool rightWeapon = false;
+        Play("Level 5", R"({"events": [)" + events + "]}", 320,
+             [&](Scene& scene)
+             {
+                 SceneObject* barricade = scene.Find("Barricade");
+                 health = barricade ? barricade->GetComponent<EnemyHealthManager>()->CurrentHealth : 0;
+                 int index = scene.Find("Weapon Rack")->GetComponent<Demo_switch>()->sword_numd;
+                 rightWeapon = scene.Find("Weapon Rack/Weapon " + std::to_string(index) + "/" + c.Weapon);
+             });
+        EXPECT_TRUE(rightWeapon);
+        EXPECT_GE(12 - std::max(health, 0), c.MinDamage);
+        EXPECT_LE(12 - std::max(health, 0), c.MaxDamage);
+    }
 }
 
 TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
@@ -145,23 +260,28 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
                            });
     EXPECT_GT(shots, 50);
     EXPECT_GT(zombies.EnemiesRemoved, 10);
+    // The result counts the zombies destroyed while the player lasted.
+    int destroyed = -1;
+    EXPECT_EQ(std::sscanf(zombies.Ending.c_str(), "You survived 40.0 s  -  %d zombies destroyed", &destroyed),
+              1)
+        << zombies.Ending;
+    EXPECT_GT(destroyed, 10);
     EXPECT_GT(health, 0);
-    // Without firing, the horde wears the player down.
-    Play("Zombies", "", 2000,
-         [&](Scene& scene)
-         { health = scene.Find("Player")->GetComponent<PlayerHealthManager>()->CurrentHealth; });
-    EXPECT_LT(health, 100);
+    // Without firing, the horde kills the player, who is told how long they lasted.
+    Outcome idle = Play("Zombies", "", 2000);
+    EXPECT_TRUE(idle.Restarted);
+    EXPECT_EQ(idle.Ending.rfind("You lasted ", 0), 0u) << idle.Ending;
 
-    // The vault: gems picked up on the way; the countdown, not the door, moved on.
+    // The vault: gems picked up on the way round to the door.
     size_t gems = 0;
-    Play("Level 3 Extra", "level-3-extra.json", 1100,
+    Play("Level 3 Extra", "level-3-extra.json", 400,
          [&](Scene& scene)
          {
              gems = 0;
              for (int i = 1; i <= 7; i++)
                  gems += scene.Find("Gem " + std::to_string(i)) != nullptr;
          });
-    EXPECT_LE(gems, 5u);
+    EXPECT_LT(gems, 7u);
 
     // Level 4: the cracked wall broke into rubble on the way.
     bool wallGone = false, rubble = false;
@@ -212,11 +332,37 @@ TEST_F(LevelPlaythroughTest, PlaythroughsLeaveTheLevelsStateBehindThem)
     EXPECT_GT(night.EnemiesRemoved, 0);
 }
 
+TEST_F(LevelPlaythroughTest, ArrowKeysPushThePlayerAsWasdDo)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"w", "up"}, {"s", "down"}, {"a", "left"}, {"d", "right"}};
+    auto travel = [&](const char* key)
+    {
+        Vec3 start, end;
+        Play("Level 1", std::string(R"({"events": [{"frame": 0, "keyDown": ")") + key + R"("}]})", 50,
+             [&](Scene& scene)
+             {
+                 end = scene.Find("Player")->WorldPosition();
+                 if (Time::FrameCount() == 1)
+                     start = end;
+             });
+        return end - start;
+    };
+    for (auto [letter, arrow] : keys)
+    {
+        SCOPED_TRACE(arrow);
+        Vec3 byLetter = travel(letter), byArrow = travel(arrow);
+        EXPECT_GT(byArrow.Length(), 1.0f);
+        EXPECT_NEAR(byArrow.x, byLetter.x, 0.01f);
+        EXPECT_NEAR(byArrow.z, byLetter.z, 0.01f);
+    }
+}
+
 TEST_F(LevelPlaythroughTest, MenuButtonsLoadTheirScenes)
 {
-    const std::pair<const char*, int> buttons[] = {
-        {"Level 1", 1}, {"Tutorial", 2},   {"Level 2", 3}, {"Zombies", 4},        {"Level 3", 5},
-        {"Level 4", 7}, {"Two Player", 8}, {"Level 5", 9}, {"Map 2 Level 5", 10}, {"Title Screen", 0}};
+    const std::pair<const char*, int> buttons[] = {{"Level 1", 1},    {"Tutorial", 2}, {"Level 2", 3},
+                                                   {"Zombies", 4},    {"Level 3", 5},  {"Level 4", 7},
+                                                   {"Two Player", 8}, {"Level 5", 9},  {"Map 2 Level 5", 10}};
     for (auto [label, index] : buttons)
     {
         SCOPED_TRACE(label);
@@ -266,6 +412,7 @@ TEST_F(LevelPlaythroughTest, MenuIsPlayableWithKeyboardAndGamepad)
         {"tab, shift-tab and space", "menu-tab.json", 4},
         {"stick and the A button", "menu-gamepad.json", 2},
         {"d-pad and start", "menu-dpad.json", 5},
+        {"across the columns and back round", "menu-columns.json", 9},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,7 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/scene/Animator.h"
+#include "engine/ui/UIText.h"
 #include "gameplay/CountDownTimer.h"
 #include "gameplay/CountDownTimer_2.h"
 #include "gameplay/Demo_switch.h"
@@ -199,11 +200,20 @@ TEST_F(CountdownTest, EveryFrameLogsTheTimeLeftAndTheTextShowsIt)
                R"({"name": "Text", "components": [{"type": "UIText"}]})"});
     log->Clear();
     Run(3);
-    auto info = log->Messages(LogLevel::Info);
-    ASSERT_EQ(info.size(), 3u);
-    EXPECT_EQ(info[0], "65.4");
-    EXPECT_EQ(info[2], fmt::format("{}", 65.5f - 0.1f - 0.1f - 0.1f));
+    // Within one shown second every frame's time is debug detail.
+    auto detail = log->Messages(LogLevel::Debug);
+    ASSERT_EQ(detail.size(), 3u);
+    EXPECT_TRUE(log->Messages(LogLevel::Info).empty());
+    EXPECT_EQ(detail[0], "65.4");
+    EXPECT_EQ(detail[2], fmt::format("{}", 65.5f - 0.1f - 0.1f - 0.1f));
     EXPECT_EQ(Find("Text")->GetComponent<UIText>()->Text, "Time left 1:06") << "whole seconds, rounded up";
+    // Crossing into the next shown second is information: one line a second at the default level.
+    log->Clear();
+    Run(10);
+    auto info = log->Messages(LogLevel::Info);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(std::ceil(std::stof(info[0])), 65.0f);
+    EXPECT_EQ(log->Messages(LogLevel::Debug).size(), 9u);
     Find("Timer")->GetComponent<CountDownTimer>()->CurrentTime = 0.15f;
     Run(1);
     EXPECT_EQ(Find("Text")->GetComponent<UIText>()->Text, "Time left 0:01");
@@ -332,5 +342,48 @@ TEST_F(LevelFlowTest, ScrollerOffsetsTheSharedMaterialAfterTheFrameWithoutWrappi
         << "but the offset grows";
     Run(75);
     EXPECT_NEAR(offset("Belt A", "_MainTex").x, 2.5f, 1e-4f) << "not wrapped";
+}
+} // namespace
+
+namespace
+{
+// A level that ends twice: a countdown restarts it after one frame, another would load scene 1
+// after two; the ending shows for 0.45 s.
+std::vector<std::string> TwoEndings(const std::string& secondSceneo = "1")
+{
+    return {
+        R"({"name": "Banner", "components": [{"type": "UIText"}]})",
+        R"({"name": "Ending", "components": [{"type": "LevelEnding", "Banner": "Banner", "Seconds": 0.45}]})",
+        R"({"name": "Short", "components": [{"type": "CountDownTimer_2", "StartingTime": 0.1}]})",
+        R"({"name": "Long", "components": [{"type": "CountDownTimer", "StartingTime": 0.2, "Sceneo": )" +
+            secondSceneo + "}]}"};
+}
+
+TEST_F(CountdownTest, AnEndingShowsWithTheGameStandingStillThenTheFirstChangeFollows)
+{
+    StartWith(TwoEndings());
+    Run(1);
+    EXPECT_EQ(Find("Banner")->GetComponent<UIText>()->Text, "Out of time  -  starting again");
+    EXPECT_TRUE(engine->Paused(PauseReason::Ending));
+    Run(4);
+    EXPECT_FALSE(Reloaded()) << "the ending still shows";
+    EXPECT_FLOAT_EQ(Find("Long")->GetComponent<CountDownTimer>()->CurrentTime, 0.1f)
+        << "game time stood still";
+    Run(1);
+    EXPECT_TRUE(Reloaded());
+    EXPECT_EQ(Index(), 0) << "the first ending's restart, not the second countdown's load";
+    EXPECT_FALSE(engine->Paused());
+}
+
+TEST_F(CountdownTest, AChangeToNoSceneIsRefusedAtOnceAndTheLevelRunsOn)
+{
+    // The restart is refused as soon as it is asked for (the scene list has no scene 40): no ending.
+    StartWith(TwoEndings("40"));
+    Find("Short")->SetActive(false);
+    Run(3);
+    EXPECT_EQ(CountLogged(LogLevel::Error, "there is no scene 40"), 1u);
+    EXPECT_EQ(Find("Banner")->GetComponent<UIText>()->Text, "");
+    EXPECT_FALSE(engine->Paused());
+    EXPECT_FALSE(Reloaded());
 }
 } // namespace

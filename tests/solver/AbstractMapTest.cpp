@@ -154,7 +154,7 @@ TEST(AbstractMap, UnsolvableRunEndsWithAClearError)
             << error.what();
     }
     // The failure was answered by backtracking first, as any other.
-    auto messages = log.Messages(LogLevel::Info);
+    auto messages = log.Messages(LogLevel::Debug);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front(), "1 Backtracking 2 steps...");
 }

@@ -135,11 +135,11 @@ TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
         expectBacktrackingRule(record, checked);
         EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.steps.size()));
         // The log still tells a reader what happened, one line per failure.
-        ASSERT_EQ(log.Messages(LogLevel::Info).size(), record.steps.size());
+        ASSERT_EQ(log.Messages(LogLevel::Debug).size(), record.steps.size());
         if (!record.steps.empty())
         {
             EXPECT_EQ(
-                log.Messages(LogLevel::Info).front(),
+                log.Messages(LogLevel::Debug).front(),
                 fmt::format("{} Backtracking {} steps...", record.steps[0].first, record.steps[0].second));
         }
     }

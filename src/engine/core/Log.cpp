@@ -23,6 +23,11 @@ LogLevel printLevel = LogLevel::Info;
 std::string (*contextNamer)(const SceneObject*) = nullptr;
 } // namespace
 
+void Log::Debug(std::string_view message)
+{
+    Write(LogLevel::Debug, message);
+}
+
 void Log::Info(std::string_view message)
 {
     Write(LogLevel::Info, message);
@@ -57,6 +62,9 @@ void Log::Write(LogLevel level, std::string_view message, const SceneObject* con
         entry.ContextName.empty() ? entry.Message : entry.Message + " [" + entry.ContextName + "]";
     switch (level)
     {
+    case LogLevel::Debug:
+        spdlog::debug("{}", text);
+        break;
     case LogLevel::Info:
         spdlog::info("{}", text);
         break;
@@ -77,11 +85,14 @@ void Log::SetContextNamer(std::string (*namer)(const SceneObject* context))
 void Log::SetPrintLevel(LogLevel level)
 {
     printLevel = level;
+    // spdlog drops debug lines below its own level.
+    spdlog::set_level(level == LogLevel::Debug ? spdlog::level::debug : spdlog::level::info);
 }
 
 bool Log::ParseLevel(std::string_view text, LogLevel& level)
 {
-    static constexpr std::pair<std::string_view, LogLevel> NAMES[] = {{"info", LogLevel::Info},
+    static constexpr std::pair<std::string_view, LogLevel> NAMES[] = {{"debug", LogLevel::Debug},
+                                                                      {"info", LogLevel::Info},
                                                                       {"warning", LogLevel::Warning},
                                                                       {"error", LogLevel::Error},
                                                                       {"off", LogLevel::Off}};

@@ -9,6 +9,7 @@ class SceneObject;
 // Severity of a log entry.
 enum class LogLevel
 {
+    Debug = -1,
     Info = 0,
     Warning = 1,
     Error = 2,
@@ -23,11 +24,13 @@ struct LogEntry
     std::string ContextName;
 };
 
-// The engine's log: three levels, written to standard error through spdlog and to every live
-// LogCapture. Any thread may log.
+// The engine's log: detail for debugging below three levels, written to standard error through spdlog and to
+// every live LogCapture. Any thread may log.
 class Log
 {
 public:
+    // Logs detail that is printed only when the print level is Debug (per-frame or per-chunk news).
+    static void Debug(std::string_view message);
     // Logs an information message.
     static void Info(std::string_view message);
     // Logs a warning.
@@ -38,7 +41,7 @@ public:
     static void Write(LogLevel level, std::string_view message, const SceneObject* context = nullptr);
     // Messages below this level are not printed (captures still see them). Default: Info.
     static void SetPrintLevel(LogLevel level);
-    // Parses "info", "warning", "error" or "off"; returns false for anything else.
+    // Parses "debug", "info", "warning", "error" or "off"; returns false for anything else.
     static bool ParseLevel(std::string_view text, LogLevel& level);
     // How an entry's context object is named (its path in the scene). The scene layer installs
     // it; without one, entries carry no context name. Call before any thread logs.

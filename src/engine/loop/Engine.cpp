@@ -78,8 +78,9 @@ void Engine::SetScene(std::unique_ptr<Scene> next)
     scene.reset();
     scene = std::move(next);
     accumulator = 0.0;
-    // A pause menu belongs to the scene it was opened in.
+    // A pause menu and an ending belong to the scene they were opened in.
     SetPaused(PauseReason::Menu, false);
+    SetPaused(PauseReason::Ending, false);
     pendingScene.reset();
     if (scene)
         scene->Run();
@@ -115,10 +116,10 @@ void Engine::SetInputSource(std::unique_ptr<InputSource> source)
     input = std::move(source);
 }
 
-void Engine::applyPendingScene()
+bool Engine::applyPendingScene()
 {
     if (!pendingScene)
-        return;
+        return false;
     int index = *pendingScene;
     pendingScene.reset();
     std::unique_ptr<Scene> next;
@@ -129,9 +130,10 @@ void Engine::applyPendingScene()
     catch (const std::exception& error)
     {
         Log::Error(std::string(error.what()) + " (the current scene keeps running)");
-        return;
+        return false;
     }
     SetScene(std::move(next));
+    return true;
 }
 
 void Engine::dispatchClicks()
@@ -231,8 +233,10 @@ void Engine::Frame()
         scene->RunLateUpdate();
         scene->EndFrame();
     }
-    applyPendingScene();
-    if (DrawHook && scene)
+    // A scene just loaded has run none of its start calls: nothing of it could be drawn. The old
+    // scene's last picture stays on screen until the new one has run its first frame.
+    bool changed = applyPendingScene();
+    if (DrawHook && scene && !changed)
         DrawHook(*scene);
 }
 

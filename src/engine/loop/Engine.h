@@ -21,6 +21,8 @@ enum class PauseReason : unsigned
     Menu = 1u << 0,
     // The page is hidden or the app is in the background.
     Background = 1u << 1,
+    // A level's ending is shown before its scene changes.
+    Ending = 1u << 2,
 };
 
 // Settings of one engine run.
@@ -93,7 +95,8 @@ public:
 
     // Input comes from source from now on (null: no input).
     void SetInputSource(std::unique_ptr<InputSource> source);
-    // Called at the end of every frame with the running scene (the renderer draws here).
+    // Called at the end of every frame with the running scene (the renderer draws here), except in
+    // a frame that changed the scene: the new scene is first drawn after its first frame.
     std::function<void(Scene&)> DrawHook;
 
     // Runs one frame.
@@ -104,7 +107,7 @@ public:
 
 private:
     void dispatchClicks();
-    void applyPendingScene();
+    bool applyPendingScene();
     std::unique_ptr<Scene> loadFromList(int index);
 
     EngineSettings settings;

@@ -206,19 +206,17 @@ void Ui::Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed)
     note("stick", "", {{centre.x - radius, centre.y - radius}, {2 * radius, 2 * radius}});
 }
 
-ScreenRect Ui::Overlay(const RenderStats& stats, Vec2 position, float pixels)
+ScreenRect Ui::Overlay(const RenderStats& stats, std::string_view more, Vec2 position, float pixels)
 {
     if (!OverlayVisible)
         return {};
     // A fixed buffer: the overlay is drawn every frame and should not allocate.
-    char text[256];
-    auto written = fmt::format_to_n(text, sizeof(text) - 1,
-                                    "{:.2f} ms  ({:.0f} fps)\nobjects {}\nrenderers {}  drawn {}  culled {}\n"
-                                    "shadow casters {}  draw calls {}",
-                                    stats.FrameMilliseconds,
-                                    stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
-                                    stats.Objects, stats.Renderers, stats.DrawnRenderers,
-                                    stats.CulledRenderers, stats.ShadowCasters, stats.DrawCalls);
+    char text[512];
+    auto written = fmt::format_to_n(
+        text, sizeof(text) - 1, "{:.1f} ms {:.0f} fps  objects {}  drawn {}/{}  shadows {}  calls {}{}{}",
+        stats.FrameMilliseconds, stats.FrameMilliseconds > 0.0f ? 1000.0f / stats.FrameMilliseconds : 0.0f,
+        stats.Objects, stats.DrawnRenderers, stats.Renderers, stats.ShadowCasters, stats.DrawCalls,
+        more.empty() ? "" : "\n", more);
     *written.out = '\0';
     ImDrawList* list = ImGui::GetForegroundDrawList();
     const Vec2 extent = MeasureText(text, pixels);

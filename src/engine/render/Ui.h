@@ -61,10 +61,11 @@ public:
     // and a knob at knob (brighter while grabbed), beneath buttons and text. A radius that is not
     // above 0 draws nothing.
     void Joystick(Vec2 centre, float radius, Vec2 knob, bool grabbed);
-    // Draws the statistics overlay (frame time, objects, renderers, draw calls) when shown, with
-    // its top-left corner at position and letters pixels high (0: 13).
-    // Returns where it lies (empty when hidden).
-    ScreenRect Overlay(const RenderStats& stats, Vec2 position = {4, 4}, float pixels = 0.0f);
+    // Draws the statistics overlay when shown: one small panel with its top-left corner at
+    // position, letters pixels high (0: 13), the frame time, objects, renderers and draw calls on
+    // one line and the lines of more below. Returns where it lies (empty when hidden).
+    ScreenRect Overlay(const RenderStats& stats, std::string_view more = {}, Vec2 position = {4, 4},
+                       float pixels = 0.0f);
     // What was drawn since BeginFrame, in call order, while ListDrawn is set (else nothing).
     const std::vector<DrawnElement>& Drawn() const { return drawn; }
     // Whether Drawn lists the frame's elements (for tests of the layout; it costs allocations).

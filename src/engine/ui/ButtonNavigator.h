@@ -9,7 +9,9 @@ class UIButton;
 
 // Keyboard and gamepad control of a menu: one live button of the scene (in scene order) has the
 // focus. "Move Y" up (w, up arrow, the stick or the d-pad up) and shift-tab move it to the
-// previous button, "Move Y" down and tab to the next, wrapping round; return, space or the
+// previous button, "Move Y" down and tab to the next, wrapping round; "Move X" left and right
+// move it to the nearest button (by height) of the column beside it, buttons of one column
+// sharing their left edge, wrapping round from the last column to the first; return, space or the
 // gamepad's A or start button click the focused one. Main thread only.
 class ButtonNavigator : public ComponentOf<ButtonNavigator>
 {
@@ -29,7 +31,10 @@ public:
 
 private:
     std::vector<UIButton*> liveButtons() const;
+    // The index of the button beside buttons[from] one column to the left (step -1) or right (+1).
+    static int besideIndex(const std::vector<UIButton*>& buttons, int from, int step);
 
     // The stick counts as one step per push: it must come back before the next step.
     float lastVertical = 0.0f;
+    float lastHorizontal = 0.0f;
 };
