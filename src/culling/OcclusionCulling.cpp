@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -15,11 +16,16 @@ constexpr float IN_OPENING = 1e-3f;
 void OcclusionCulling::OnEnable()
 {
     cullingData = ComponentHandle<CullingData>(Object()->GetComponent<CullingData>());
+    if (CullingData* data = cullingData.Get())
+        data->HideNewRooms = true;
 }
 
 void OcclusionCulling::OnDisable()
 {
     CullingData* data = cullingData.Get();
+    // No pass will show the rooms built from now on: they start drawn.
+    if (data)
+        data->HideNewRooms = false;
     // At the end of a scene every block is on its way out; there is nothing to draw again.
     if (!data || Object()->IsDestroyed() || Object()->IsDestroyPending())
         return;
@@ -84,15 +90,23 @@ void OcclusionCulling::Cull()
         return;
     }
 
+    const auto start = std::chrono::steady_clock::now();
     stats = {};
     stats.ChunksInRange = static_cast<int>(data->ChunksInRange.size());
     cameraFrustumPlanes = camera->GetFrustumPlanes();
     cameraPosition = camera->Position();
     pathLength = 0;
     pass = ++passCounter;
-    std::shared_ptr<Room> room = data->GetRoom(data->GetMapPosition(cameraPosition));
+    walk(*data);
+    stats.Milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void OcclusionCulling::walk(CullingData& data)
+{
+    std::shared_ptr<Room> room = data.GetRoom(data.GetMapPosition(cameraPosition));
     stats.CameraInRoom = room != nullptr;
-    for (Chunk* chunk : data->ChunksInRange)
+    for (Chunk* chunk : data.ChunksInRange)
     {
         chunk->SetRoomVisibility(false);
         chunk->SetExteriorVisibility(!room);

@@ -33,7 +33,8 @@ public:
         int PortalsEntered = 0; // portal steps taken
         int ChunksInRange = 0;  // chunks the pass covered
         bool CameraInRoom = false;
-        bool DepthCut = false; // a walk reached MAX_DEPTH
+        bool DepthCut = false;     // a walk reached MAX_DEPTH
+        double Milliseconds = 0.0; // the pass's wall time
     };
     // The statistics of the last pass that ran.
     const Statistics& LastPass() const { return stats; }
@@ -60,6 +61,8 @@ private:
         bool InsideOnly;
     };
 
+    // The pass itself, from the camera's room or from the outside.
+    void walk(CullingData& data);
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
     // Whether the camera stands in the plane of the portal's opening, where the sides of the face

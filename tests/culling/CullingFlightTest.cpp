@@ -1,9 +1,10 @@
 #include "CityViews.h"
 #include "CullingFixture.h"
 #include "culling/CullingData.h"
+#include "culling/CullingDebug.h"
 #include "culling/RangeCulling.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
@@ -89,5 +90,52 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 
     for (const auto& error : log.Messages(LogLevel::Error))
         ADD_FAILURE() << error;
+    GenerateMapNearPlayer::SetLockstep(false);
+}
+
+// The demo's fault: flying over the city with the culling switched off showed only its roofs and
+// streets, since every room built meanwhile stayed hidden.
+TEST(CullingFlight, FlyingWithTheCullingOffDrawsEveryRoomBuiltOnTheWay)
+{
+    LogCapture log(false);
+    std::unique_ptr<Engine> city = CityViews::StartCity(11);
+    Scene& scene = *city->ActiveScene();
+    SceneObject* map = scene.Find("Map");
+    SceneObject* rig = scene.Find("Player");
+    ASSERT_TRUE(map && rig);
+    for (const auto& component : rig->GetAllComponents())
+        component->SetEnabled(false);
+    auto* debug = map->GetComponent<CullingDebug>();
+    auto* data = map->GetComponent<CullingData>();
+    ASSERT_TRUE(debug && data);
+    auto fly = [&](int from, int to)
+    {
+        for (int frame = from; frame < to; frame++)
+        {
+            float s = static_cast<float>(frame);
+            rig->SetWorldPosition({s, 15.0f, 20.0f * std::sin(s / 100.0f)});
+            city->Run(1);
+        }
+    };
+    // Rooms hidden from the sky and rooms out of range when the switch goes off, then rooms built
+    // while it is off.
+    fly(0, 100);
+    debug->CullingOn = false;
+    size_t before = data->RoomsByPosition.size();
+    fly(100, 300);
+    ASSERT_GT(data->RoomsByPosition.size(), before + 100) << "rooms were built during the flight";
+    auto hidden = [&]
+    {
+        int count = 0;
+        for (const auto& [address, chunk] : data->Chunks)
+            for (const auto& room : chunk->Rooms)
+                count += room->Visible ? 0 : 1;
+        return count;
+    };
+    EXPECT_EQ(hidden(), 0);
+
+    debug->CullingOn = true;
+    fly(300, 302);
+    EXPECT_GT(hidden(), 0) << "on again, the pass hides what the camera does not see";
     GenerateMapNearPlayer::SetLockstep(false);
 }
