@@ -528,8 +528,8 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
             start = end;
             continue;
         }
-        if (lit)
-            stats.Triangles += static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
+        (lit ? stats.Triangles : stats.ShadowTriangles) +=
+            static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
         if (part == Part::SeeThrough)
             ++stats.TransparentBatches;
         glBindVertexArray(head.Mesh->Vao);
