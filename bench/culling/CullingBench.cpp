@@ -75,7 +75,7 @@ std::unique_ptr<InputScript> stretchedFlight(long frames)
 
 struct Figures
 {
-    std::vector<double> Pass, FrameCpu, Main, Shadow, Total, Casters;
+    std::vector<double> Pass, PassCpu, FrameCpu, Main, Shadow, Total, Casters;
 };
 
 // Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
@@ -116,6 +116,7 @@ Figures flyDrawn(long frames, bool culling)
             continue;
         const RenderStats& stats = renderer.Stats();
         figures.Pass.push_back(culling ? occlusion->LastPass().Milliseconds : 0.0);
+        figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
         figures.FrameCpu.push_back(cpu);
         figures.Main.push_back(stats.Triangles);
         figures.Shadow.push_back(stats.ShadowTriangles);
@@ -126,13 +127,13 @@ Figures flyDrawn(long frames, bool culling)
     return figures;
 }
 
-int budget(double seconds)
+int budget(double seconds, std::vector<bool> modes)
 {
     long frames = std::max(120L, static_cast<long>(seconds * 30.0));
     fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out)\n",
                frames);
     fmt::print("{:<8} {:<28} {:>9} {:>9} {:>9}\n", "culling", "figure", "median", "p99", "max");
-    for (bool culling : {true, false})
+    for (bool culling : modes)
     {
         Figures f = flyDrawn(frames, culling);
         auto row = [&](const char* name, const std::vector<double>& values, const char* format)
@@ -142,7 +143,10 @@ int budget(double seconds)
                        percentile(values, 1.0));
         };
         if (culling)
+        {
             row("occlusion pass ms", f.Pass, "{:>9.3f} {:>9.3f} {:>9.3f}");
+            row("occlusion pass CPU ms", f.PassCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+        }
         row("frame CPU without drawing ms", f.FrameCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
         row("triangles, main pass", f.Main, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, shadow pass", f.Shadow, "{:>9.0f} {:>9.0f} {:>9.0f}");
@@ -190,7 +194,13 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
         return flight(std::atof(argv[2]));
     if (argc > 1 && std::strcmp(argv[1], "--budget") == 0)
-        return budget(argc > 2 ? std::atof(argv[2]) : 120.0);
+    {
+        std::string only = argc > 3 ? argv[3] : "";
+        std::vector<bool> modes = only == "on"    ? std::vector<bool>{true}
+                                  : only == "off" ? std::vector<bool>{false}
+                                                  : std::vector<bool>{true, false};
+        return budget(argc > 2 ? std::atof(argv[2]) : 120.0, modes);
+    }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);
     std::vector<CityViews::Pose> poses = views.Poses(6);

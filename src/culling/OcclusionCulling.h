@@ -7,6 +7,7 @@
 #include "engine/scene/FieldList.h"
 
 #include <array>
+#include <memory>
 #include <span>
 
 class CullingData;
@@ -29,12 +30,13 @@ public:
     // What the last pass did (statistics for the overlay and benchmarks).
     struct Statistics
     {
-        int RoomsShown = 0;     // rooms switched visible by the pass
+        int RoomsShown = 0;     // rooms the pass shows
         int PortalsEntered = 0; // portal steps taken
         int ChunksInRange = 0;  // chunks the pass covered
         bool CameraInRoom = false;
-        bool DepthCut = false;     // a walk reached MAX_DEPTH
-        double Milliseconds = 0.0; // the pass's wall time
+        bool DepthCut = false;        // a walk reached MAX_DEPTH
+        double Milliseconds = 0.0;    // the pass's wall time
+        double CpuMilliseconds = 0.0; // the main thread's processor time in the pass (0 where unknown)
     };
     // The statistics of the last pass that ran.
     const Statistics& LastPass() const { return stats; }
@@ -65,6 +67,8 @@ private:
     void walk(CullingData& data);
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
+    // Whether the camera is on room's side of the portal's face.
+    bool facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const;
     // Whether the camera stands in the plane of the portal's opening, where the sides of the face
     // and the view through it are not defined.
     bool inOpening(const Portal& portal) const;
