@@ -262,7 +262,9 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
             {
                 show(*room);
-                showPortal(*portal, true, nullptr);
+                // A room whose portals all lead outside shows nothing more from outside.
+                if (room->InsidePortals > 0 || inOpening(*portal))
+                    showPortal(*portal, true, nullptr);
             }
         }
     }
