@@ -16,22 +16,37 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+namespace
+{
+// The shipped city with its player as the generator's target, flown by hand: the player's own
+// controllers and capsule stand still.
+struct HandFlownCity
+{
+    HandFlownCity()
+        : engine(CityViews::StartCity(11)), map(engine->ActiveScene()->Find("Map")),
+          rig(engine->ActiveScene()->Find("Player"))
+    {
+        if (rig)
+            for (const auto& component : rig->GetAllComponents())
+                component->SetEnabled(false);
+    }
+    std::unique_ptr<Engine> engine;
+    SceneObject* map;
+    SceneObject* rig;
+};
+} // namespace
+
 // Flying a long way over the city, the range culling keeps the number of active blocks bounded and
 // the release of far chunks the number of block objects, while the city behind stays in the map;
 // the registry the streaming built is the one the final blocks give.
 TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 {
     LogCapture log(false);
-    std::unique_ptr<Engine> city = CityViews::StartCity(11);
-    Engine& engine = *city;
-    Scene& scene = *engine.ActiveScene();
-    SceneObject* map = scene.Find("Map");
-    // The player is the generator's target; the test flies it by hand, so its own controllers and
-    // capsule stand still.
-    SceneObject* rig = scene.Find("Player");
+    HandFlownCity city;
+    Engine& engine = *city.engine;
+    SceneObject* map = city.map;
+    SceneObject* rig = city.rig;
     ASSERT_TRUE(map && rig);
-    for (const auto& component : rig->GetAllComponents())
-        component->SetEnabled(false);
     auto* range = map->GetComponent<RangeCulling>();
 
     // 1.5 km at 20 units per second, the top flight speed, along a gentle curve.
@@ -98,13 +113,10 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 TEST(CullingFlight, FlyingWithTheCullingOffDrawsEveryRoomBuiltOnTheWay)
 {
     LogCapture log(false);
-    std::unique_ptr<Engine> city = CityViews::StartCity(11);
-    Scene& scene = *city->ActiveScene();
-    SceneObject* map = scene.Find("Map");
-    SceneObject* rig = scene.Find("Player");
+    HandFlownCity city;
+    SceneObject* map = city.map;
+    SceneObject* rig = city.rig;
     ASSERT_TRUE(map && rig);
-    for (const auto& component : rig->GetAllComponents())
-        component->SetEnabled(false);
     auto* debug = map->GetComponent<CullingDebug>();
     auto* data = map->GetComponent<CullingData>();
     ASSERT_TRUE(debug && data);
@@ -114,7 +126,7 @@ TEST(CullingFlight, FlyingWithTheCullingOffDrawsEveryRoomBuiltOnTheWay)
         {
             float s = static_cast<float>(frame);
             rig->SetWorldPosition({s, 15.0f, 20.0f * std::sin(s / 100.0f)});
-            city->Run(1);
+            city.engine->Run(1);
         }
     };
     // Rooms hidden from the sky and rooms out of range when the switch goes off, then rooms built
