@@ -1,8 +1,6 @@
 #include "culling/OcclusionCulling.h"
 
-#include "catalogue/Orientations.h"
 #include "culling/CullingData.h"
-#include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -12,6 +10,8 @@
 
 namespace
 {
+// The unit vectors of the direction indices LEFT, DOWN, BACK, RIGHT, UP, FORWARD.
+constexpr Vec3 UNITS[6] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 // The calling thread's processor time, which a busy machine stretches far less than wall time;
 // 0 where the platform does not tell.
 double threadCpuMilliseconds()
@@ -72,9 +72,8 @@ void OcclusionCulling::show(Room& room)
     {
         stats.RoomsShown++;
         room.ShownInPass = pass;
-        room.InsidePortals = 0;
-        for (const auto& portal : room.Portals)
-            room.InsidePortals += portal->IsInside() ? 1 : 0;
+        // Counted by the first walk through the room.
+        room.InsidePortals = -1;
     }
     room.SetVisibility(true);
 }
@@ -84,8 +83,13 @@ bool OcclusionCulling::facesFrom(const Portal& portal, const std::shared_ptr<Roo
     // Portal::FacesCamera(room, camera), but without locking the portal's room to compare it: the
     // walk asks this of every portal of every room it enters.
     bool side1 = !portal.Room1.owner_before(room) && !room.owner_before(portal.Room1);
-    Vec3 towards =
-        Extensions::ToVector3(Orientations::Direction()[side1 ? portal.Direction + 3 : portal.Direction]);
+    return onSide(portal, side1);
+}
+
+bool OcclusionCulling::onSide(const Portal& portal, bool side1) const
+{
+    // Direction d points from Position1 to Position2; d + 3 the other way.
+    Vec3 towards = UNITS[side1 ? portal.Direction + 3 : portal.Direction];
     return Vec3::Dot(portal.Bounds.Center - cameraPosition, towards) < 0.0f;
 }
 
@@ -214,12 +218,20 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     if (room)
     {
         show(*room);
-        // A walk from outside never leads out again: only portals to other rooms can show more.
-        bool onwards = !insideOnly || room->InsidePortals > 0;
-        for (size_t i = 0; onwards && i < room->Portals.size(); i++)
+        // A walk from outside never leads out again: only portals to other rooms can show more, and
+        // a room without any (counted on the first walk through it) shows nothing further.
+        if (insideOnly && room->InsidePortals == 0)
+        {
+            pathLength--;
+            return;
+        }
+        int inside = 0;
+        for (size_t i = 0; i < room->Portals.size(); i++)
         {
             const Portal& next = *room->Portals[i];
-            if (&next == &portal || (insideOnly && !next.IsInside()))
+            bool leadsInside = next.IsInside();
+            inside += leadsInside ? 1 : 0;
+            if (&next == &portal || (insideOnly && !leadsInside))
                 continue;
             if (!facesFrom(next, room) && !inOpening(next))
                 continue;
@@ -227,6 +239,7 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
                 continue;
             showPortal(next, insideOnly, room.get());
         }
+        room->InsidePortals = inside;
     }
     else if (!insideOnly)
         ShowOutside(narrowed());
@@ -252,8 +265,9 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
             if (side1 == side2)
                 continue;
-            // The cheap test first: half the openings face away.
-            if (!(portal->FacesCamera(cameraPosition) || inOpening(*portal)))
+            // The cheap test first: half the openings face away. The camera must stand on the side
+            // without a room (Portal::FacesCamera).
+            if (!(onSide(*portal, !side1) || inOpening(*portal)))
                 continue;
             if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
                 continue;
@@ -263,7 +277,7 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             {
                 show(*room);
                 // A room whose portals all lead outside shows nothing more from outside.
-                if (room->InsidePortals > 0 || inOpening(*portal))
+                if (room->InsidePortals != 0 || inOpening(*portal))
                     showPortal(*portal, true, nullptr);
             }
         }

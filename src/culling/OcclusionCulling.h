@@ -69,6 +69,9 @@ private:
     void show(Room& room);
     // Whether the camera is on room's side of the portal's face.
     bool facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const;
+    // Whether the camera is strictly on the Position1 side of the portal's face (side1), or
+    // strictly on the Position2 side.
+    bool onSide(const Portal& portal, bool side1) const;
     // Whether the camera stands in the plane of the portal's opening, where the sides of the face
     // and the view through it are not defined.
     bool inOpening(const Portal& portal) const;
