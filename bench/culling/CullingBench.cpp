@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fmt/format.h>
@@ -191,15 +192,44 @@ int flight(double kilometres)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        fmt::print(
+            "culling_bench [REPEATS]: the shipped city from fixed poses, culling on and off, and the\n"
+            "  occlusion pass alone (REPEATS frames per pose, default 20)\n"
+            "culling_bench --flight KM: active against built blocks over a flight of KM kilometres\n"
+            "culling_bench --budget [SECONDS] [on|off]: the demo's scripted flight drawn frame by frame\n"
+            "  (default 120 s, culling on and off): occlusion pass time, frame CPU time without drawing,\n"
+            "  triangles of the main and shadow passes and shadow casters, median, p99 and max\n");
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
         return flight(std::atof(argv[2]));
     if (argc > 1 && std::strcmp(argv[1], "--budget") == 0)
     {
+        double seconds = 120.0;
+        if (argc > 2)
+        {
+            char* end = nullptr;
+            seconds = std::strtod(argv[2], &end);
+            if (end == argv[2] || *end != '\0' || !(seconds > 0.0))
+            {
+                fmt::print(stderr, "culling_bench --budget: SECONDS must be a positive number, not '{}'\n",
+                           argv[2]);
+                return 2;
+            }
+        }
         std::string only = argc > 3 ? argv[3] : "";
+        if (!only.empty() && only != "on" && only != "off")
+        {
+            fmt::print(stderr, "culling_bench --budget: the last argument must be on or off, not '{}'\n",
+                       only);
+            return 2;
+        }
         std::vector<bool> modes = only == "on"    ? std::vector<bool>{true}
                                   : only == "off" ? std::vector<bool>{false}
                                                   : std::vector<bool>{true, false};
-        return budget(argc > 2 ? std::atof(argv[2]) : 120.0, modes);
+        return budget(seconds, modes);
     }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);
