@@ -4,17 +4,24 @@
 // frame, the median of frames drawn on and off in turn, so that a load on the machine that comes
 // and goes weighs on both alike, and the processor time of all threads in it, which such a load
 // stretches far less), and the cost of the occlusion pass alone. With --flight KM: the
-// active blocks over a long flight.
+// active blocks over a long flight. With --budget SECONDS: the draw budget along the demo's
+// scripted flight, culling on and off.
 #include "CityViews.h"
 #include "culling/CullingData.h"
+#include "culling/CullingDebug.h"
 #include "culling/OcclusionCulling.h"
+#include "engine/input/InputScript.h"
+#include "engine/render/SceneLighting.h"
+#include "engine/scene/CameraHandle.h"
 #include "engine/scene/Scene.h"
 #include "world/GenerateMapNearPlayer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fmt/format.h>
 #include <iostream>
 #include <map>
@@ -27,6 +34,127 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
     return values[index];
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The demo's scripted flight (flight mode, full speed ahead, turning now and then) stretched to
+// the given number of frames by repeating its turns.
+std::unique_ptr<InputScript> stretchedFlight(long frames)
+{
+    auto script =
+        std::make_unique<InputScript>(InputScript::Load(EC_SOURCE_DIR "/assets/scripts/city-flight.json"));
+    std::vector<InputScript::Event> turns;
+    long period = 0;
+    std::erase_if(script->Events,
+                  [&](const InputScript::Event& event)
+                  {
+                      if (event.Type == InputScript::Event::Kind::Quit)
+                          return true;
+                      if (event.Type == InputScript::Event::Kind::Axis && event.Name == "Look X" &&
+                          event.Frame)
+                      {
+                          turns.push_back(event);
+                          period = std::max(period, *event.Frame);
+                      }
+                      return false;
+                  });
+    for (long offset = period; period > 0 && offset < frames; offset += period)
+        for (InputScript::Event turn : turns)
+            if (*turn.Frame + offset < frames)
+            {
+                turn.Frame = *turn.Frame + offset;
+                script->Events.push_back(turn);
+            }
+    return script;
+}
+
+struct Figures
+{
+    std::vector<double> Pass, PassCpu, FrameCpu, Main, Shadow, Total, Casters;
+};
+
+// Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
+// generation, drawn at 640 x 480 as the game draws them, the culling on or (F6) off.
+Figures flyDrawn(long frames, bool culling)
+{
+    HeadlessSurface surface(640, 480);
+    Renderer renderer;
+    std::unique_ptr<Engine> city = CityViews::StartCity(11);
+    Engine& engine = *city;
+    engine.SetInputSource(stretchedFlight(frames));
+    SceneObject* map = engine.ActiveScene()->Find("Map");
+    auto* occlusion = map->GetComponent<OcclusionCulling>();
+    if (auto* debug = map->GetComponent<CullingDebug>())
+        debug->CullingOn = culling;
+    Figures figures;
+    double drawCpu = 0.0;
+    engine.DrawHook = [&](Scene& scene)
+    {
+        double start = threadCpuMilliseconds();
+        RenderSettings settings;
+        if (SceneLighting* lighting = scene.FirstLive<SceneLighting>())
+            lighting->ApplyTo(settings);
+        renderer.Settings = settings;
+        surface.BeginFrame();
+        if (CameraHandle* camera = CameraHandle::Main())
+            renderer.Render(scene, *camera, 640, 480);
+        surface.EndFrame();
+        drawCpu = threadCpuMilliseconds() - start;
+    };
+    for (long frame = 0; frame < frames; frame++)
+    {
+        double start = threadCpuMilliseconds();
+        engine.Frame();
+        double cpu = threadCpuMilliseconds() - start - drawCpu;
+        // The first seconds build the city around the start: the flight proper comes after.
+        if (frame < 60)
+            continue;
+        const RenderStats& stats = renderer.Stats();
+        figures.Pass.push_back(culling ? occlusion->LastPass().Milliseconds : 0.0);
+        figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
+        figures.FrameCpu.push_back(cpu);
+        figures.Main.push_back(stats.Triangles);
+        figures.Shadow.push_back(stats.ShadowTriangles);
+        figures.Total.push_back(stats.Triangles + stats.ShadowTriangles);
+        figures.Casters.push_back(stats.ShadowCasters);
+    }
+    GenerateMapNearPlayer::SetLockstep(false);
+    return figures;
+}
+
+int budget(double seconds, std::vector<bool> modes)
+{
+    long frames = std::max(120L, static_cast<long>(seconds * 30.0));
+    fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out)\n",
+               frames);
+    fmt::print("{:<8} {:<28} {:>9} {:>9} {:>9}\n", "culling", "figure", "median", "p99", "max");
+    for (bool culling : modes)
+    {
+        Figures f = flyDrawn(frames, culling);
+        auto row = [&](const char* name, const std::vector<double>& values, const char* format)
+        {
+            fmt::print(fmt::runtime(std::string("{:<8} {:<28} ") + format + "\n"),
+                       culling ? "on" : "off (F6)", name, percentile(values, 0.5), percentile(values, 0.99),
+                       percentile(values, 1.0));
+        };
+        if (culling)
+        {
+            row("occlusion pass ms", f.Pass, "{:>9.3f} {:>9.3f} {:>9.3f}");
+            row("occlusion pass CPU ms", f.PassCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+        }
+        row("frame CPU without drawing ms", f.FrameCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+        row("triangles, main pass", f.Main, "{:>9.0f} {:>9.0f} {:>9.0f}");
+        row("triangles, shadow pass", f.Shadow, "{:>9.0f} {:>9.0f} {:>9.0f}");
+        row("triangles, total", f.Total, "{:>9.0f} {:>9.0f} {:>9.0f}");
+        row("shadow casters", f.Casters, "{:>9.0f} {:>9.0f} {:>9.0f}");
+    }
+    return 0;
 }
 } // namespace
 
@@ -64,8 +192,45 @@ int flight(double kilometres)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        fmt::print(
+            "culling_bench [REPEATS]: the shipped city from fixed poses, culling on and off, and the\n"
+            "  occlusion pass alone (REPEATS frames per pose, default 20)\n"
+            "culling_bench --flight KM: active against built blocks over a flight of KM kilometres\n"
+            "culling_bench --budget [SECONDS] [on|off]: the demo's scripted flight drawn frame by frame\n"
+            "  (default 120 s, culling on and off): occlusion pass time, frame CPU time without drawing,\n"
+            "  triangles of the main and shadow passes and shadow casters, median, p99 and max\n");
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
         return flight(std::atof(argv[2]));
+    if (argc > 1 && std::strcmp(argv[1], "--budget") == 0)
+    {
+        double seconds = 120.0;
+        if (argc > 2)
+        {
+            char* end = nullptr;
+            seconds = std::strtod(argv[2], &end);
+            if (end == argv[2] || *end != '\0' || !(seconds > 0.0))
+            {
+                fmt::print(stderr, "culling_bench --budget: SECONDS must be a positive number, not '{}'\n",
+                           argv[2]);
+                return 2;
+            }
+        }
+        std::string only = argc > 3 ? argv[3] : "";
+        if (!only.empty() && only != "on" && only != "off")
+        {
+            fmt::print(stderr, "culling_bench --budget: the last argument must be on or off, not '{}'\n",
+                       only);
+            return 2;
+        }
+        std::vector<bool> modes = only == "on"    ? std::vector<bool>{true}
+                                  : only == "off" ? std::vector<bool>{false}
+                                                  : std::vector<bool>{true, false};
+        return budget(seconds, modes);
+    }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);
     std::vector<CityViews::Pose> poses = views.Poses(6);

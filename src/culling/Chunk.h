@@ -5,6 +5,7 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     std::vector<std::shared_ptr<Room>> Rooms;
     // The exterior visibility last applied.
     bool ExteriorBlocksVisible = true;
+    // The occlusion pass that last showed the exterior (the pass hides at its end what it did not
+    // show while the camera is in a room).
+    uint64_t ExteriorShownInPass = 0;
 
     // The range state last applied.
     bool InRenderRange() const { return inRenderRange; }

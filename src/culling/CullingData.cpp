@@ -190,6 +190,7 @@ void CullingData::addInterior(Slot& slot, SceneObject& instance, Chunk& chunk)
     if (!room)
     {
         room = std::make_shared<Room>();
+        room->Visible = room->Visible || !HideNewRooms;
         room->ListingChunk = &chunk;
         chunk.Rooms.push_back(room);
     }

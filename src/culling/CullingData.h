@@ -51,6 +51,9 @@ public:
     std::unordered_map<Vec3i, std::unique_ptr<Chunk>, Vec3iHash> Chunks;
     // The chunks in range: every new chunk is appended; the range culling trims and refills it.
     std::vector<Chunk*> ChunksInRange;
+    // Whether rooms made while the scene runs start hidden, for the occlusion culling to show what
+    // is seen. The occlusion culling clears it while it is switched off, when nothing would.
+    bool HideNewRooms = true;
 
     // Forgets every chunk, room and portal (no scene object or renderer is touched) and works for
     // map from now on. A ChunkSize below 1 is a configuration error: logged, and 1 is used.

@@ -28,7 +28,8 @@ void CullingDebug::LateUpdate()
 void CullingDebug::SetCulling(bool on)
 {
     CullingOn = on;
-    // Range first when switching on, occlusion first when off: each finds the list the other left.
+    // The range culling first both ways: switched off, it puts every chunk back in the list, so that
+    // the occlusion culling then draws the rooms of all of them again, not only of those in range.
     if (auto* range = Object()->GetComponent<RangeCulling>(); range && range->Enabled() != on)
         range->SetEnabled(on);
     if (auto* occlusion = Object()->GetComponent<OcclusionCulling>(); occlusion && occlusion->Enabled() != on)

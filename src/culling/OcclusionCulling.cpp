@@ -4,10 +4,24 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace
 {
+// The unit vectors of the direction indices LEFT, DOWN, BACK, RIGHT, UP, FORWARD.
+constexpr Vec3 UNITS[6] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+// The calling thread's processor time, which a busy machine stretches far less than wall time;
+// 0 where the platform does not tell.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Closer to a portal's plane than this, the camera counts as standing in the opening.
 constexpr float IN_OPENING = 1e-3f;
 } // namespace
@@ -15,11 +29,16 @@ constexpr float IN_OPENING = 1e-3f;
 void OcclusionCulling::OnEnable()
 {
     cullingData = ComponentHandle<CullingData>(Object()->GetComponent<CullingData>());
+    if (CullingData* data = cullingData.Get())
+        data->HideNewRooms = true;
 }
 
 void OcclusionCulling::OnDisable()
 {
     CullingData* data = cullingData.Get();
+    // No pass will show the rooms built from now on: they start drawn.
+    if (data)
+        data->HideNewRooms = false;
     // At the end of a scene every block is on its way out; there is nothing to draw again.
     if (!data || Object()->IsDestroyed() || Object()->IsDestroyPending())
         return;
@@ -49,9 +68,29 @@ bool OcclusionCulling::inView(const Portal& portal) const
 
 void OcclusionCulling::show(Room& room)
 {
-    if (!room.Visible)
+    if (room.ShownInPass != pass)
+    {
         stats.RoomsShown++;
+        room.ShownInPass = pass;
+        // Counted by the first walk through the room.
+        room.InsidePortals = -1;
+    }
     room.SetVisibility(true);
+}
+
+bool OcclusionCulling::facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const
+{
+    // Portal::FacesCamera(room, camera), but without locking the portal's room to compare it: the
+    // walk asks this of every portal of every room it enters.
+    bool side1 = !portal.Room1.owner_before(room) && !room.owner_before(portal.Room1);
+    return onSide(portal, side1);
+}
+
+bool OcclusionCulling::onSide(const Portal& portal, bool side1) const
+{
+    // Direction d points from Position1 to Position2; d + 3 the other way.
+    Vec3 towards = UNITS[side1 ? portal.Direction + 3 : portal.Direction];
+    return Vec3::Dot(portal.Bounds.Center - cameraPosition, towards) < 0.0f;
 }
 
 bool OcclusionCulling::inOpening(const Portal& portal) const
@@ -84,32 +123,53 @@ void OcclusionCulling::Cull()
         return;
     }
 
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuMilliseconds();
     stats = {};
     stats.ChunksInRange = static_cast<int>(data->ChunksInRange.size());
     cameraFrustumPlanes = camera->GetFrustumPlanes();
     cameraPosition = camera->Position();
     pathLength = 0;
     pass = ++passCounter;
-    std::shared_ptr<Room> room = data->GetRoom(data->GetMapPosition(cameraPosition));
+    walk(*data);
+    stats.CpuMilliseconds = threadCpuMilliseconds() - cpuStart;
+    stats.Milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void OcclusionCulling::walk(CullingData& data)
+{
+    // Everything in range is hidden and then what is seen shown again, but the renderers are
+    // switched only where the outcome differs from what they show: the walk marks what it shows
+    // (switching on what was off), and the end of the pass hides what it did not mark. A room that
+    // stays in view is thus not switched off and on every frame.
+    std::shared_ptr<Room> room = data.GetRoom(data.GetMapPosition(cameraPosition));
     stats.CameraInRoom = room != nullptr;
-    for (Chunk* chunk : data->ChunksInRange)
-    {
-        chunk->SetRoomVisibility(false);
-        chunk->SetExteriorVisibility(!room);
-    }
     if (!room)
     {
+        for (Chunk* chunk : data.ChunksInRange)
+            chunk->SetExteriorVisibility(true);
         ShowOutside({});
-        return;
     }
-    show(*room);
-    // A copy of the handles is not needed: the walk changes visibility only, never the lists.
-    for (const auto& portal : room->Portals)
+    else
     {
-        if (!inView(*portal))
-            continue;
-        if (portal->FacesCamera(room.get(), cameraPosition) || inOpening(*portal))
-            showPortal(*portal, false, room.get());
+        show(*room);
+        // A copy of the handles is not needed: the walk changes visibility only, never the lists.
+        for (const auto& portal : room->Portals)
+        {
+            if (!inView(*portal))
+                continue;
+            if (facesFrom(*portal, room) || inOpening(*portal))
+                showPortal(*portal, false, room.get());
+        }
+    }
+    for (Chunk* chunk : data.ChunksInRange)
+    {
+        for (const auto& listed : chunk->Rooms)
+            if (listed->ShownInPass != pass)
+                listed->SetVisibility(false);
+        if (room && chunk->ExteriorShownInPass != pass)
+            chunk->SetExteriorVisibility(false);
     }
 }
 
@@ -141,31 +201,48 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     stats.PortalsEntered++;
 
     // A camera standing in the opening sees the whole side it faces: the room beyond is the one
-    // not come from, and only the camera's own view limits what lies behind it.
+    // not come from, and only the camera's own view limits what lies behind it. The view through
+    // the opening is worked out only once a portal beyond needs it.
     std::array<Plane, 5> planes{};
-    std::span<const Plane> narrowed;
-    if (!opening)
+    bool planesMade = opening;
+    auto narrowed = [&]() -> std::span<const Plane>
     {
-        planes = portal.GetFrustumPlanes(cameraPosition);
-        narrowed = planes;
-    }
+        if (!planesMade)
+        {
+            planes = portal.GetFrustumPlanes(cameraPosition);
+            planesMade = true;
+        }
+        return opening ? std::span<const Plane>() : std::span<const Plane>(planes);
+    };
     std::shared_ptr<Room> room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
     if (room)
     {
         show(*room);
-        for (const auto& next : room->Portals)
+        // A walk from outside never leads out again: only portals to other rooms can show more, and
+        // a room without any (counted on the first walk through it) shows nothing further.
+        if (insideOnly && room->InsidePortals == 0)
         {
-            if (next.get() == &portal)
-                continue;
-            if (!next->FacesCamera(room.get(), cameraPosition) && !inOpening(*next))
-                continue;
-            if (!Plane::TestPlanesBox(narrowed, next->Bounds) || !inView(*next))
-                continue;
-            showPortal(*next, insideOnly, room.get());
+            pathLength--;
+            return;
         }
+        int inside = 0;
+        for (size_t i = 0; i < room->Portals.size(); i++)
+        {
+            const Portal& next = *room->Portals[i];
+            bool leadsInside = next.IsInside();
+            inside += leadsInside ? 1 : 0;
+            if (&next == &portal || (insideOnly && !leadsInside))
+                continue;
+            if (!facesFrom(next, room) && !inOpening(next))
+                continue;
+            if (!Plane::TestPlanesBox(narrowed(), next.Bounds) || !inView(next))
+                continue;
+            showPortal(next, insideOnly, room.get());
+        }
+        room->InsidePortals = inside;
     }
     else if (!insideOnly)
-        ShowOutside(narrowed);
+        ShowOutside(narrowed());
     pathLength--;
 }
 
@@ -181,20 +258,27 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             continue;
         if (!passesCamera(chunk->Bounds))
             continue;
+        chunk->ExteriorShownInPass = pass;
         chunk->SetExteriorVisibility(true);
         for (const auto& portal : chunk->Portals)
         {
             bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
             if (side1 == side2)
                 continue;
+            // The cheap test first: half the openings face away. The camera must stand on the side
+            // without a room (Portal::FacesCamera).
+            if (!(onSide(*portal, !side1) || inOpening(*portal)))
+                continue;
             if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
                 continue;
-            if (!inView(*portal) || !(portal->FacesCamera(cameraPosition) || inOpening(*portal)))
+            if (!inView(*portal))
                 continue;
             if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
             {
                 show(*room);
-                showPortal(*portal, true, nullptr);
+                // A room whose portals all lead outside shows nothing more from outside.
+                if (room->InsidePortals != 0 || inOpening(*portal))
+                    showPortal(*portal, true, nullptr);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/scene/FieldList.h"
 
 #include <array>
+#include <memory>
 #include <span>
 
 class CullingData;
@@ -29,11 +30,13 @@ public:
     // What the last pass did (statistics for the overlay and benchmarks).
     struct Statistics
     {
-        int RoomsShown = 0;     // rooms switched visible by the pass
+        int RoomsShown = 0;     // rooms the pass shows
         int PortalsEntered = 0; // portal steps taken
         int ChunksInRange = 0;  // chunks the pass covered
         bool CameraInRoom = false;
-        bool DepthCut = false; // a walk reached MAX_DEPTH
+        bool DepthCut = false;        // a walk reached MAX_DEPTH
+        double Milliseconds = 0.0;    // the pass's wall time
+        double CpuMilliseconds = 0.0; // the main thread's processor time in the pass (0 where unknown)
     };
     // The statistics of the last pass that ran.
     const Statistics& LastPass() const { return stats; }
@@ -60,8 +63,15 @@ private:
         bool InsideOnly;
     };
 
+    // The pass itself, from the camera's room or from the outside.
+    void walk(CullingData& data);
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
+    // Whether the camera is on room's side of the portal's face.
+    bool facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const;
+    // Whether the camera is strictly on the Position1 side of the portal's face (side1), or
+    // strictly on the Position2 side.
+    bool onSide(const Portal& portal, bool side1) const;
     // Whether the camera stands in the plane of the portal's opening, where the sides of the face
     // and the view through it are not defined.
     bool inOpening(const Portal& portal) const;

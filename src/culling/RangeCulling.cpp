@@ -5,8 +5,13 @@
 #include "solver/AbstractMap.h"
 #include "world/MapBehaviour.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fmt/format.h>
 #include <string>
+#include <unordered_set>
 
 void RangeCulling::OnEnable()
 {
@@ -25,6 +30,7 @@ void RangeCulling::OnDisable()
         data->ChunksInRange.push_back(chunk.get());
         chunk->SetInRenderRange(true);
     }
+    fail(ValidateList());
 }
 
 void RangeCulling::LateUpdate()
@@ -32,24 +38,17 @@ void RangeCulling::LateUpdate()
     UpdateRange();
 }
 
-float RangeCulling::MinimumRange() const
-{
-    CullingData* data = cullingData.Get();
-    float edge = AbstractMap::BLOCK_SIZE * static_cast<float>(data ? data->EffectiveChunkSize() : 1);
-    return edge * std::sqrt(3.0f) * 0.5f + 2.0f * AbstractMap::BLOCK_SIZE;
-}
-
 float RangeCulling::EffectiveRange() const
 {
-    float minimum = MinimumRange();
-    return std::isfinite(Range) && Range >= minimum ? Range : minimum;
+    return std::isfinite(Range) ? Range : DEFAULT_RANGE;
 }
 
 float RangeCulling::ShownReach() const
 {
     CullingData* data = cullingData.Get();
     float edge = AbstractMap::BLOCK_SIZE * static_cast<float>(data ? data->EffectiveChunkSize() : 1);
-    return EffectiveRange() + 1.5f * edge * std::sqrt(2.0f);
+    // The camera's own chunk is shown at any range: its farthest block is within the diagonal.
+    return std::max(EffectiveRange(), 0.0f) + 1.5f * edge * std::sqrt(2.0f);
 }
 
 bool RangeCulling::ready()
@@ -72,11 +71,10 @@ bool RangeCulling::ready()
         warnedNotReady = true;
         return false;
     }
-    if (!warnedRange && EffectiveRange() != Range)
+    if (!warnedRange && !std::isfinite(Range))
     {
-        Log::Warning("RangeCulling.Range " + std::to_string(Range) + " on '" + where +
-                     "' would deactivate the chunks under the camera; " + std::to_string(MinimumRange()) +
-                     " is used.");
+        Log::Warning("RangeCulling.Range on '" + where + "' is not a finite number; " +
+                     std::to_string(DEFAULT_RANGE) + " is used.");
         warnedRange = true;
     }
     return true;
@@ -96,11 +94,15 @@ void RangeCulling::UpdateRange()
     previousChunkAddress = address;
     updates++;
     float range = EffectiveRange();
+    // The chunk the camera stands in stays whatever the range: a range below half a chunk's
+    // diagonal would otherwise switch off the floor under the camera when it stands near a corner.
+    auto own = data.Chunks.find(address);
+    const Chunk* ownChunk = own == data.Chunks.end() ? nullptr : own->second.get();
 
     auto& list = data.ChunksInRange;
     for (size_t i = 0; i < list.size();)
     {
-        if (Vec3::Distance(list[i]->Bounds.Center, camera) > range)
+        if (list[i] != ownChunk && Vec3::Distance(list[i]->Bounds.Center, camera) > range)
         {
             list[i]->SetInRenderRange(false);
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
@@ -111,7 +113,14 @@ void RangeCulling::UpdateRange()
 
     int chunkSize = data.EffectiveChunkSize();
     int r = static_cast<int>(range / (static_cast<float>(chunkSize) * AbstractMap::BLOCK_SIZE));
-    int h = (data.MapHeight() + chunkSize - 1) / chunkSize;
+    int h = static_cast<int>(std::ceil(static_cast<float>(data.MapHeight()) / static_cast<float>(chunkSize)));
+    auto add = [&](Chunk& chunk)
+    {
+        if (chunk.InRenderRange())
+            return;
+        chunk.SetInRenderRange(true);
+        list.push_back(&chunk);
+    };
     for (int x = address.x - r; x <= address.x + r; x++)
         for (int y = 0; y < h; y++)
             for (int z = address.z - r; z <= address.z + r; z++)
@@ -120,11 +129,65 @@ void RangeCulling::UpdateRange()
                 if (Vec3::Distance(camera, data.GetChunkCenter(candidate)) > range)
                     continue;
                 auto found = data.Chunks.find(candidate);
-                if (found == data.Chunks.end() || found->second->InRenderRange())
-                    continue;
-                found->second->SetInRenderRange(true);
-                list.push_back(found->second.get());
+                if (found != data.Chunks.end())
+                    add(*found->second);
             }
+    if (own != data.Chunks.end())
+        add(*own->second);
+#ifndef NDEBUG
+    fail(validateUpdate(camera, ownChunk));
+#endif
+}
+
+std::string RangeCulling::ValidateList() const
+{
+    CullingData* data = cullingData.Get();
+    if (!data)
+        return {};
+    std::unordered_set<const Chunk*> held, listed;
+    for (const auto& [address, chunk] : data->Chunks)
+        held.insert(chunk.get());
+    for (const Chunk* chunk : data->ChunksInRange)
+    {
+        if (!listed.insert(chunk).second)
+            return fmt::format("a chunk centred at {} is listed in range twice",
+                               chunk->Bounds.Center.ToString());
+        if (!held.contains(chunk))
+            return "a chunk listed in range is not one of the registry's chunks";
+        if (!chunk->InRenderRange())
+            return fmt::format("the chunk centred at {} is listed in range but switched out of range",
+                               chunk->Bounds.Center.ToString());
+    }
+    for (const auto& [address, chunk] : data->Chunks)
+        if (chunk->InRenderRange() && !listed.contains(chunk.get()))
+            return fmt::format("the chunk {} is in range but not listed", address.ToString());
+    return {};
+}
+
+std::string RangeCulling::validateUpdate(Vec3 camera, const Chunk* ownChunk) const
+{
+    std::string problem = ValidateList();
+    if (!problem.empty())
+        return problem;
+    const auto& list = cullingData->ChunksInRange;
+    if (ownChunk && std::find(list.begin(), list.end(), ownChunk) == list.end())
+        return "the camera's own chunk is not in range";
+    for (const Chunk* chunk : list)
+        if (chunk != ownChunk && Vec3::Distance(chunk->Bounds.Center, camera) > EffectiveRange())
+            return fmt::format("the chunk centred at {} is listed though it lies beyond the range",
+                               chunk->Bounds.Center.ToString());
+    return {};
+}
+
+void RangeCulling::fail([[maybe_unused]] const std::string& problem) const
+{
+#ifndef NDEBUG
+    if (!problem.empty())
+    {
+        std::fprintf(stderr, "RangeCulling: %s\n", problem.c_str());
+        std::abort();
+    }
+#endif
 }
 
 void RangeCulling::DeclareFields(FieldList<RangeCulling>& fields)

@@ -5,6 +5,7 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     BlockRenderers::List Renderers;
     // The chunk that lists the room (where it was created); its range state is the room's.
     Chunk* ListingChunk = nullptr;
+    // The occlusion pass that last showed the room (the pass hides at its end what it did not show),
+    // and how many of the room's portals lead to another room (-1 until its first walk counts them).
+    uint64_t ShownInPass = 0;
+    int InsidePortals = -1;
 
     // Draws every renderer of the room normally, or only its shadows; does nothing when visible
     // is already applied and the room is not outdated.

@@ -1,6 +1,7 @@
 #include "culling/CullingDebug.h"
 
 #include "CullingFixture.h"
+#include "catalogue/Orientations.h"
 #include "culling/OcclusionCulling.h"
 #include "culling/RangeCulling.h"
 #include "engine/core/DebugLines.h"
@@ -53,4 +54,33 @@ TEST(CullingDebug, F6SwitchesTheCullingAndF4TheLinesWithTheirCounts)
         EXPECT_NE(text->Text.find(part), std::string::npos) << part << " in: " << text->Text;
     press({});
     DebugLines::Clear();
+}
+
+TEST(CullingDebug, RoomsBuiltWhileTheCullingIsOffAreDrawnAndOnAgainOnlyTheSeenOnesStay)
+{
+    // A room with a window towards the camera and a closed one, both built while the culling is off.
+    CullingFixture f({{"Room", true}, {"Window", true, {Orientations::BACK}}});
+    auto* occlusion = f.mapObject->AddComponent<OcclusionCulling>();
+    auto* range = f.mapObject->AddComponent<RangeCulling>();
+    occlusion->Camera = range->Camera = f.camera;
+    auto* debug = f.mapObject->AddComponent<CullingDebug>();
+    f.Look({0, 1, -8}, {0, 1, 0});
+    press({KeyCode::F6});
+    debug->LateUpdate();
+    ASSERT_FALSE(debug->CullingOn);
+    f.Place({0, 0, 0}, "Window");
+    f.Place({4, 0, 0}, "Room");
+    EXPECT_TRUE(f.Drawn({0, 0, 0}) && f.Drawn({4, 0, 0})) << "nothing would ever show them";
+
+    press({});
+    debug->LateUpdate();
+    press({KeyCode::F6});
+    debug->LateUpdate();
+    occlusion->Cull();
+    EXPECT_TRUE(f.Drawn({0, 0, 0})) << "seen through its window";
+    EXPECT_FALSE(f.Drawn({4, 0, 0})) << "closed: hidden again";
+    press({});
+    // Rooms built from now on start hidden until a pass shows them.
+    f.Place({8, 0, 0}, "Room");
+    EXPECT_FALSE(f.Drawn({8, 0, 0}));
 }

@@ -1,6 +1,7 @@
 #include "CityViews.h"
 #include "CullingFixture.h"
 #include "culling/CullingData.h"
+#include "culling/CullingDebug.h"
 #include "culling/RangeCulling.h"
 #include "engine/core/Log.h"
 #include "engine/loop/Engine.h"
@@ -15,22 +16,37 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+namespace
+{
+// The shipped city with its player as the generator's target, flown by hand: the player's own
+// controllers and capsule stand still.
+struct HandFlownCity
+{
+    HandFlownCity()
+        : engine(CityViews::StartCity(11)), map(engine->ActiveScene()->Find("Map")),
+          rig(engine->ActiveScene()->Find("Player"))
+    {
+        if (rig)
+            for (const auto& component : rig->GetAllComponents())
+                component->SetEnabled(false);
+    }
+    std::unique_ptr<Engine> engine;
+    SceneObject* map;
+    SceneObject* rig;
+};
+} // namespace
+
 // Flying a long way over the city, the range culling keeps the number of active blocks bounded and
 // the release of far chunks the number of block objects, while the city behind stays in the map;
 // the registry the streaming built is the one the final blocks give.
 TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 {
     LogCapture log(false);
-    std::unique_ptr<Engine> city = CityViews::StartCity(11);
-    Engine& engine = *city;
-    Scene& scene = *engine.ActiveScene();
-    SceneObject* map = scene.Find("Map");
-    // The player is the generator's target; the test flies it by hand, so its own controllers and
-    // capsule stand still.
-    SceneObject* rig = scene.Find("Player");
+    HandFlownCity city;
+    Engine& engine = *city.engine;
+    SceneObject* map = city.map;
+    SceneObject* rig = city.rig;
     ASSERT_TRUE(map && rig);
-    for (const auto& component : rig->GetAllComponents())
-        component->SetEnabled(false);
     auto* range = map->GetComponent<RangeCulling>();
 
     // 1.5 km at 20 units per second, the top flight speed, along a gentle curve.
@@ -89,5 +105,49 @@ TEST(CullingFlight, ActiveBlocksStayBoundedOverALongFlight)
 
     for (const auto& error : log.Messages(LogLevel::Error))
         ADD_FAILURE() << error;
+    GenerateMapNearPlayer::SetLockstep(false);
+}
+
+// The demo's fault: flying over the city with the culling switched off showed only its roofs and
+// streets, since every room built meanwhile stayed hidden.
+TEST(CullingFlight, FlyingWithTheCullingOffDrawsEveryRoomBuiltOnTheWay)
+{
+    LogCapture log(false);
+    HandFlownCity city;
+    SceneObject* map = city.map;
+    SceneObject* rig = city.rig;
+    ASSERT_TRUE(map && rig);
+    auto* debug = map->GetComponent<CullingDebug>();
+    auto* data = map->GetComponent<CullingData>();
+    ASSERT_TRUE(debug && data);
+    auto fly = [&](int from, int to)
+    {
+        for (int frame = from; frame < to; frame++)
+        {
+            float s = static_cast<float>(frame);
+            rig->SetWorldPosition({s, 15.0f, 20.0f * std::sin(s / 100.0f)});
+            city.engine->Run(1);
+        }
+    };
+    // Rooms hidden from the sky and rooms out of range when the switch goes off, then rooms built
+    // while it is off.
+    fly(0, 100);
+    debug->CullingOn = false;
+    size_t before = data->RoomsByPosition.size();
+    fly(100, 300);
+    ASSERT_GT(data->RoomsByPosition.size(), before + 100) << "rooms were built during the flight";
+    auto hidden = [&]
+    {
+        int count = 0;
+        for (const auto& [address, chunk] : data->Chunks)
+            for (const auto& room : chunk->Rooms)
+                count += room->Visible ? 0 : 1;
+        return count;
+    };
+    EXPECT_EQ(hidden(), 0);
+
+    debug->CullingOn = true;
+    fly(300, 302);
+    EXPECT_GT(hidden(), 0) << "on again, the pass hides what the camera does not see";
     GenerateMapNearPlayer::SetLockstep(false);
 }

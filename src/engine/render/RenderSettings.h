@@ -28,7 +28,8 @@ struct RenderSettings
     // Linear distance fog from FogStart (none) to FogEnd (only fog); FogEnd <= FogStart disables it.
     float FogStart = 60.0f;
     float FogEnd = 250.0f;
-    // Whether the sun casts shadows, over which distance from the camera, and the map's size.
+    // Whether the sun casts shadows, up to which depth along the view (they fade out over its last
+    // tenth; nothing beyond is shadowed), and the map's size.
     bool Shadows = true;
     float ShadowDistance = 40.0f;
     int ShadowMapSize = 1024;

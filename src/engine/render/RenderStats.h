@@ -12,6 +12,7 @@ struct RenderStats
     int InstanceUploads = 0;        // instance buffers uploaded (the others held the same matrices)
     int DrawCalls = 0;              // draw calls of the frame, all passes
     int Triangles = 0;              // triangles drawn in the camera view (shadow pass not counted)
+    int ShadowTriangles = 0;        // triangles drawn into the shadow map
     int TransparentBatches = 0;     // batches of the blended pass (glass)
     int DebugLines = 0;             // debug lines drawn
     float FrameMilliseconds = 0.0f; // time the frame loop reported for the previous frame

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace
@@ -25,6 +26,8 @@ constexpr int RECEIVER_GRID = 64;
 // offset (1.5 texels), the filter's four taps half a texel out with their bilinear neighbours
 // (1.5 texels), and one more for rounding.
 constexpr float RECEIVER_REACH_TEXELS = 4.0f;
+// Shadows fade out over this last share of their depth, so that they end without an edge.
+constexpr float SHADOW_FADE_SHARE = 0.1f;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -258,9 +261,13 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld)
 
 void Renderer::selectCasters(const Light& light)
 {
-    // A lit point reads the map only near its own place, so what casts a shadow outside the places
-    // drawn renderers read changes no pixel: skipping it leaves the picture exactly as it was.
-    receiverCells.assign(static_cast<size_t>(RECEIVER_GRID * RECEIVER_GRID), 0);
+    // A lit point reads the map only near its own place, and is darkened there only by what lies
+    // nearer the sun than itself; so what casts a shadow outside the places drawn renderers read,
+    // or only beyond (below) every drawn point there, changes no pixel: skipping it leaves the
+    // picture exactly as it was. Each cell keeps the greatest light depth of the drawn points over
+    // it.
+    constexpr float NONE = std::numeric_limits<float>::lowest();
+    receiverDepths.assign(static_cast<size_t>(RECEIVER_GRID * RECEIVER_GRID), NONE);
     const float reach = RECEIVER_REACH_TEXELS / static_cast<float>(shadowMap.Side());
     // The grid cells a box covers on the map, widened by margin; false when it lies off the map,
     // where points are lit without reading it.
@@ -268,10 +275,11 @@ void Renderer::selectCasters(const Light& light)
     {
         int X0, X1, Y0, Y1;
     };
-    auto cellsOf = [&](const Box& bounds, float margin, Cells& cells)
+    auto cellsOf = [&](const Box& bounds, float margin, Cells& cells, Vec3& lo, Vec3& hi)
     {
         Box footprint = light.ShadowMatrix.TransformBox(bounds);
-        Vec3 lo = footprint.Min(), hi = footprint.Max();
+        lo = footprint.Min();
+        hi = footprint.Max();
         if (hi.x + margin <= 0.0f || lo.x - margin >= 1.0f || hi.y + margin <= 0.0f || lo.y - margin >= 1.0f)
             return false;
         auto cell = [](float at)
@@ -282,23 +290,35 @@ void Renderer::selectCasters(const Light& light)
         return true;
     };
     Cells cells{};
+    Vec3 lo, hi;
     for (int i : visible)
     {
-        if (!cellsOf(items[static_cast<size_t>(i)].Bounds, reach, cells))
+        // Beyond the shadows' depth nothing reads the map: what shadows only such points is left out.
+        const Box& bounds = items[static_cast<size_t>(i)].Bounds;
+        Vec3 half = bounds.Size * 0.5f;
+        float nearest = Vec3::Dot(bounds.Center - light.Eye, light.Forward) -
+                        (std::fabs(light.Forward.x) * half.x + std::fabs(light.Forward.y) * half.y +
+                         std::fabs(light.Forward.z) * half.z);
+        if (nearest > light.Depth || !cellsOf(bounds, reach, cells, lo, hi))
             continue;
+        // The normal offset moves a lit point's reading up to that much deeper.
+        float deepest = hi.z + light.ReadDepthReach;
         for (int y = cells.Y0; y <= cells.Y1; ++y)
-            std::fill_n(receiverCells.begin() + y * RECEIVER_GRID + cells.X0, cells.X1 - cells.X0 + 1,
-                        uint8_t{1});
+            for (int x = cells.X0; x <= cells.X1; ++x)
+            {
+                float& cell = receiverDepths[static_cast<size_t>(y * RECEIVER_GRID + x)];
+                cell = std::max(cell, deepest);
+            }
     }
     for (int i = 0; i < static_cast<int>(items.size()); ++i)
     {
         const Box& bounds = items[static_cast<size_t>(i)].Bounds;
-        if (!Plane::TestPlanesBox(light.Volume, bounds) || !cellsOf(bounds, 0.0f, cells))
+        if (!Plane::TestPlanesBox(light.Volume, bounds) || !cellsOf(bounds, 0.0f, cells, lo, hi))
             continue;
         bool read = false;
         for (int y = cells.Y0; y <= cells.Y1 && !read; ++y)
             for (int x = cells.X0; x <= cells.X1 && !read; ++x)
-                read = receiverCells[static_cast<size_t>(y * RECEIVER_GRID + x)] != 0;
+                read = receiverDepths[static_cast<size_t>(y * RECEIVER_GRID + x)] >= lo.z;
         if (read || !Settings.SkipUnseenCasters)
             casters.push_back(i);
         else
@@ -360,6 +380,12 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
                     Plane(toward, eye),
                     Plane(-toward, eye + toward * (hi.z - back))};
     light.Texel = texel;
+    // The normal offset (1.5 texels) in the map's depth units, doubled for rounding.
+    light.ReadDepthReach = 3.0f * texel / (hi.z - back);
+    light.Depth = farDistance;
+    light.FadeFrom = farDistance * (1.0f - SHADOW_FADE_SHARE);
+    light.Eye = position;
+    light.Forward = rotation * Vec3{0, 0, 1};
     return light;
 }
 
@@ -429,6 +455,8 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
     glUniform1f(program.Uniform("uShadowsOn"), Settings.Shadows ? 1.0f : 0.0f);
     glUniform1f(program.Uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowMap.Side()));
     glUniform1f(program.Uniform("uShadowNormalOffset"), light.Texel * 1.5f);
+    glUniform3f(program.Uniform("uCameraForward"), light.Forward.x, light.Forward.y, light.Forward.z);
+    glUniform2f(program.Uniform("uShadowFade"), light.FadeFrom, light.Depth);
     Vec3 toSun = -sunDirectionOf(Settings);
     glUniform3f(program.Uniform("uToSun"), toSun.x, toSun.y, toSun.z);
     setColor3(program.Uniform("uSunColor"), Settings.SunColor);
@@ -528,8 +556,8 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
             start = end;
             continue;
         }
-        if (lit)
-            stats.Triangles += static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
+        (lit ? stats.Triangles : stats.ShadowTriangles) +=
+            static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
         if (part == Part::SeeThrough)
             ++stats.TransparentBatches;
         glBindVertexArray(head.Mesh->Vao);

@@ -83,6 +83,14 @@ private:
         Mat4 ShadowMatrix;
         std::array<Plane, 6> Volume;
         float Texel;
+        // How much deeper than its surface a lit point may read the map, in the map's depth units.
+        float ReadDepthReach;
+        // Shadows fall up to this depth along the camera's view (the settings' ShadowDistance, or
+        // less when the lens ends before), fading out over its last part.
+        float Depth;
+        float FadeFrom;
+        Vec3 Eye;
+        Vec3 Forward;
     };
 
     // Instance matrices of one pass in a buffer of their own, uploaded only when they changed.
@@ -150,9 +158,9 @@ private:
     std::vector<int> seeThrough;
     std::vector<float> instanceData;
     std::vector<float> lineData;
-    // Light-space cells (RECEIVER_GRID x RECEIVER_GRID over the shadow map) that drawn renderers
-    // sample.
-    std::vector<uint8_t> receiverCells;
+    // Light-space cells (RECEIVER_GRID x RECEIVER_GRID over the shadow map): the greatest depth
+    // from the sun at which drawn renderers read the map there (lowest float where none do).
+    std::vector<float> receiverDepths;
 
     // Grows with every InvalidateMesh of any renderer: cached bounds of renderers are then
     // worked out again.

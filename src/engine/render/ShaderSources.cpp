@@ -54,6 +54,9 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowsOn;
 uniform float uShadowTexel;
 uniform float uShadowNormalOffset;
+// Shadows fade out between these depths along uCameraForward and end at the second.
+uniform vec2 uShadowFade;
+uniform vec3 uCameraForward;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
@@ -88,8 +91,9 @@ void main()
         n = -n;
     vec4 albedo = vColor * uColor * texture(uMainTex, vUv);
     float diffuse = max(dot(n, uToSun), 0.0);
-    if (diffuse > 0.0 && uShadowsOn > 0.5)
-        diffuse *= sunVisibility(n);
+    float depth = dot(-toCamera, uCameraForward);
+    if (diffuse > 0.0 && uShadowsOn > 0.5 && depth < uShadowFade.y)
+        diffuse *= mix(sunVisibility(n), 1.0, clamp((depth - uShadowFade.x) / (uShadowFade.y - uShadowFade.x), 0.0, 1.0));
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 lit = albedo.rgb * (ambient + uSunColor * diffuse);
     float fog = uFogRange.y > uFogRange.x

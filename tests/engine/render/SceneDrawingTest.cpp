@@ -119,18 +119,36 @@ TEST_F(RenderSceneFixture, CastersWhoseShadowFallsOutOfSightAreLeftOutWithoutCha
     AddCube({-2.6f, 0.5f, 0}, 1.0f, Color::Red(), "Edge");
     AddCube({-1.5f, 3.0f, 1.0f}, 1.0f, Color::Red(), "Hidden above")->Shadows = ShadowMode::ShadowsOnly;
     AddCube({6.0f, 0.5f, 6.0f}, 1.0f, Color::Red(), "Hidden away")->Shadows = ShadowMode::ShadowsOnly;
+    // Under the tile as the sun sees it, but farther from the sun than any drawn point there.
+    AddCube({3.0f, -3.0f, 0}, 1.0f, Color::Red(), "Hidden below")->Shadows = ShadowMode::ShadowsOnly;
 
     renderer->Settings.SkipUnseenCasters = false;
     Image every = Draw();
-    EXPECT_EQ(renderer->Stats().ShadowCasters, 5);
+    EXPECT_EQ(renderer->Stats().ShadowCasters, 6);
     EXPECT_EQ(renderer->Stats().SkippedCasters, 0);
     renderer->Settings.SkipUnseenCasters = true;
     Image seen = Draw();
     EXPECT_EQ(renderer->Stats().ShadowCasters, 4);
-    EXPECT_EQ(renderer->Stats().SkippedCasters, 1) << "only the hidden cube away from the tile";
+    EXPECT_EQ(renderer->Stats().SkippedCasters, 2) << "the hidden cubes away from the tile and below it";
     EXPECT_EQ(Image::MaxDifference(every, seen), 0);
 
     // The hidden cube above does shadow the tile, so the test sees a kept caster at work.
     root->FindChild("Hidden above")->SetActive(false);
     EXPECT_GT(Image::CountDifferent(Draw(), seen, 8), 0);
+}
+
+// Shadows fall up to the shadow distance along the view and fade out before it; nothing beyond
+// reads the shadow map, also where the map would still cover it.
+TEST_F(RenderSceneFixture, NothingBeyondTheShadowDistanceIsShadowed)
+{
+    renderer->Settings.SunDirection = {0.3f, -1.0f, 0.2f};
+    AddCube({0, 1.5f, 0}, 1.0f, Color::Red(), "Over");
+    Image shadowed = Draw();
+    renderer->Settings.Shadows = false;
+    Image unshadowed = Draw();
+    ASSERT_GT(Image::CountDifferent(shadowed, unshadowed, 8), 0) << "the cube shadows the ground";
+    // The camera stands about 9 units from the cube: a shadow distance of 5 ends before it.
+    renderer->Settings.Shadows = true;
+    renderer->Settings.ShadowDistance = 5.0f;
+    EXPECT_EQ(Image::CountDifferent(Draw(), unshadowed, 2), 0);
 }
