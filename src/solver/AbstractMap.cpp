@@ -32,10 +32,9 @@ std::span<const Module> requireCatalogue(std::span<const Module> modules)
 AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> modules)
     : seed(seed), catalogue(requireCatalogue(modules)), moduleCount(static_cast<int>(modules.size())),
       random(seed ? *seed : RandomSource::FreshSeed()), removalLog(modules), removalQueue(modules),
-      fullSet(ModuleSet::Of(modules, true)), scratchRow(modules.size()),
-      survivorScratch(ModuleSet::Of(modules)), collapseScratch(ModuleSet::Of(modules)),
-      choiceScratch(ModuleSet::Of(modules)), addScratch(ModuleSet::Of(modules)),
-      dequeued(ModuleSet::Of(modules))
+      fullSet(ModuleSet::Of(modules, true)), survivorScratch(ModuleSet::Of(modules)),
+      collapseScratch(ModuleSet::Of(modules)), choiceScratch(ModuleSet::Of(modules)),
+      addScratch(ModuleSet::Of(modules)), dequeued(ModuleSet::Of(modules))
 {
     // The oldest collapse leaves the history for good: its slot keeps its module and hands back
     // the candidate set and counts it can no longer need.
@@ -69,15 +68,16 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
 
 AbstractMap::~AbstractMap() = default;
 
-// Support is counted by class: a slot keeps, for each side, how many of the neighbour's
-// candidates fall in each class of the neighbour's lists, and for each module how many non-empty
-// classes allow it. A module then loses its last supporter exactly when the count of modules
-// would reach 0, but a removal costs one class decrement, and a list is walked only when its
-// whole class leaves the neighbour: blocks sharing a face connector share their list.
+// Support is counted by class: modules whose neighbour lists towards d are the same form a class
+// of d, and a slot keeps, for each side, how many of the neighbour's candidates fall in each class
+// of the neighbour's lists. A module keeps a supporter from that side exactly while a class that
+// allows it is not empty, so a removal costs one class decrement, and only a class that empties
+// can take support away: from the candidates its list allows, those that no class left allows.
+// Both are word operations on the classes' lists kept as bit masks.
 void AbstractMap::buildClasses()
 {
     const size_t n = catalogue.size();
-    std::vector<uint16_t> firstOfList;
+    maskWords = static_cast<size_t>(fullSet.WordCount());
     for (int d = 0; d < 6; d++)
     {
         classOf[d].assign(n, 0);
@@ -110,16 +110,18 @@ void AbstractMap::buildClasses()
             }
         }
         const size_t classes = classModule[d].size();
+        classMasks[d].assign(classes * maskWords, 0);
         std::vector<std::vector<uint16_t>> with(n);
-        double listTotal = 0.0;
         for (size_t c = 0; c < classes; c++)
         {
             const size_t m = classModule[d][c];
-            listTotal += start[m + 1] - start[m];
+            uint64_t* mask = classMasks[d].data() + c * maskWords;
             for (uint32_t j = start[m]; j < start[m + 1]; j++)
+            {
                 with[indices[j]].push_back(static_cast<uint16_t>(c));
+                mask[indices[j] >> 6] |= uint64_t{1} << (indices[j] & 63);
+            }
         }
-        averageClassListLength[d] = listTotal / static_cast<double>(classes);
         classesWithStart[d].clear();
         classesWith[d].clear();
         for (size_t k = 0; k < n; k++)
@@ -128,11 +130,13 @@ void AbstractMap::buildClasses()
             classesWith[d].insert(classesWith[d].end(), with[k].begin(), with[k].end());
         }
         classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
+        const double classesPerModule = static_cast<double>(classesWith[d].size()) / static_cast<double>(n);
+        fewModules[d] = static_cast<int>(static_cast<double>(classes) / std::max(1.0, classesPerModule));
     }
 
     // Side e of a table counts the classes of the opposite direction (the neighbour's lists that
     // point back here).
-    tableSize = 6 * n;
+    tableSize = 0;
     for (int e = 0; e < 6; e++)
     {
         classOffset[e] = tableSize;
@@ -142,15 +146,12 @@ void AbstractMap::buildClasses()
     for (int e = 0; e < 6; e++)
     {
         const int d = Orientations::Opposite(e);
-        int16_t* support = initialTable.get() + e * n;
         int16_t* classes = initialTable.get() + classOffset[e];
         for (size_t m = 0; m < n; m++)
             classes[classOf[d][m]]++;
-        for (size_t k = 0; k < n; k++)
-            support[k] = static_cast<int16_t>(classesWithStart[d][k + 1] - classesWithStart[d][k]);
     }
     removedScratch.resize(n);
-    emptiedScratch.resize(n);
+    lostScratch.assign(maskWords, 0);
 }
 
 std::unique_ptr<int16_t[]> AbstractMap::CopyInititalModuleHealth() const

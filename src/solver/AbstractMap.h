@@ -199,18 +199,22 @@ private:
     std::array<std::vector<uint16_t>, 6> neighborIndices;
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose
     // faces there carry the same connector): classOf[d][m] is module m's class, classModule[d][c]
-    // the first module of class c, whose list stands for the class. Classes of d that allow
-    // module k: classesWith[d][classesWithStart[d][k] .. classesWithStart[d][k + 1]].
+    // the first module of class c, whose list stands for the class, and classMasks[d] holds each
+    // class's list as a bit set of maskWords words. Classes of d that allow module k:
+    // classesWith[d][classesWithStart[d][k] .. classesWithStart[d][k + 1]].
     std::array<std::vector<uint16_t>, 6> classOf;
     std::array<std::vector<uint16_t>, 6> classModule;
+    std::array<std::vector<uint64_t>, 6> classMasks;
     std::array<std::vector<uint32_t>, 6> classesWithStart;
     std::array<std::vector<uint16_t>, 6> classesWith;
+    size_t maskWords = 0;
     // Where side e's class counts start in a count table (they count classes of the opposite
     // direction), and the table's length.
     std::array<size_t, 6> classOffset{};
     size_t tableSize = 0;
-    // Average list length of a class of d.
-    std::array<double, 6> averageClassListLength{};
+    // Up to how many modules in question it is cheaper to look at each module's classes of d
+    // than at every class of d (the classes per module on average against the classes).
+    std::array<int, 6> fewModules{};
     // The count table of a slot whose neighbours may hold anything.
     std::unique_ptr<int16_t[]> initialTable;
     std::vector<double> weights;
@@ -221,9 +225,8 @@ private:
 
     // Work buffers of the slots' operations, sized once: the solver allocates nothing per
     // collapse once warm.
-    std::vector<int16_t> scratchRow;
     std::vector<uint16_t> removedScratch;
-    std::vector<uint16_t> emptiedScratch;
+    std::vector<uint64_t> lostScratch;
     ModuleSet survivorScratch;
     ModuleSet collapseScratch;
     ModuleSet choiceScratch;

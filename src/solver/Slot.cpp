@@ -33,14 +33,86 @@ template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
         }
     }
 }
+
+// What withdrawing support from one side of a neighbour reads and writes, and the search for the
+// candidates that lose their last supporter there, for sets of W words (0: as many as given).
+struct SupportLoss
+{
+    int16_t* Classes;
+    const uint16_t* ClassOf;
+    const uint64_t* Masks;
+    size_t ClassCount;
+    const uint32_t* WithStart;
+    const uint16_t* With;
+    int FewModules;
+    const uint64_t* Candidates;
+    uint64_t* Lost;
+
+    // Takes the removed modules off their classes; the lists of the classes that empty name every
+    // candidate that may lose its last supporter, and of those a candidate that a class left
+    // still allows keeps it: each such candidate's classes are asked when few are in question,
+    // else the lists of all classes left are taken away. Leaves the losers in Lost and says
+    // whether there are any. Branch-free where the outcome cannot be guessed.
+    template <size_t W> bool Find(const uint16_t* removed, int count, size_t words) const
+    {
+        const size_t n = W ? W : words;
+        uint64_t* lost = Lost;
+        std::fill_n(lost, n, uint64_t{0});
+        for (int i = 0; i < count; i++)
+        {
+            const uint16_t c = ClassOf[removed[i]];
+            const uint64_t emptied = uint64_t{0} - static_cast<uint64_t>(--Classes[c] == 0);
+            const uint64_t* mask = Masks + static_cast<size_t>(c) * n;
+            for (size_t w = 0; w < n; w++)
+                lost[w] |= mask[w] & emptied;
+        }
+        uint64_t any = 0;
+        for (size_t w = 0; w < n; w++)
+            any |= lost[w] &= Candidates[w];
+        if (!any)
+            return false;
+
+        int seen = 0;
+        for (size_t w = 0; w < n && seen <= FewModules; w++)
+            for (uint64_t bits = lost[w]; bits && seen <= FewModules; bits &= bits - 1)
+                seen++;
+        if (seen <= FewModules)
+        {
+            any = 0;
+            for (size_t w = 0; w < n; w++)
+            {
+                for (uint64_t bits = lost[w]; bits; bits &= bits - 1)
+                {
+                    const size_t k = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    for (uint32_t j = WithStart[k], end = WithStart[k + 1]; j < end; j++)
+                        if (Classes[With[j]] > 0)
+                        {
+                            lost[w] &= ~(uint64_t{1} << (k & 63));
+                            break;
+                        }
+                }
+                any |= lost[w];
+            }
+            return any != 0;
+        }
+        for (size_t c = 0; c < ClassCount && any; c++)
+        {
+            const uint64_t left = uint64_t{0} - static_cast<uint64_t>(Classes[c] > 0);
+            const uint64_t* mask = Masks + c * n;
+            any = 0;
+            for (size_t w = 0; w < n; w++)
+                any |= lost[w] &= ~(mask[w] & left);
+        }
+        return any != 0;
+    }
+};
 } // namespace
 
 Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
 {
-    const int n = moduleCount();
     state->Modules.Assign(map->fullSet);
     std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
-    state->Count = n;
+    state->Count = moduleCount();
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
     updateEntropy();
@@ -66,7 +138,6 @@ Slot::~Slot() = default;
 void Slot::rebuildHealth()
 {
     state->Health = map->acquireHealth();
-    const int n = moduleCount();
     for (int d = 0; d < 6; d++)
     {
         if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
@@ -75,7 +146,6 @@ void Slot::rebuildHealth()
         {
             const int16_t* absent = map->absentNeighbourCounts(*this);
             const size_t classes = map->classModule[Orientations::Opposite(d)].size();
-            std::copy_n(absent + d * n, n, state->Health + d * n);
             std::copy_n(absent + map->classOffset[d], classes, state->Health + map->classOffset[d]);
         }
     }
@@ -101,14 +171,47 @@ int16_t Slot::ModuleHealth(int direction, int index) const
     return static_cast<int16_t>(count);
 }
 
-bool Slot::supported(int index)
+bool Slot::supportedAll(ModuleSet& supportedOnly)
 {
     ensureHealth();
-    const int n = moduleCount();
+    const size_t words = map->maskWords;
+    const std::span<const uint64_t> candidates = state->Modules.Words();
+    uint64_t* unsupported = map->lostScratch.data();
+    bool copied = false;
     for (int d = 0; d < 6; d++)
-        if (state->Health[d * n + index] <= 0)
-            return false;
-    return true;
+    {
+        // The candidates that no class left on this side allows.
+        const int from = Orientations::Opposite(d);
+        const int16_t* classes = state->Health + map->classOffset[d];
+        const uint64_t* masks = map->classMasks[from].data();
+        const size_t classCount = map->classModule[from].size();
+        std::copy_n(candidates.data(), words, unsupported);
+        // A full set has the bits beyond the catalogue set too; they are no candidates.
+        if (const int tail = moduleCount() & 63)
+            unsupported[words - 1] &= (uint64_t{1} << tail) - 1;
+        uint64_t left = 0;
+        for (size_t w = 0; w < words; w++)
+            left |= unsupported[w];
+        for (size_t c = 0; c < classCount && left; c++)
+        {
+            if (classes[c] <= 0)
+                continue;
+            left = 0;
+            for (size_t w = 0; w < words; w++)
+                left |= unsupported[w] &= ~masks[c * words + w];
+        }
+        if (!left)
+            continue;
+        if (!copied)
+        {
+            supportedOnly.Assign(state->Modules);
+            copied = true;
+        }
+        for (size_t w = 0; w < words; w++)
+            for (uint64_t bits = unsupported[w]; bits; bits &= bits - 1)
+                supportedOnly.Remove(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
+    return !copied;
 }
 
 Slot* Slot::GetNeighbor(int direction)
@@ -149,20 +252,8 @@ void Slot::CollapseRandom()
     // Every candidate is supported from all sides in a consistent map; a slot next to one that
     // changed while the range limit kept this slot from existing may hold candidates that lost
     // their support, and choosing one would place illegal neighbours.
-    const ModuleSet* choices = &state->Modules;
     ModuleSet& supportedOnly = map->choiceScratch;
-    forEachIndex(state->Modules, moduleCount(),
-                 [&](int k)
-                 {
-                     if (supported(k))
-                         return;
-                     if (choices != &supportedOnly)
-                     {
-                         supportedOnly.Assign(state->Modules);
-                         choices = &supportedOnly;
-                     }
-                     supportedOnly.Remove(k);
-                 });
+    const ModuleSet* choices = supportedAll(supportedOnly) ? &state->Modules : &supportedOnly;
     if (choices->Empty())
         throw CollapseFailedException(this, Position);
     Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
@@ -171,28 +262,14 @@ void Slot::CollapseRandom()
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
     const int n = moduleCount();
-    int16_t* table = healthTable();
-    int16_t* support = table + direction * n;
-    int16_t* classes = table + map->classOffset[direction];
+    int16_t* classes = healthTable() + map->classOffset[direction];
     const int from = Orientations::Opposite(direction);
     const uint16_t* classOf = map->classOf[from].data();
-    const size_t classCount = map->classModule[from].size();
-    std::fill_n(support, n, int16_t{0});
-    std::fill_n(classes, classCount, int16_t{0});
+    std::fill_n(classes, map->classModule[from].size(), int16_t{0});
     if (neighbour.Forgotten())
         classes[classOf[neighbour.Module->Index]]++;
     else
         forEachIndex(neighbour.state->Modules, n, [&](int m) { classes[classOf[m]]++; });
-    const uint32_t* start = map->neighborStart[from].data();
-    const uint16_t* indices = map->neighborIndices[from].data();
-    for (size_t c = 0; c < classCount; c++)
-    {
-        if (classes[c] == 0)
-            continue;
-        const int m = map->classModule[from][c];
-        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            support[indices[j]]++;
-    }
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
@@ -219,7 +296,11 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
 {
     assert(state && "a forgotten slot takes no part in the solver");
     modulesToRemove.Intersect(state->Modules);
-    const int removedCount = modulesToRemove.Count();
+    const int n = moduleCount();
+    uint16_t* removed = map->removedScratch.data();
+    int listed = 0;
+    forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
+    const int removedCount = listed;
     if (removedCount > 0 && map->history.Any())
     {
         HistoryItem& top = map->history.Peek();
@@ -234,16 +315,12 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     if (removedCount > 0)
     {
         const int remainingCount = state->Count - removedCount;
-        const int n = moduleCount();
-        uint16_t* removed = map->removedScratch.data();
-        int listed = 0;
-        forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
         for (int d = 0; d < 6; d++)
         {
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
-            withdrawSupport(d, *neighbor, removed, listed, remainingCount);
+            withdrawSupport(d, *neighbor, removed, listed);
         }
         if (remainingCount < removedCount)
         {
@@ -279,80 +356,41 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining)
+void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count)
 {
-    const int n = moduleCount();
-    const int o = Orientations::Opposite(d);
-    int16_t* table = neighbour.healthTable();
-    int16_t* support = table + o * n;
-    int16_t* classes = table + map->classOffset[o];
-    const uint16_t* classOf = map->classOf[d].data();
-    const uint16_t* classModule = map->classModule[d].data();
-    const uint32_t* start = map->neighborStart[d].data();
-    const uint16_t* indices = map->neighborIndices[d].data();
-
-    uint16_t* emptied = map->emptiedScratch.data();
-    int emptiedCount = 0;
-    size_t emptiedLength = 0;
-    for (int i = 0; i < count; i++)
-    {
-        const uint16_t c = classOf[removed[i]];
-        if (--classes[c] == 0)
-        {
-            emptied[emptiedCount++] = c;
-            emptiedLength += start[classModule[c] + 1] - start[classModule[c]];
-        }
-    }
-    if (emptiedCount == 0)
-        return;
-
-    const uint64_t* candidates = neighbour.state->Modules.Words().data();
-    ModuleSet* queued = nullptr;
-    auto lose = [&](unsigned k)
-    {
-        // Losing the last supporter from this side: the neighbour must drop it.
-        if (!queued)
-            queued = &map->removalQueue.At(&neighbour);
-        queued->Add(static_cast<int>(k));
+    const SupportLoss loss{
+        .Classes = neighbour.healthTable() + map->classOffset[Orientations::Opposite(d)],
+        .ClassOf = map->classOf[d].data(),
+        .Masks = map->classMasks[d].data(),
+        .ClassCount = map->classModule[d].size(),
+        .WithStart = map->classesWithStart[d].data(),
+        .With = map->classesWith[d].data(),
+        .FewModules = map->fewModules[d],
+        .Candidates = neighbour.state->Modules.Words().data(),
+        .Lost = map->lostScratch.data(),
     };
-    // Walking the emptied classes' lists costs one update per entry; counting the row again
-    // clears and compares it and walks the lists of the classes left, at most one per module
-    // that stays.
-    const size_t classCount = map->classModule[d].size();
-    const double recountCost =
-        2.0 * n + static_cast<double>(classCount) +
-        std::min<double>(remaining, static_cast<double>(classCount)) * map->averageClassListLength[d];
-    if (static_cast<double>(emptiedLength) <= recountCost)
+    bool lost = false;
+    switch (map->maskWords)
     {
-        for (int i = 0; i < emptiedCount; i++)
-        {
-            const int m = classModule[emptied[i]];
-            for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            {
-                const unsigned k = indices[j];
-                if (support[k] == 1 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-                    lose(k);
-                support[k]--;
-            }
-        }
-        return;
+    case 1:
+        lost = loss.Find<1>(removed, count, 1);
+        break;
+    case 2:
+        lost = loss.Find<2>(removed, count, 2);
+        break;
+    case 3:
+        lost = loss.Find<3>(removed, count, 3);
+        break;
+    case 4:
+        lost = loss.Find<4>(removed, count, 4);
+        break;
+    default:
+        lost = loss.Find<0>(removed, count, map->maskWords);
+        break;
     }
-    int16_t* fresh = map->scratchRow.data();
-    std::fill_n(fresh, n, int16_t{0});
-    for (size_t c = 0; c < classCount; c++)
-    {
-        if (classes[c] <= 0)
-            continue;
-        const int m = classModule[c];
-        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            fresh[indices[j]]++;
-    }
-    for (int k = 0; k < n; k++)
-    {
-        if (support[k] > 0 && fresh[k] == 0 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-            lose(static_cast<unsigned>(k));
-        support[k] = fresh[k];
-    }
+    // Losing the last supporter from this side: the neighbour must drop them.
+    if (lost)
+        map->removalQueue.At(&neighbour).AddWords(loss.Lost);
 }
 
 void Slot::updateEntropy()
@@ -385,24 +423,10 @@ void Slot::AddModules(const ModuleSet& modulesToAdd)
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
-            // A class coming back into this slot gives its support back once.
-            const int o = Orientations::Opposite(d);
-            int16_t* table = neighbor->healthTable();
-            int16_t* support = table + o * n;
-            int16_t* classes = table + map->classOffset[o];
+            // A module coming back counts in its class again.
+            int16_t* classes = neighbor->healthTable() + map->classOffset[Orientations::Opposite(d)];
             const uint16_t* classOf = map->classOf[d].data();
-            const uint32_t* start = map->neighborStart[d].data();
-            const uint16_t* indices = map->neighborIndices[d].data();
-            forEachIndex(added, n,
-                         [&](int m)
-                         {
-                             const uint16_t c = classOf[m];
-                             if (classes[c]++ != 0)
-                                 return;
-                             const int first = map->classModule[d][c];
-                             for (uint32_t j = start[first], end = start[first + 1]; j < end; j++)
-                                 support[indices[j]]++;
-                         });
+            forEachIndex(added, n, [&](int m) { classes[classOf[m]]++; });
         }
         forEachIndex(added, n,
                      [&](int k)

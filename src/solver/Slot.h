@@ -82,17 +82,16 @@ private:
     friend class WorkArea;
 
     int moduleCount() const;
-    // Whether the module has at least one supporter in every direction.
-    bool supported(int index);
+    // Whether every candidate has at least one supporter in every direction; if not, the
+    // candidates that have are written to supportedOnly.
+    bool supportedAll(ModuleSet& supportedOnly);
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // Tells the neighbour in direction d that the `count` modules of `removed` (ascending) left
-    // this slot, `remaining` staying: takes them off its class counts from this side, and for
-    // every class left empty takes the class's support away, walking the class's list or, when
-    // those lists are longer than the row, counting the row again from the classes left. Queues
-    // a candidate of the neighbour that lost its last supporter.
-    void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining);
+    // Tells the neighbour in direction d that the `count` modules of `removed` left this slot:
+    // takes them off its class counts from this side and queues the neighbour's candidates that
+    // no class left allows, from the lists of the classes that emptied.
+    void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 

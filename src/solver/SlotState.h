@@ -24,12 +24,11 @@ struct SlotState
 
     // The candidates.
     ModuleSet Modules;
-    // Support counts, owned by the map's storage. Side d has two parts: at d * N, for each module
-    // here, how many classes of the neighbour's lists (modules with the same list towards this
-    // slot form a class) hold a candidate of the neighbour in direction d and allow the module;
-    // at the map's class offset for d, how many of the neighbour's candidates each such class
-    // holds. A module is supported from d exactly when its first count is above 0, and the
-    // number of neighbour candidates that allow it is the sum of its classes' counts.
+    // Support counts, owned by the map's storage: for each side d, at the map's class offset for
+    // d, how many of the candidates of the neighbour in direction d fall in each class of the
+    // neighbour's lists towards this slot (modules with the same list form a class). A module is
+    // supported from d exactly while a class whose list allows it is not empty, and the number of
+    // neighbour candidates that allow it is the sum of those classes' counts.
     int16_t* Health;
     // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
     std::array<Slot*, 6> Neighbors{};
