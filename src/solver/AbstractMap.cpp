@@ -10,6 +10,7 @@
 #include "solver/SolverError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <fmt/format.h>
 #include <limits>
@@ -43,20 +44,20 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
         removalLog.DropBefore(item.Last());
         item.Slot->Forget();
     };
-    initialModuleHealth = createInitialModuleHealth(catalogue);
-
-    for (int d = 0; d < 6; d++)
-    {
-        neighborStart[d].reserve(catalogue.size() + 1);
-        for (const Module& module : catalogue)
-        {
-            neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
-            neighborIndices[d].insert(neighborIndices[d].end(), module.PossibleNeighborIndices[d].begin(),
-                                      module.PossibleNeighborIndices[d].end());
-        }
-        neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
-    }
     buildClasses();
+    // A module no class of the opposite direction allows has no supporter from that side.
+    for (const Module& m : catalogue)
+        for (int k = 0; k < 6; k++)
+        {
+            const std::vector<uint32_t>& start = classesWithStart[Orientations::Opposite(k)];
+            if (start[m.Index] == start[m.Index + 1])
+            {
+                Log::Error(fmt::format("Module {} cannot be reached from direction {} ({})!", m.Name, k,
+                                       m.GetFace(k).ToString()),
+                           m.Template);
+                throw std::runtime_error("Unreachable module.");
+            }
+        }
     for (const Module& module : catalogue)
     {
         weights.push_back(module.Prototype->Probability);
@@ -78,59 +79,65 @@ void AbstractMap::buildClasses()
 {
     const size_t n = catalogue.size();
     maskWords = static_cast<size_t>(fullSet.WordCount());
+    // Lists are found again through an open-addressed table of their hashes.
+    const size_t buckets = std::bit_ceil(2 * n);
+    std::vector<int32_t> table(buckets);
+    std::vector<uint64_t> classHash;
+    classHash.reserve(n);
     for (int d = 0; d < 6; d++)
     {
-        classOf[d].assign(n, 0);
-        classModule[d].clear();
-        // Lists are compared whole; modules are grouped by a hash of their list first.
-        std::unordered_map<uint64_t, std::vector<uint16_t>> byHash;
-        const uint32_t* start = neighborStart[d].data();
-        const uint16_t* indices = neighborIndices[d].data();
-        auto sameList = [&](size_t a, size_t b)
+        auto listOf = [&](size_t m) -> const std::vector<uint16_t>&
         {
-            return start[a + 1] - start[a] == start[b + 1] - start[b] &&
-                   std::equal(indices + start[a], indices + start[a + 1], indices + start[b]);
+            return catalogue[m].PossibleNeighborIndices[d];
         };
+        classOf[d].resize(n);
+        classModule[d].clear();
+        classHash.clear();
+        std::fill(table.begin(), table.end(), -1);
         for (size_t m = 0; m < n; m++)
         {
             uint64_t hash = 1469598103934665603ull;
-            for (uint32_t j = start[m]; j < start[m + 1]; j++)
-                hash = (hash ^ indices[j]) * 1099511628211ull;
-            std::vector<uint16_t>& candidates = byHash[hash];
-            auto same = std::find_if(candidates.begin(), candidates.end(),
-                                     [&](uint16_t c) { return sameList(classModule[d][c], m); });
-            if (same != candidates.end())
-                classOf[d][m] = *same;
-            else
+            for (uint16_t k : listOf(m))
+                hash = (hash ^ k) * 1099511628211ull;
+            for (size_t b = hash & (buckets - 1);; b = (b + 1) & (buckets - 1))
             {
-                const auto c = static_cast<uint16_t>(classModule[d].size());
-                classModule[d].push_back(static_cast<uint16_t>(m));
-                candidates.push_back(c);
-                classOf[d][m] = c;
+                if (table[b] < 0)
+                {
+                    table[b] = static_cast<int32_t>(classModule[d].size());
+                    classOf[d][m] = static_cast<uint16_t>(classModule[d].size());
+                    classModule[d].push_back(static_cast<uint16_t>(m));
+                    classHash.push_back(hash);
+                    break;
+                }
+                const auto c = static_cast<size_t>(table[b]);
+                if (classHash[c] == hash && listOf(classModule[d][c]) == listOf(m))
+                {
+                    classOf[d][m] = static_cast<uint16_t>(c);
+                    break;
+                }
             }
         }
         const size_t classes = classModule[d].size();
         classMasks[d].assign(classes * maskWords, 0);
-        std::vector<std::vector<uint16_t>> with(n);
+        std::vector<uint32_t>& start = classesWithStart[d];
+        start.assign(n + 1, 0);
         for (size_t c = 0; c < classes; c++)
         {
-            const size_t m = classModule[d][c];
             uint64_t* mask = classMasks[d].data() + c * maskWords;
-            for (uint32_t j = start[m]; j < start[m + 1]; j++)
+            for (uint16_t k : listOf(classModule[d][c]))
             {
-                with[indices[j]].push_back(static_cast<uint16_t>(c));
-                mask[indices[j] >> 6] |= uint64_t{1} << (indices[j] & 63);
+                start[k + 1]++;
+                mask[k >> 6] |= uint64_t{1} << (k & 63);
             }
         }
-        classesWithStart[d].clear();
-        classesWith[d].clear();
         for (size_t k = 0; k < n; k++)
-        {
-            classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
-            classesWith[d].insert(classesWith[d].end(), with[k].begin(), with[k].end());
-        }
-        classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
-        const double classesPerModule = static_cast<double>(classesWith[d].size()) / static_cast<double>(n);
+            start[k + 1] += start[k];
+        classesWith[d].resize(start[n]);
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (size_t c = 0; c < classes; c++)
+            for (uint16_t k : listOf(classModule[d][c]))
+                classesWith[d][next[k]++] = static_cast<uint16_t>(c);
+        const double classesPerModule = static_cast<double>(start[n]) / static_cast<double>(n);
         fewModules[d] = static_cast<int>(static_cast<double>(classes) / std::max(1.0, classesPerModule));
     }
 
@@ -154,10 +161,18 @@ void AbstractMap::buildClasses()
     lostScratch.assign(maskWords, 0);
 }
 
+std::span<const int16_t> AbstractMap::InitialModuleHealth() const
+{
+    if (!initialModuleHealth)
+        initialModuleHealth = createInitialModuleHealth(catalogue);
+    return {initialModuleHealth.get(), 6 * static_cast<size_t>(moduleCount)};
+}
+
 std::unique_ptr<int16_t[]> AbstractMap::CopyInititalModuleHealth() const
 {
-    auto copy = std::make_unique_for_overwrite<int16_t[]>(6 * static_cast<size_t>(moduleCount));
-    std::copy_n(initialModuleHealth.get(), 6 * moduleCount, copy.get());
+    const std::span<const int16_t> counts = InitialModuleHealth();
+    auto copy = std::make_unique_for_overwrite<int16_t[]>(counts.size());
+    std::copy(counts.begin(), counts.end(), copy.get());
     return copy;
 }
 
@@ -173,15 +188,6 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
             for (const Module* m : neighbour.PossibleNeighborsArray[Orientations::Opposite(i)])
                 row[m->Index]++;
     }
-    for (const Module& m : modules)
-        for (int k = 0; k < 6; k++)
-            if (counts[k * n + m.Index] == 0)
-            {
-                Log::Error(fmt::format("Module {} cannot be reached from direction {} ({})!", m.Name, k,
-                                       m.GetFace(k).ToString()),
-                           m.Template);
-                throw std::runtime_error("Unreachable module.");
-            }
     return counts;
 }
 
@@ -395,8 +401,8 @@ void AbstractMap::Undo(int steps)
             runLowestDepth--;
         }
         const HistoryItem::Removals removals = item.RemovedModules();
-        for (const HistoryItem::Removal& removal : removals)
-            removal.Slot->AddModules(removal.Modules);
+        for (const HistoryItem::Removal removal : removals)
+            removal.Slot->addModules(removal.Modules.Words().data());
         removalLog.RewindTo(item.First());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);

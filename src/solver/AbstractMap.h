@@ -77,11 +77,9 @@ public:
     // and may have been undone since it was queued). Allocates only when it grows longer than
     // ever before.
     SlotQueue& BuildQueue() { return buildQueue; }
-    // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts.
-    std::span<const int16_t> InitialModuleHealth() const
-    {
-        return {initialModuleHealth.get(), 6 * static_cast<size_t>(moduleCount)};
-    }
+    // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts (counted
+    // on first use; the solver itself counts by class).
+    std::span<const int16_t> InitialModuleHealth() const;
     // A fresh copy of the initial support counts.
     std::unique_ptr<int16_t[]> CopyInititalModuleHealth() const;
     // Number of modules of the catalogue the map was built for.
@@ -185,18 +183,13 @@ private:
     uint64_t nextSerial = 1;
     PendingRemovals removalQueue;
     SlotQueue buildQueue;
-    std::unique_ptr<int16_t[]> initialModuleHealth;
+    mutable std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
     int backtrackBarrier = 0;
     int backtrackAmount = 0;
     Statistics statistics;
 
-    // The catalogue laid out for the solver's loops: per direction, the neighbour indices of
-    // every module back to back (module k's from neighborStart[d][k] to neighborStart[d][k + 1]),
-    // and each module's weight w and w ln w.
-    std::array<std::vector<uint32_t>, 6> neighborStart;
-    std::array<std::vector<uint16_t>, 6> neighborIndices;
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose
     // faces there carry the same connector): classOf[d][m] is module m's class, classModule[d][c]
     // the first module of class c, whose list stands for the class, and classMasks[d] holds each
@@ -217,6 +210,7 @@ private:
     std::array<int, 6> fewModules{};
     // The count table of a slot whose neighbours may hold anything.
     std::unique_ptr<int16_t[]> initialTable;
+    // Each module's weight w and w ln w.
     std::vector<double> weights;
     std::vector<double> plogps;
     double totalWeight = 0.0;

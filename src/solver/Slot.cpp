@@ -309,7 +309,10 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
             state->HistoryStamp = top.Serial;
             state->HistoryEntry = top.Append(this);
         }
-        top.At(state->HistoryEntry).Add(modulesToRemove);
+        uint64_t* recorded = top.WordsAt(state->HistoryEntry);
+        const std::span<const uint64_t> words = modulesToRemove.Words();
+        for (size_t w = 0; w < words.size(); w++)
+            recorded[w] |= words[w];
     }
 
     if (removedCount > 0)
@@ -409,10 +412,16 @@ void Slot::updateEntropy()
 
 void Slot::AddModules(const ModuleSet& modulesToAdd)
 {
+    addModules(modulesToAdd.Words().data());
+}
+
+void Slot::addModules(const uint64_t* modulesToAdd)
+{
     assert(state && "a forgotten slot takes no part in the solver");
     const int n = moduleCount();
     ModuleSet& added = map->addScratch;
-    added.Assign(modulesToAdd);
+    added.Clear();
+    added.AddWords(modulesToAdd);
     added.Remove(state->Modules);
     if (Module)
         added.Remove(Module->Index);

@@ -92,6 +92,8 @@ private:
     // takes them off its class counts from this side and queues the neighbour's candidates that
     // no class left allows, from the lists of the classes that emptied.
     void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count);
+    // AddModules of a set given as its words (one of the map's catalogue).
+    void addModules(const uint64_t* modulesToAdd);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 
