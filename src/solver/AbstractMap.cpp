@@ -204,6 +204,7 @@ SlotState* AbstractMap::acquireState()
     freeStates.pop_back();
     state->Health = acquireHealth();
     state->Neighbors = {};
+    state->AbsentSides = 0;
     state->HeapIndex = -1;
     state->PendingIndex = -1;
     state->HistoryStamp = 0;

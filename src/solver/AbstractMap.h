@@ -181,6 +181,8 @@ private:
     HistoryBuffer history{HISTORY_SIZE};
     RemovalLog removalLog;
     uint64_t nextSerial = 1;
+    // Slots made so far (a neighbour found missing is looked up again once this grows).
+    uint64_t slotsMade = 0;
     PendingRemovals removalQueue;
     SlotQueue buildQueue;
     mutable std::unique_ptr<int16_t[]> initialModuleHealth;

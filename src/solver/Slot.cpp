@@ -15,6 +15,9 @@
 
 namespace
 {
+// The grid step towards each direction (Orientations::Direction, without the call).
+constexpr Vec3i STEP[6] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
 // Calls f with the index of every member of set below n, in ascending order, straight from the
 // words (tail bits of a full set are masked off).
 template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
@@ -110,6 +113,7 @@ struct SupportLoss
 
 Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
 {
+    map->slotsMade++;
     state->Modules.Assign(map->fullSet);
     std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
     state->Count = moduleCount();
@@ -121,6 +125,7 @@ Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), sta
 Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     : Position(position), map(map), state(map->acquireState())
 {
+    map->slotsMade++;
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
     const_cast<Slot&>(prototype).ensureHealth();
     const SlotState& from = *prototype.state;
@@ -140,7 +145,7 @@ void Slot::rebuildHealth()
     state->Health = map->acquireHealth();
     for (int d = 0; d < 6; d++)
     {
-        if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
+        if (Slot* neighbour = map->peekSlot(Position + STEP[d]))
             recountSupport(d, *neighbour);
         else
         {
@@ -216,13 +221,26 @@ bool Slot::supportedAll(ModuleSet& supportedOnly)
 
 Slot* Slot::GetNeighbor(int direction)
 {
-    const Vec3i at = Position + Orientations::Direction()[direction];
+    const Vec3i at = Position + STEP[direction];
     if (!state)
         return map->GetSlot(at);
     if (Slot* cached = state->Neighbors[direction])
         return cached;
+    // A neighbour found missing stays missing until the map makes a slot somewhere.
+    if (state->AbsentEpoch == map->slotsMade && ((state->AbsentSides >> direction) & 1u))
+        return nullptr;
     Slot* found = map->GetSlot(at);
-    state->Neighbors[direction] = found;
+    if (found)
+        state->Neighbors[direction] = found;
+    else
+    {
+        if (state->AbsentEpoch != map->slotsMade)
+        {
+            state->AbsentEpoch = map->slotsMade;
+            state->AbsentSides = 0;
+        }
+        state->AbsentSides = static_cast<uint8_t>(state->AbsentSides | (1u << direction));
+    }
     return found;
 }
 

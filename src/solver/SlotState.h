@@ -30,8 +30,12 @@ struct SlotState
     // supported from d exactly while a class whose list allows it is not empty, and the number of
     // neighbour candidates that allow it is the sum of those classes' counts.
     int16_t* Health;
-    // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
+    // Neighbours found so far; a slot, once it exists, stays, so hits are kept for good.
     std::array<Slot*, 6> Neighbors{};
+    // Directions in which no neighbour was found while the map had made AbsentEpoch slots; a
+    // missing neighbour is looked up again once the map has made another slot.
+    uint64_t AbsentEpoch = 0;
+    uint8_t AbsentSides = 0;
     // Number of candidates, and the sums of their weights w and of w ln w, kept up to date by
     // every change so that the entropy ln W - S / W costs nothing to read.
     int Count = 0;
