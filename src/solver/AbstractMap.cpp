@@ -4,6 +4,7 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
+#include "engine/core/Validation.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/CollapseStoppedException.h"
 #include "solver/Slot.h"
@@ -65,6 +66,7 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
         totalWeight += weights.back();
         totalPLogP += plogps.back();
     }
+    fullEntropy = Slot::entropyOf(moduleCount, totalWeight, totalPLogP);
 }
 
 AbstractMap::~AbstractMap() = default;
@@ -198,10 +200,11 @@ SlotState* AbstractMap::acquireState()
         if (stateSlabs.empty() || stateSlabs.back().size() == STATE_SLAB)
             stateSlabs.emplace_back().reserve(STATE_SLAB);
         statesMade++;
-        return &stateSlabs.back().emplace_back(catalogue, acquireHealth());
+        return &stateSlabs.back().emplace_back(fullSet, acquireHealth());
     }
     SlotState* state = freeStates.back();
     freeStates.pop_back();
+    state->Modules.Assign(fullSet);
     state->Health = acquireHealth();
     state->Neighbors = {};
     state->AbsentSides = 0;
@@ -390,6 +393,62 @@ void AbstractMap::Collapse(Vec3i start, Vec3i size, bool /*showProgress*/)
     Collapse(boxTargets, false);
 }
 
+std::string AbstractMap::CheckSupportCounts(Slot& slot)
+{
+    if (slot.Forgotten() || !slot.state->Health)
+        return {};
+    const int16_t* table = slot.state->Health;
+    std::vector<int16_t> expected;
+    for (int d = 0; d < 6; d++)
+    {
+        const int from = Orientations::Opposite(d);
+        const size_t classes = classModule[from].size();
+        const Vec3i at = slot.Position + Orientations::Direction()[d];
+        expected.assign(classes, 0);
+        const Slot* neighbour = peekSlot(at);
+        if (!neighbour)
+            std::copy_n(absentNeighbourCounts(slot) + classOffset[d], classes, expected.begin());
+        else if (neighbour->Forgotten())
+            expected[classOf[from][neighbour->Module->Index]]++;
+        else
+            for (const Module& m : neighbour->Modules())
+                expected[classOf[from][m.Index]]++;
+        for (size_t c = 0; c < classes; c++)
+            if (table[classOffset[d] + c] != expected[c])
+                return fmt::format(
+                    "slot {} side {}: class {} (module {}'s list) counts {} of the neighbour's "
+                    "candidates, a recount {}",
+                    slot.Position.ToString(), d, c, catalogue[classModule[from][c]].Name,
+                    table[classOffset[d] + c], expected[c]);
+    }
+    return {};
+}
+
+void AbstractMap::validateAround(Slot* slot, const HistoryItem& record)
+{
+    // A whole-map check after every step would make the checked runs quadratic; the slot and its
+    // neighbours (whose counts the step changed first) and a spread of the record's slots (whose
+    // neighbours' counts it changed) catch a count that goes wrong at the step it goes wrong.
+    constexpr size_t SAMPLE = 8;
+    auto check = [&](Slot* s)
+    {
+        if (!s)
+            return true;
+        return Validation::Check("the solver's support counts", CheckSupportCounts(*s));
+    };
+    if (!check(slot))
+        return;
+    for (int d = 0; d < 6; d++)
+        if (!check(peekSlot(slot->Position + Orientations::Direction()[d])))
+            return;
+    const HistoryItem::Removals removals = record.RemovedModules();
+    const size_t stride = std::max<size_t>(1, removals.size() / SAMPLE);
+    size_t i = 0;
+    for (const HistoryItem::Removal removal : removals)
+        if (i++ % stride == 0 && !check(removal.Slot))
+            return;
+}
+
 void AbstractMap::Undo(int steps)
 {
     while (steps > 0 && history.Any())
@@ -404,9 +463,11 @@ void AbstractMap::Undo(int steps)
         const HistoryItem::Removals removals = item.RemovedModules();
         for (const HistoryItem::Removal removal : removals)
             removal.Slot->addModules(removal.Modules.Words().data());
-        removalLog.RewindTo(item.First());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);
+        if constexpr (Validation::ENABLED)
+            validateAround(item.Slot, item);
+        removalLog.RewindTo(item.First());
         statistics.UndoneCollapses++;
         statistics.RestoredRemovals += static_cast<int64_t>(removals.size());
         steps--;

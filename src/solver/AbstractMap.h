@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class CollapseFailedException;
@@ -130,6 +131,11 @@ public:
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
     const Statistics& Stats() const { return statistics; }
+    // Whether slot's support counts are what its neighbours' candidates give (a neighbour once
+    // forgotten counts its module, a missing one what the map says such a neighbour allows):
+    // a description of the first side that differs, or an empty string. A forgotten slot, or one
+    // whose counts were dropped, has nothing to check. Never creates a slot.
+    std::string CheckSupportCounts(Slot& slot);
     // Open slots the current (or last) collapse run still has to collapse.
     size_t WorkAreaSize() const { return workArea.Size(); }
     // Solver states in use by slots that can still change (forgotten slots hand theirs back).
@@ -169,6 +175,9 @@ private:
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
+    // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
+    // of the slots that record touched (all of a small record), and reports a difference.
+    void validateAround(Slot* slot, const HistoryItem& record);
     SlotState* acquireState();
     void releaseState(SlotState* state);
     int16_t* acquireHealth();
@@ -217,6 +226,8 @@ private:
     std::vector<double> plogps;
     double totalWeight = 0.0;
     double totalPLogP = 0.0;
+    // The entropy of a slot that may hold every module.
+    float fullEntropy = 0.0f;
     ModuleSet fullSet;
 
     // Work buffers of the slots' operations, sized once: the solver allocates nothing per

@@ -3,6 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/core/Validation.h"
 #include "solver/AbstractMap.h"
 #include "solver/CollapseFailedException.h"
 
@@ -114,12 +115,12 @@ struct SupportLoss
 Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
 {
     map->slotsMade++;
-    state->Modules.Assign(map->fullSet);
     std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
     state->Count = moduleCount();
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
-    updateEntropy();
+    // What updateEntropy gives for these sums, worked out once per map.
+    state->Entropy = map->fullEntropy;
 }
 
 Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
@@ -156,6 +157,11 @@ void Slot::rebuildHealth()
     }
     map->statistics.RebuiltSlots++;
     map->noteCounts(this);
+}
+
+int16_t* Slot::sideCounts(int side)
+{
+    return healthTable() + map->classOffset[side];
 }
 
 int Slot::moduleCount() const
@@ -258,6 +264,8 @@ void Slot::Collapse(const ::Module& module)
     toRemove.Remove(module);
     RemoveModules(toRemove, true);
     map->NotifySlotCollapsed(this);
+    if constexpr (Validation::ENABLED)
+        map->validateAround(this, map->history.Peek());
 }
 
 void Slot::CollapseRandom()
@@ -414,17 +422,18 @@ void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int 
         map->removalQueue.At(&neighbour).AddWords(loss.Lost);
 }
 
+float Slot::entropyOf(int count, double weightSum, double plogpSum)
+{
+    if (count <= 1)
+        return count == 1 ? 0.0f : std::numeric_limits<float>::infinity();
+    const double entropy = std::log(weightSum) - plogpSum / weightSum;
+    return weightSum > 0.0 && std::isfinite(entropy) ? static_cast<float>(entropy)
+                                                     : std::numeric_limits<float>::infinity();
+}
+
 void Slot::updateEntropy()
 {
-    if (state->Count <= 1)
-        state->Entropy = state->Count == 1 ? 0.0f : std::numeric_limits<float>::infinity();
-    else
-    {
-        const double total = state->WeightSum;
-        const double entropy = std::log(total) - state->PLogPSum / total;
-        state->Entropy = total > 0.0 && std::isfinite(entropy) ? static_cast<float>(entropy)
-                                                               : std::numeric_limits<float>::infinity();
-    }
+    state->Entropy = entropyOf(state->Count, state->WeightSum, state->PLogPSum);
     map->workArea.Update(this);
 }
 

@@ -80,8 +80,12 @@ private:
     friend class InfiniteMap;
     friend class PendingRemovals;
     friend class WorkArea;
+    // Lets tests break a count on purpose to see the validator catch it.
+    friend struct SlotTestAccess;
 
     int moduleCount() const;
+    // The class counts of side `side` (see SlotState::Health).
+    int16_t* sideCounts(int side);
     // Whether every candidate has at least one supporter in every direction; if not, the
     // candidates that have are written to supportedOnly.
     bool supportedAll(ModuleSet& supportedOnly);
@@ -94,6 +98,9 @@ private:
     void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count);
     // AddModules of a set given as its words (one of the map's catalogue).
     void addModules(const uint64_t* modulesToAdd);
+    // The entropy ln W - S / W of `count` candidates whose weights sum to W and w ln w to S: 0
+    // for one candidate, +inf for none or when the weights give no number.
+    static float entropyOf(int count, double weightSum, double plogpSum);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 

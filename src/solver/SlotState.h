@@ -15,12 +15,9 @@ class Slot;
 // lock only.
 struct SlotState
 {
-    // A state for catalogue whose support counts live at health (6 rows of N counts, owned by
-    // the map's storage), with the candidates and counts for the caller to fill in.
-    SlotState(std::span<const Module> catalogue, int16_t* health)
-        : Modules(ModuleSet::Of(catalogue)), Health(health)
-    {
-    }
+    // A state with the given candidates whose support counts live at health (owned by the map's
+    // storage), the counts for the caller to fill in.
+    SlotState(const ModuleSet& modules, int16_t* health) : Modules(modules), Health(health) {}
 
     // The candidates.
     ModuleSet Modules;
