@@ -151,6 +151,14 @@ void AbstractMap::buildClasses()
         classOffset[e] = tableSize;
         tableSize += classModule[Orientations::Opposite(e)].size();
     }
+    for (int d = 0; d < 6; d++)
+        sides[d] = {classOf[d].data(),
+                    classMasks[d].data(),
+                    classModule[d].size(),
+                    classesWithStart[d].data(),
+                    classesWith[d].data(),
+                    fewModules[d],
+                    classOffset[Orientations::Opposite(d)]};
     initialTable = std::make_unique<int16_t[]>(tableSize);
     for (int e = 0; e < 6; e++)
     {

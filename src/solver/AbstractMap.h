@@ -62,6 +62,21 @@ public:
         int64_t RebuiltSlots = 0;
     };
 
+    // What the slots' support loops read of the catalogue for one direction d: each module's
+    // class of d, the classes' lists as bit sets, the class count, the classes that allow each
+    // module, up to how many modules asking each module's classes is the cheaper way, and where a
+    // neighbour in direction d keeps the counts of the side facing back (its side opposite d).
+    struct SideTables
+    {
+        const uint16_t* ClassOf;
+        const uint64_t* Masks;
+        size_t ClassCount;
+        const uint32_t* WithStart;
+        const uint16_t* With;
+        int FewModules;
+        size_t NeighbourOffset;
+    };
+
     virtual ~AbstractMap();
     AbstractMap(const AbstractMap&) = delete;
     AbstractMap& operator=(const AbstractMap&) = delete;
@@ -192,6 +207,11 @@ private:
     uint64_t nextSerial = 1;
     // Slots made so far (a neighbour found missing is looked up again once this grows).
     uint64_t slotsMade = 0;
+    // Whether any candidate was removed yet, and whether a slot was made after that. Until one
+    // is, every candidate keeps a supporter on every side whenever the removal queue is empty (a
+    // removal queues what loses its last one), so a collapse need not look.
+    bool removalsMade = false;
+    bool slotsMadeLate = false;
     PendingRemovals removalQueue;
     SlotQueue buildQueue;
     mutable std::unique_ptr<int16_t[]> initialModuleHealth;
@@ -216,6 +236,8 @@ private:
     // direction), and the table's length.
     std::array<size_t, 6> classOffset{};
     size_t tableSize = 0;
+    // What support from direction d reads, in one place (see SideTables).
+    std::array<SideTables, 6> sides{};
     // Up to how many modules in question it is cheaper to look at each module's classes of d
     // than at every class of d (the classes per module on average against the classes).
     std::array<int, 6> fewModules{};

@@ -38,17 +38,12 @@ template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
     }
 }
 
-// What withdrawing support from one side of a neighbour reads and writes, and the search for the
-// candidates that lose their last supporter there, for sets of W words (0: as many as given).
+// The search for the candidates of a neighbour that lose their last supporter from one side, for
+// sets of W words (0: as many as given).
 struct SupportLoss
 {
+    const AbstractMap::SideTables& Side;
     int16_t* Classes;
-    const uint16_t* ClassOf;
-    const uint64_t* Masks;
-    size_t ClassCount;
-    const uint32_t* WithStart;
-    const uint16_t* With;
-    int FewModules;
     const uint64_t* Candidates;
     uint64_t* Lost;
 
@@ -64,9 +59,9 @@ struct SupportLoss
         std::fill_n(lost, n, uint64_t{0});
         for (int i = 0; i < count; i++)
         {
-            const uint16_t c = ClassOf[removed[i]];
+            const uint16_t c = Side.ClassOf[removed[i]];
             const uint64_t emptied = uint64_t{0} - static_cast<uint64_t>(--Classes[c] == 0);
-            const uint64_t* mask = Masks + static_cast<size_t>(c) * n;
+            const uint64_t* mask = Side.Masks + static_cast<size_t>(c) * n;
             for (size_t w = 0; w < n; w++)
                 lost[w] |= mask[w] & emptied;
         }
@@ -77,10 +72,10 @@ struct SupportLoss
             return false;
 
         int seen = 0;
-        for (size_t w = 0; w < n && seen <= FewModules; w++)
-            for (uint64_t bits = lost[w]; bits && seen <= FewModules; bits &= bits - 1)
+        for (size_t w = 0; w < n && seen <= Side.FewModules; w++)
+            for (uint64_t bits = lost[w]; bits && seen <= Side.FewModules; bits &= bits - 1)
                 seen++;
-        if (seen <= FewModules)
+        if (seen <= Side.FewModules)
         {
             any = 0;
             for (size_t w = 0; w < n; w++)
@@ -88,8 +83,8 @@ struct SupportLoss
                 for (uint64_t bits = lost[w]; bits; bits &= bits - 1)
                 {
                     const size_t k = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                    for (uint32_t j = WithStart[k], end = WithStart[k + 1]; j < end; j++)
-                        if (Classes[With[j]] > 0)
+                    for (uint32_t j = Side.WithStart[k], end = Side.WithStart[k + 1]; j < end; j++)
+                        if (Classes[Side.With[j]] > 0)
                         {
                             lost[w] &= ~(uint64_t{1} << (k & 63));
                             break;
@@ -99,10 +94,10 @@ struct SupportLoss
             }
             return any != 0;
         }
-        for (size_t c = 0; c < ClassCount && any; c++)
+        for (size_t c = 0; c < Side.ClassCount && any; c++)
         {
             const uint64_t left = uint64_t{0} - static_cast<uint64_t>(Classes[c] > 0);
-            const uint64_t* mask = Masks + c * n;
+            const uint64_t* mask = Side.Masks + c * n;
             any = 0;
             for (size_t w = 0; w < n; w++)
                 any |= lost[w] &= ~(mask[w] & left);
@@ -115,6 +110,7 @@ struct SupportLoss
 Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
 {
     map->slotsMade++;
+    map->slotsMadeLate = map->slotsMadeLate || map->removalsMade;
     std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
     state->Count = moduleCount();
     state->WeightSum = map->totalWeight;
@@ -127,6 +123,7 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     : Position(position), map(map), state(map->acquireState())
 {
     map->slotsMade++;
+    map->slotsMadeLate = map->slotsMadeLate || map->removalsMade;
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
     const_cast<Slot&>(prototype).ensureHealth();
     const SlotState& from = *prototype.state;
@@ -279,7 +276,8 @@ void Slot::CollapseRandom()
     // changed while the range limit kept this slot from existing may hold candidates that lost
     // their support, and choosing one would place illegal neighbours.
     ModuleSet& supportedOnly = map->choiceScratch;
-    const ModuleSet* choices = supportedAll(supportedOnly) ? &state->Modules : &supportedOnly;
+    const ModuleSet* choices =
+        !map->slotsMadeLate || supportedAll(supportedOnly) ? &state->Modules : &supportedOnly;
     if (choices->Empty())
         throw CollapseFailedException(this, Position);
     Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
@@ -327,6 +325,7 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     int listed = 0;
     forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
     const int removedCount = listed;
+    map->removalsMade = map->removalsMade || removedCount > 0;
     if (removedCount > 0 && map->history.Any())
     {
         HistoryItem& top = map->history.Peek();
@@ -344,12 +343,23 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
     if (removedCount > 0)
     {
         const int remainingCount = state->Count - removedCount;
-        for (int d = 0; d < 6; d++)
+        switch (map->maskWords)
         {
-            Slot* neighbor = GetNeighbor(d);
-            if (!neighbor || neighbor->Forgotten())
-                continue;
-            withdrawSupport(d, *neighbor, removed, listed);
+        case 1:
+            withdrawFromNeighbours<1>(removed, listed);
+            break;
+        case 2:
+            withdrawFromNeighbours<2>(removed, listed);
+            break;
+        case 3:
+            withdrawFromNeighbours<3>(removed, listed);
+            break;
+        case 4:
+            withdrawFromNeighbours<4>(removed, listed);
+            break;
+        default:
+            withdrawFromNeighbours<0>(removed, listed);
+            break;
         }
         if (remainingCount < removedCount)
         {
@@ -385,41 +395,20 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count)
+template <size_t W> void Slot::withdrawFromNeighbours(const uint16_t* removed, int count)
 {
-    const SupportLoss loss{
-        .Classes = neighbour.healthTable() + map->classOffset[Orientations::Opposite(d)],
-        .ClassOf = map->classOf[d].data(),
-        .Masks = map->classMasks[d].data(),
-        .ClassCount = map->classModule[d].size(),
-        .WithStart = map->classesWithStart[d].data(),
-        .With = map->classesWith[d].data(),
-        .FewModules = map->fewModules[d],
-        .Candidates = neighbour.state->Modules.Words().data(),
-        .Lost = map->lostScratch.data(),
-    };
-    bool lost = false;
-    switch (map->maskWords)
+    for (int d = 0; d < 6; d++)
     {
-    case 1:
-        lost = loss.Find<1>(removed, count, 1);
-        break;
-    case 2:
-        lost = loss.Find<2>(removed, count, 2);
-        break;
-    case 3:
-        lost = loss.Find<3>(removed, count, 3);
-        break;
-    case 4:
-        lost = loss.Find<4>(removed, count, 4);
-        break;
-    default:
-        lost = loss.Find<0>(removed, count, map->maskWords);
-        break;
+        Slot* neighbour = GetNeighbor(d);
+        if (!neighbour || neighbour->Forgotten())
+            continue;
+        const AbstractMap::SideTables& side = map->sides[d];
+        const SupportLoss loss{side, neighbour->healthTable() + side.NeighbourOffset,
+                               neighbour->state->Modules.Words().data(), map->lostScratch.data()};
+        // Losing the last supporter from this side: the neighbour must drop them.
+        if (loss.Find<W>(removed, count, map->maskWords))
+            map->removalQueue.At(neighbour).AddWords(loss.Lost);
     }
-    // Losing the last supporter from this side: the neighbour must drop them.
-    if (lost)
-        map->removalQueue.At(&neighbour).AddWords(loss.Lost);
 }
 
 float Slot::entropyOf(int count, double weightSum, double plogpSum)

@@ -92,10 +92,10 @@ private:
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // Tells the neighbour in direction d that the `count` modules of `removed` left this slot:
-    // takes them off its class counts from this side and queues the neighbour's candidates that
-    // no class left allows, from the lists of the classes that emptied.
-    void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count);
+    // Tells every neighbour that the `count` modules of `removed` left this slot: takes them off
+    // its class counts from this side and queues the neighbour's candidates that no class left
+    // allows, from the lists of the classes that emptied. For sets of W words (0: any number).
+    template <size_t W> void withdrawFromNeighbours(const uint16_t* removed, int count);
     // AddModules of a set given as its words (one of the map's catalogue).
     void addModules(const uint64_t* modulesToAdd);
     // The entropy ln W - S / W of `count` candidates whose weights sum to W and w ln w to S: 0
