@@ -222,13 +222,11 @@ bool Slot::supportedAll(ModuleSet& supportedOnly)
     return !copied;
 }
 
-Slot* Slot::GetNeighbor(int direction)
+Slot* Slot::findNeighbor(int direction)
 {
     const Vec3i at = Position + STEP[direction];
     if (!state)
         return map->GetSlot(at);
-    if (Slot* cached = state->Neighbors[direction])
-        return cached;
     // A neighbour found missing stays missing until the map makes a slot somewhere.
     if (state->AbsentEpoch == map->slotsMade && ((state->AbsentSides >> direction) & 1u))
         return nullptr;

@@ -48,7 +48,13 @@ public:
 
     // The neighbouring slot in direction, or null outside the map (the endless map may create it,
     // so on the endless map this needs the map lock like everything else).
-    Slot* GetNeighbor(int direction);
+    Slot* GetNeighbor(int direction)
+    {
+        if (state)
+            if (Slot* known = state->Neighbors[direction])
+                return known;
+        return findNeighbor(direction);
+    }
     // Collapses to module, recording one history entry; warns and does nothing when already
     // collapsed. Throws CollapseFailedException when the collapse leaves a slot without
     // candidates (the entry stays for the caller's undo).
@@ -84,6 +90,8 @@ private:
     friend struct SlotTestAccess;
 
     int moduleCount() const;
+    // GetNeighbor for a neighbour not found before.
+    Slot* findNeighbor(int direction);
     // The class counts of side `side` (see SlotState::Health).
     int16_t* sideCounts(int side);
     // Whether every candidate has at least one supporter in every direction; if not, the

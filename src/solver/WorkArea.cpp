@@ -60,9 +60,13 @@ void WorkArea::Update(Slot* slot)
     if (!Contains(slot))
         return;
     const size_t index = static_cast<size_t>(slot->state->HeapIndex);
-    heap[index].Entropy = entryOf(slot).Entropy;
-    siftUp(index);
-    siftDown(static_cast<size_t>(slot->state->HeapIndex));
+    const float before = heap[index].Entropy, after = slot->state->Entropy;
+    // The position part of the key stays, so only the way the entropy went can move the slot.
+    heap[index].Entropy = after;
+    if (after < before)
+        siftUp(index);
+    else if (after > before)
+        siftDown(index);
 }
 
 void WorkArea::Clear()
@@ -74,6 +78,8 @@ void WorkArea::Clear()
 
 void WorkArea::siftUp(size_t index)
 {
+    if (index == 0 || !before(heap[index], heap[(index - 1) / 2]))
+        return;
     const Entry moving = heap[index];
     while (index > 0)
     {
