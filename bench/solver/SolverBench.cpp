@@ -285,6 +285,23 @@ void BM_FixedCostPerCollapse(benchmark::State& state)
         static_cast<double>(tally.collapses), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The wrapping 64 x 64 map of the 200-tile set of 8 socket kinds, one solve per seed (the arg):
+// its time, collapses (those redone after backtracking included) and backtracks.
+void BM_WrappingSocketTiles(benchmark::State& state)
+{
+    Log::SetPrintLevel(LogLevel::Warning);
+    auto catalogue = SocketTiles::Make(200, 8, 7);
+    Tally tally;
+    uint64_t seed = static_cast<uint64_t>(state.range(0));
+    for (auto _ : state)
+    {
+        collapseBoundedMap(state, {64, 1, 64}, {}, tally, seed, TilingMap::Edges::Repeat);
+        state.ResumeTiming();
+    }
+    tally.Report(state);
+    state.counters["collapses"] = static_cast<double>(tally.collapses);
+}
+
 // An endless map of a contradiction-prone random catalogue (40 modules, 5 side connectors): how
 // often the run backtracks, how much each backtrack takes back (collapses undone, removal entries
 // restored) and what one backtrack costs with the collapses that make its work again.
@@ -411,6 +428,7 @@ BENCHMARK(BM_SampleSet)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 BENCHMARK(BM_FixedCostPerCollapse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappingSocketTiles)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Backtracking)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
