@@ -278,7 +278,7 @@ void Slot::CollapseRandom()
         !map->slotsMadeLate || supportedAll(supportedOnly) ? &state->Modules : &supportedOnly;
     if (choices->Empty())
         throw CollapseFailedException(this, Position);
-    Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
+    Collapse(map->catalogue[static_cast<size_t>(chooseByWeight(*choices, map->random.NextDouble()))]);
 }
 
 void Slot::recountSupport(int direction, const Slot& neighbour)
@@ -292,6 +292,39 @@ void Slot::recountSupport(int direction, const Slot& neighbour)
         classes[classOf[neighbour.Module->Index]]++;
     else
         forEachIndex(neighbour.state->Modules, n, [&](int m) { classes[classOf[m]]++; });
+}
+
+int Slot::chooseByWeight(const ModuleSet& candidates, double r) const
+{
+    // ChooseByWeight's sums, from the map's table of weights (the same numbers as the prototypes'
+    // probabilities) and straight from the words.
+    const double* weights = map->weights.data();
+    const int n = moduleCount();
+    double total = 0.0;
+    forEachIndex(candidates, n, [&](int k) { total += weights[k]; });
+    const float weight = static_cast<float>(total);
+    const float target = static_cast<float>(r * weight);
+
+    float running = 0.0f;
+    const std::span<const uint64_t> words = candidates.Words();
+    int first = -1;
+    for (size_t i = 0; i < words.size(); i++)
+    {
+        uint64_t word = words[i];
+        if (i == words.size() - 1 && (n & 63))
+            word &= (uint64_t{1} << (n & 63)) - 1;
+        for (; word; word &= word - 1)
+        {
+            const int k = static_cast<int>(i * 64 + static_cast<size_t>(std::countr_zero(word)));
+            if (first < 0)
+                first = k;
+            running += static_cast<float>(weights[k]);
+            if (running >= target)
+                return k;
+        }
+    }
+    // Only float rounding (or weights that are not numbers) gets here.
+    return first;
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)

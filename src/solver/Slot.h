@@ -90,6 +90,8 @@ private:
     friend struct SlotTestAccess;
 
     int moduleCount() const;
+    // ChooseByWeight on the map's weights: the index chosen among the (non-empty) candidates.
+    int chooseByWeight(const ModuleSet& candidates, double r) const;
     // GetNeighbor for a neighbour not found before.
     Slot* findNeighbor(int direction);
     // The class counts of side `side` (see SlotState::Health).
