@@ -1,10 +1,12 @@
 // Solver benchmarks: whole bounded maps and the cost per slot as they grow, endless-map chunks in
 // a spiral (with memory per chunk), synthetic flat socket tile sets, and the cost of one
-// support-count update in the removal loop. Allocations are counted by the replaced global
+// support-count update in the removal loop, the fixed cost of a collapse, and the simple-tiled
+// sample sets of the original WFC repository. Allocations are counted by the replaced global
 // operator new of this program (AllocationCounter).
 
 #include "AllocationCounter.h"
 #include "CatalogueFixtures.h"
+#include "SimpleTiledSet.h"
 #include "SocketTiles.h"
 #include "TestCatalogue.h"
 #include "catalogue/CityConstraints.h"
@@ -20,7 +22,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <vector>
 
 namespace
@@ -211,6 +215,93 @@ void BM_SocketTiles(benchmark::State& state)
     tally.Report(state);
 }
 
+// The original WFC repository's simple-tiled samples at their sizes, read from the checkout that
+// EC_WFC_REPOSITORY names (skipped without one): the time of a solved map, a fresh map's
+// construction included and its destruction left out, as another solver's driver would time it.
+// startup_us is the construction alone (slots, counts, history), ns/collapse the run's time per
+// collapse (failed ones and those redone after backtracking included).
+void BM_SampleSet(benchmark::State& state)
+{
+    const SimpleTiledSet::Sample& sample = SimpleTiledSet::Samples()[static_cast<size_t>(state.range(0))];
+    const char* repository = std::getenv("EC_WFC_REPOSITORY");
+    if (!repository)
+    {
+        state.SkipWithError("EC_WFC_REPOSITORY names no checkout of the original WFC repository");
+        return;
+    }
+    Log::SetPrintLevel(LogLevel::Warning);
+    const SimpleTiledSet set =
+        SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset);
+    auto catalogue = set.MakeCatalogue();
+    state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), set.Count()));
+    const Vec3i size{sample.Size, 1, sample.Size};
+    const auto edges = sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed;
+    using Clock = std::chrono::steady_clock;
+    double startupSeconds = 0.0, runSeconds = 0.0;
+    int64_t collapses = 0, backtracks = 0;
+    uint64_t seed = 1;
+    for (auto _ : state)
+    {
+        const auto started = Clock::now();
+        auto map = std::make_unique<TilingMap>(size, seed++, catalogue->Modules, edges);
+        const auto made = Clock::now();
+        map->Collapse({0, 0, 0}, size);
+        const auto solved = Clock::now();
+        const double startup = std::chrono::duration<double>(made - started).count();
+        const double run = std::chrono::duration<double>(solved - made).count();
+        state.SetIterationTime(startup + run);
+        startupSeconds += startup;
+        runSeconds += run;
+        collapses += map->Stats().Collapses;
+        backtracks += map->BacktrackCount();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["startup_us"] = startupSeconds * 1e6 / iterations;
+    state.counters["ns/collapse"] = runSeconds * 1e9 / static_cast<double>(std::max<int64_t>(1, collapses));
+    state.counters["backtracks/map"] = static_cast<double>(backtracks) / iterations;
+}
+
+// The cost a collapse carries whatever the rules: two tiles that fit beside anything, so a
+// collapse removes one candidate, withdraws one class from each side and propagates nothing. The
+// time per collapse of a 64 x 64 map, its construction left out.
+void BM_FixedCostPerCollapse(benchmark::State& state)
+{
+    Log::SetPrintLevel(LogLevel::Warning);
+    TestCatalogue::Prototype tile;
+    tile.Rotations = {0};
+    tile.Name = "A";
+    TestCatalogue::Prototype other = tile;
+    other.Name = "B";
+    auto catalogue = TestCatalogue::Make({tile, other});
+    Tally tally;
+    uint64_t seed = 1;
+    for (auto _ : state)
+    {
+        collapseBoundedMap(state, {64, 1, 64}, {}, tally, seed, TilingMap::Edges::Closed);
+        state.ResumeTiming();
+    }
+    tally.Report(state);
+    state.counters["time/collapse"] = benchmark::Counter(
+        static_cast<double>(tally.collapses), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The wrapping 64 x 64 map of the 200-tile set of 8 socket kinds, one solve per seed (the arg):
+// its time, collapses (those redone after backtracking included) and backtracks.
+void BM_WrappingSocketTiles(benchmark::State& state)
+{
+    Log::SetPrintLevel(LogLevel::Warning);
+    auto catalogue = SocketTiles::Make(200, 8, 7);
+    Tally tally;
+    uint64_t seed = static_cast<uint64_t>(state.range(0));
+    for (auto _ : state)
+    {
+        collapseBoundedMap(state, {64, 1, 64}, {}, tally, seed, TilingMap::Edges::Repeat);
+        state.ResumeTiming();
+    }
+    tally.Report(state);
+    state.counters["collapses"] = static_cast<double>(tally.collapses);
+}
+
 // An endless map of a contradiction-prone random catalogue (40 modules, 5 side connectors): how
 // often the run backtracks, how much each backtrack takes back (collapses undone, removal entries
 // restored) and what one backtrack costs with the collapses that make its work again.
@@ -331,6 +422,13 @@ BENCHMARK(BM_SocketTiles)
     ->Args({30, 3, 64})
     ->Args({12, 2, 64})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleSet)
+    ->DenseRange(0, static_cast<int>(SimpleTiledSet::Samples().size()) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_FixedCostPerCollapse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrappingSocketTiles)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Backtracking)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);

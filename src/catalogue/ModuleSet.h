@@ -124,6 +124,15 @@ public:
     void Add(const ModuleSet& other);
     // Removes every member of other (throws like Intersect).
     void Remove(const ModuleSet& other);
+    // Adds the members whose bits are set in bits (WordCount() words, no bit at or beyond the
+    // catalogue's size); for the solver's masks.
+    void AddWords(const uint64_t* bits)
+    {
+        uint64_t* w = words();
+        for (int i = 0; i < wordCount; i++)
+            w[i] |= bits[i];
+        entropyOutdated = true;
+    }
     // Makes the members those of other (same word count, asserted) without computing any
     // entropy: the cache is marked outdated. For the solver's work sets.
     void Assign(const ModuleSet& other);

@@ -4,12 +4,14 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
+#include "engine/core/Validation.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/CollapseStoppedException.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <fmt/format.h>
 #include <limits>
@@ -32,10 +34,9 @@ std::span<const Module> requireCatalogue(std::span<const Module> modules)
 AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> modules)
     : seed(seed), catalogue(requireCatalogue(modules)), moduleCount(static_cast<int>(modules.size())),
       random(seed ? *seed : RandomSource::FreshSeed()), removalLog(modules), removalQueue(modules),
-      fullSet(ModuleSet::Of(modules, true)), scratchRow(modules.size()),
-      survivorScratch(ModuleSet::Of(modules)), collapseScratch(ModuleSet::Of(modules)),
-      choiceScratch(ModuleSet::Of(modules)), addScratch(ModuleSet::Of(modules)),
-      dequeued(ModuleSet::Of(modules))
+      fullSet(ModuleSet::Of(modules, true)), survivorScratch(ModuleSet::Of(modules)),
+      collapseScratch(ModuleSet::Of(modules)), choiceScratch(ModuleSet::Of(modules)),
+      addScratch(ModuleSet::Of(modules)), dequeued(ModuleSet::Of(modules))
 {
     // The oldest collapse leaves the history for good: its slot keeps its module and hands back
     // the candidate set and counts it can no longer need.
@@ -44,20 +45,20 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
         removalLog.DropBefore(item.Last());
         item.Slot->Forget();
     };
-    initialModuleHealth = createInitialModuleHealth(catalogue);
-
-    for (int d = 0; d < 6; d++)
-    {
-        neighborStart[d].reserve(catalogue.size() + 1);
-        for (const Module& module : catalogue)
-        {
-            neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
-            neighborIndices[d].insert(neighborIndices[d].end(), module.PossibleNeighborIndices[d].begin(),
-                                      module.PossibleNeighborIndices[d].end());
-        }
-        neighborStart[d].push_back(static_cast<uint32_t>(neighborIndices[d].size()));
-    }
     buildClasses();
+    // A module no class of the opposite direction allows has no supporter from that side.
+    for (const Module& m : catalogue)
+        for (int k = 0; k < 6; k++)
+        {
+            const std::vector<uint32_t>& start = classesWithStart[Orientations::Opposite(k)];
+            if (start[m.Index] == start[m.Index + 1])
+            {
+                Log::Error(fmt::format("Module {} cannot be reached from direction {} ({})!", m.Name, k,
+                                       m.GetFace(k).ToString()),
+                           m.Template);
+                throw std::runtime_error("Unreachable module.");
+            }
+        }
     for (const Module& module : catalogue)
     {
         weights.push_back(module.Prototype->Probability);
@@ -65,98 +66,123 @@ AbstractMap::AbstractMap(std::optional<uint64_t> seed, std::span<const Module> m
         totalWeight += weights.back();
         totalPLogP += plogps.back();
     }
+    fullEntropy = Slot::entropyOf(moduleCount, totalWeight, totalPLogP);
 }
 
 AbstractMap::~AbstractMap() = default;
 
-// Support is counted by class: a slot keeps, for each side, how many of the neighbour's
-// candidates fall in each class of the neighbour's lists, and for each module how many non-empty
-// classes allow it. A module then loses its last supporter exactly when the count of modules
-// would reach 0, but a removal costs one class decrement, and a list is walked only when its
-// whole class leaves the neighbour: blocks sharing a face connector share their list.
+// Support is counted by class: modules whose neighbour lists towards d are the same form a class
+// of d, and a slot keeps, for each side, how many of the neighbour's candidates fall in each class
+// of the neighbour's lists. A module keeps a supporter from that side exactly while a class that
+// allows it is not empty, so a removal costs one class decrement, and only a class that empties
+// can take support away: from the candidates its list allows, those that no class left allows.
+// Both are word operations on the classes' lists kept as bit masks.
 void AbstractMap::buildClasses()
 {
     const size_t n = catalogue.size();
-    std::vector<uint16_t> firstOfList;
+    maskWords = static_cast<size_t>(fullSet.WordCount());
+    // Lists are found again through an open-addressed table of their hashes.
+    const size_t buckets = std::bit_ceil(2 * n);
+    std::vector<int32_t> table(buckets);
+    std::vector<uint64_t> classHash;
+    classHash.reserve(n);
     for (int d = 0; d < 6; d++)
     {
-        classOf[d].assign(n, 0);
-        classModule[d].clear();
-        // Lists are compared whole; modules are grouped by a hash of their list first.
-        std::unordered_map<uint64_t, std::vector<uint16_t>> byHash;
-        const uint32_t* start = neighborStart[d].data();
-        const uint16_t* indices = neighborIndices[d].data();
-        auto sameList = [&](size_t a, size_t b)
+        auto listOf = [&](size_t m) -> const std::vector<uint16_t>&
         {
-            return start[a + 1] - start[a] == start[b + 1] - start[b] &&
-                   std::equal(indices + start[a], indices + start[a + 1], indices + start[b]);
+            return catalogue[m].PossibleNeighborIndices[d];
         };
+        classOf[d].resize(n);
+        classModule[d].clear();
+        classHash.clear();
+        std::fill(table.begin(), table.end(), -1);
         for (size_t m = 0; m < n; m++)
         {
             uint64_t hash = 1469598103934665603ull;
-            for (uint32_t j = start[m]; j < start[m + 1]; j++)
-                hash = (hash ^ indices[j]) * 1099511628211ull;
-            std::vector<uint16_t>& candidates = byHash[hash];
-            auto same = std::find_if(candidates.begin(), candidates.end(),
-                                     [&](uint16_t c) { return sameList(classModule[d][c], m); });
-            if (same != candidates.end())
-                classOf[d][m] = *same;
-            else
+            for (uint16_t k : listOf(m))
+                hash = (hash ^ k) * 1099511628211ull;
+            for (size_t b = hash & (buckets - 1);; b = (b + 1) & (buckets - 1))
             {
-                const auto c = static_cast<uint16_t>(classModule[d].size());
-                classModule[d].push_back(static_cast<uint16_t>(m));
-                candidates.push_back(c);
-                classOf[d][m] = c;
+                if (table[b] < 0)
+                {
+                    table[b] = static_cast<int32_t>(classModule[d].size());
+                    classOf[d][m] = static_cast<uint16_t>(classModule[d].size());
+                    classModule[d].push_back(static_cast<uint16_t>(m));
+                    classHash.push_back(hash);
+                    break;
+                }
+                const auto c = static_cast<size_t>(table[b]);
+                if (classHash[c] == hash && listOf(classModule[d][c]) == listOf(m))
+                {
+                    classOf[d][m] = static_cast<uint16_t>(c);
+                    break;
+                }
             }
         }
         const size_t classes = classModule[d].size();
-        std::vector<std::vector<uint16_t>> with(n);
-        double listTotal = 0.0;
+        classMasks[d].assign(classes * maskWords, 0);
+        std::vector<uint32_t>& start = classesWithStart[d];
+        start.assign(n + 1, 0);
         for (size_t c = 0; c < classes; c++)
         {
-            const size_t m = classModule[d][c];
-            listTotal += start[m + 1] - start[m];
-            for (uint32_t j = start[m]; j < start[m + 1]; j++)
-                with[indices[j]].push_back(static_cast<uint16_t>(c));
+            uint64_t* mask = classMasks[d].data() + c * maskWords;
+            for (uint16_t k : listOf(classModule[d][c]))
+            {
+                start[k + 1]++;
+                mask[k >> 6] |= uint64_t{1} << (k & 63);
+            }
         }
-        averageClassListLength[d] = listTotal / static_cast<double>(classes);
-        classesWithStart[d].clear();
-        classesWith[d].clear();
         for (size_t k = 0; k < n; k++)
-        {
-            classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
-            classesWith[d].insert(classesWith[d].end(), with[k].begin(), with[k].end());
-        }
-        classesWithStart[d].push_back(static_cast<uint32_t>(classesWith[d].size()));
+            start[k + 1] += start[k];
+        classesWith[d].resize(start[n]);
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (size_t c = 0; c < classes; c++)
+            for (uint16_t k : listOf(classModule[d][c]))
+                classesWith[d][next[k]++] = static_cast<uint16_t>(c);
+        const double classesPerModule = static_cast<double>(start[n]) / static_cast<double>(n);
+        fewModules[d] = static_cast<int>(static_cast<double>(classes) / std::max(1.0, classesPerModule));
     }
 
     // Side e of a table counts the classes of the opposite direction (the neighbour's lists that
     // point back here).
-    tableSize = 6 * n;
+    tableSize = 0;
     for (int e = 0; e < 6; e++)
     {
         classOffset[e] = tableSize;
         tableSize += classModule[Orientations::Opposite(e)].size();
     }
+    for (int d = 0; d < 6; d++)
+        sides[d] = {classOf[d].data(),
+                    classMasks[d].data(),
+                    classModule[d].size(),
+                    classesWithStart[d].data(),
+                    classesWith[d].data(),
+                    fewModules[d],
+                    classOffset[Orientations::Opposite(d)]};
     initialTable = std::make_unique<int16_t[]>(tableSize);
     for (int e = 0; e < 6; e++)
     {
         const int d = Orientations::Opposite(e);
-        int16_t* support = initialTable.get() + e * n;
         int16_t* classes = initialTable.get() + classOffset[e];
         for (size_t m = 0; m < n; m++)
             classes[classOf[d][m]]++;
-        for (size_t k = 0; k < n; k++)
-            support[k] = static_cast<int16_t>(classesWithStart[d][k + 1] - classesWithStart[d][k]);
     }
     removedScratch.resize(n);
-    emptiedScratch.resize(n);
+    lostScratch.assign(maskWords, 0);
+}
+
+std::span<const int16_t> AbstractMap::InitialModuleHealth() const
+{
+    if (!initialModuleHealth)
+        initialModuleHealth = createInitialModuleHealth(catalogue);
+    return {initialModuleHealth.get(), 6 * static_cast<size_t>(moduleCount)};
 }
 
 std::unique_ptr<int16_t[]> AbstractMap::CopyInititalModuleHealth() const
 {
-    auto copy = std::make_unique_for_overwrite<int16_t[]>(6 * static_cast<size_t>(moduleCount));
-    std::copy_n(initialModuleHealth.get(), 6 * moduleCount, copy.get());
+    const std::span<const int16_t> counts = InitialModuleHealth();
+    auto copy = std::make_unique_for_overwrite<int16_t[]>(counts.size());
+    std::copy(counts.begin(), counts.end(), copy.get());
     return copy;
 }
 
@@ -172,15 +198,6 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
             for (const Module* m : neighbour.PossibleNeighborsArray[Orientations::Opposite(i)])
                 row[m->Index]++;
     }
-    for (const Module& m : modules)
-        for (int k = 0; k < 6; k++)
-            if (counts[k * n + m.Index] == 0)
-            {
-                Log::Error(fmt::format("Module {} cannot be reached from direction {} ({})!", m.Name, k,
-                                       m.GetFace(k).ToString()),
-                           m.Template);
-                throw std::runtime_error("Unreachable module.");
-            }
     return counts;
 }
 
@@ -191,12 +208,14 @@ SlotState* AbstractMap::acquireState()
         if (stateSlabs.empty() || stateSlabs.back().size() == STATE_SLAB)
             stateSlabs.emplace_back().reserve(STATE_SLAB);
         statesMade++;
-        return &stateSlabs.back().emplace_back(catalogue, acquireHealth());
+        return &stateSlabs.back().emplace_back(fullSet, acquireHealth());
     }
     SlotState* state = freeStates.back();
     freeStates.pop_back();
+    state->Modules.Assign(fullSet);
     state->Health = acquireHealth();
     state->Neighbors = {};
+    state->AbsentSides = 0;
     state->HeapIndex = -1;
     state->PendingIndex = -1;
     state->HistoryStamp = 0;
@@ -382,6 +401,62 @@ void AbstractMap::Collapse(Vec3i start, Vec3i size, bool /*showProgress*/)
     Collapse(boxTargets, false);
 }
 
+std::string AbstractMap::CheckSupportCounts(Slot& slot)
+{
+    if (slot.Forgotten() || !slot.state->Health)
+        return {};
+    const int16_t* table = slot.state->Health;
+    std::vector<int16_t> expected;
+    for (int d = 0; d < 6; d++)
+    {
+        const int from = Orientations::Opposite(d);
+        const size_t classes = classModule[from].size();
+        const Vec3i at = slot.Position + Orientations::Direction()[d];
+        expected.assign(classes, 0);
+        const Slot* neighbour = peekSlot(at);
+        if (!neighbour)
+            std::copy_n(absentNeighbourCounts(slot) + classOffset[d], classes, expected.begin());
+        else if (neighbour->Forgotten())
+            expected[classOf[from][neighbour->Module->Index]]++;
+        else
+            for (const Module& m : neighbour->Modules())
+                expected[classOf[from][m.Index]]++;
+        for (size_t c = 0; c < classes; c++)
+            if (table[classOffset[d] + c] != expected[c])
+                return fmt::format(
+                    "slot {} side {}: class {} (module {}'s list) counts {} of the neighbour's "
+                    "candidates, a recount {}",
+                    slot.Position.ToString(), d, c, catalogue[classModule[from][c]].Name,
+                    table[classOffset[d] + c], expected[c]);
+    }
+    return {};
+}
+
+void AbstractMap::validateAround(Slot* slot, const HistoryItem& record)
+{
+    // A whole-map check after every step would make the checked runs quadratic; the slot and its
+    // neighbours (whose counts the step changed first) and a spread of the record's slots (whose
+    // neighbours' counts it changed) catch a count that goes wrong at the step it goes wrong.
+    constexpr size_t SAMPLE = 8;
+    auto check = [&](Slot* s)
+    {
+        if (!s)
+            return true;
+        return Validation::Check("the solver's support counts", CheckSupportCounts(*s));
+    };
+    if (!check(slot))
+        return;
+    for (int d = 0; d < 6; d++)
+        if (!check(peekSlot(slot->Position + Orientations::Direction()[d])))
+            return;
+    const HistoryItem::Removals removals = record.RemovedModules();
+    const size_t stride = std::max<size_t>(1, removals.size() / SAMPLE);
+    size_t i = 0;
+    for (const HistoryItem::Removal removal : removals)
+        if (i++ % stride == 0 && !check(removal.Slot))
+            return;
+}
+
 void AbstractMap::Undo(int steps)
 {
     while (steps > 0 && history.Any())
@@ -394,11 +469,13 @@ void AbstractMap::Undo(int steps)
             runLowestDepth--;
         }
         const HistoryItem::Removals removals = item.RemovedModules();
-        for (const HistoryItem::Removal& removal : removals)
-            removal.Slot->AddModules(removal.Modules);
-        removalLog.RewindTo(item.First());
+        for (const HistoryItem::Removal removal : removals)
+            removal.Slot->addModules(removal.Modules.Words().data());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);
+        if constexpr (Validation::ENABLED)
+            validateAround(item.Slot, item);
+        removalLog.RewindTo(item.First());
         statistics.UndoneCollapses++;
         statistics.RestoredRemovals += static_cast<int64_t>(removals.size());
         steps--;

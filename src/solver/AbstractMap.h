@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class CollapseFailedException;
@@ -61,6 +62,21 @@ public:
         int64_t RebuiltSlots = 0;
     };
 
+    // What the slots' support loops read of the catalogue for one direction d: each module's
+    // class of d, the classes' lists as bit sets, the class count, the classes that allow each
+    // module, up to how many modules asking each module's classes is the cheaper way, and where a
+    // neighbour in direction d keeps the counts of the side facing back (its side opposite d).
+    struct SideTables
+    {
+        const uint16_t* ClassOf;
+        const uint64_t* Masks;
+        size_t ClassCount;
+        const uint32_t* WithStart;
+        const uint16_t* With;
+        int FewModules;
+        size_t NeighbourOffset;
+    };
+
     virtual ~AbstractMap();
     AbstractMap(const AbstractMap&) = delete;
     AbstractMap& operator=(const AbstractMap&) = delete;
@@ -77,11 +93,9 @@ public:
     // and may have been undone since it was queued). Allocates only when it grows longer than
     // ever before.
     SlotQueue& BuildQueue() { return buildQueue; }
-    // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts.
-    std::span<const int16_t> InitialModuleHealth() const
-    {
-        return {initialModuleHealth.get(), 6 * static_cast<size_t>(moduleCount)};
-    }
+    // Support counts of a slot whose neighbours may hold anything: 6 rows of N counts (counted
+    // on first use; the solver itself counts by class).
+    std::span<const int16_t> InitialModuleHealth() const;
     // A fresh copy of the initial support counts.
     std::unique_ptr<int16_t[]> CopyInititalModuleHealth() const;
     // Number of modules of the catalogue the map was built for.
@@ -132,6 +146,11 @@ public:
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
     const Statistics& Stats() const { return statistics; }
+    // Whether slot's support counts are what its neighbours' candidates give (a neighbour once
+    // forgotten counts its module, a missing one what the map says such a neighbour allows):
+    // a description of the first side that differs, or an empty string. A forgotten slot, or one
+    // whose counts were dropped, has nothing to check. Never creates a slot.
+    std::string CheckSupportCounts(Slot& slot);
     // Open slots the current (or last) collapse run still has to collapse.
     size_t WorkAreaSize() const { return workArea.Size(); }
     // Solver states in use by slots that can still change (forgotten slots hand theirs back).
@@ -171,6 +190,9 @@ private:
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
+    // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
+    // of the slots that record touched (all of a small record), and reports a difference.
+    void validateAround(Slot* slot, const HistoryItem& record);
     SlotState* acquireState();
     void releaseState(SlotState* state);
     int16_t* acquireHealth();
@@ -183,47 +205,57 @@ private:
     HistoryBuffer history{HISTORY_SIZE};
     RemovalLog removalLog;
     uint64_t nextSerial = 1;
+    // Slots made so far (a neighbour found missing is looked up again once this grows).
+    uint64_t slotsMade = 0;
+    // Whether any candidate was removed yet, and whether a slot was made after that. Until one
+    // is, every candidate keeps a supporter on every side whenever the removal queue is empty (a
+    // removal queues what loses its last one), so a collapse need not look.
+    bool removalsMade = false;
+    bool slotsMadeLate = false;
     PendingRemovals removalQueue;
     SlotQueue buildQueue;
-    std::unique_ptr<int16_t[]> initialModuleHealth;
+    mutable std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
     int backtrackBarrier = 0;
     int backtrackAmount = 0;
     Statistics statistics;
 
-    // The catalogue laid out for the solver's loops: per direction, the neighbour indices of
-    // every module back to back (module k's from neighborStart[d][k] to neighborStart[d][k + 1]),
-    // and each module's weight w and w ln w.
-    std::array<std::vector<uint32_t>, 6> neighborStart;
-    std::array<std::vector<uint16_t>, 6> neighborIndices;
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose
     // faces there carry the same connector): classOf[d][m] is module m's class, classModule[d][c]
-    // the first module of class c, whose list stands for the class. Classes of d that allow
-    // module k: classesWith[d][classesWithStart[d][k] .. classesWithStart[d][k + 1]].
+    // the first module of class c, whose list stands for the class, and classMasks[d] holds each
+    // class's list as a bit set of maskWords words. Classes of d that allow module k:
+    // classesWith[d][classesWithStart[d][k] .. classesWithStart[d][k + 1]].
     std::array<std::vector<uint16_t>, 6> classOf;
     std::array<std::vector<uint16_t>, 6> classModule;
+    std::array<std::vector<uint64_t>, 6> classMasks;
     std::array<std::vector<uint32_t>, 6> classesWithStart;
     std::array<std::vector<uint16_t>, 6> classesWith;
+    size_t maskWords = 0;
     // Where side e's class counts start in a count table (they count classes of the opposite
     // direction), and the table's length.
     std::array<size_t, 6> classOffset{};
     size_t tableSize = 0;
-    // Average list length of a class of d.
-    std::array<double, 6> averageClassListLength{};
+    // What support from direction d reads, in one place (see SideTables).
+    std::array<SideTables, 6> sides{};
+    // Up to how many modules in question it is cheaper to look at each module's classes of d
+    // than at every class of d (the classes per module on average against the classes).
+    std::array<int, 6> fewModules{};
     // The count table of a slot whose neighbours may hold anything.
     std::unique_ptr<int16_t[]> initialTable;
+    // Each module's weight w and w ln w.
     std::vector<double> weights;
     std::vector<double> plogps;
     double totalWeight = 0.0;
     double totalPLogP = 0.0;
+    // The entropy of a slot that may hold every module.
+    float fullEntropy = 0.0f;
     ModuleSet fullSet;
 
     // Work buffers of the slots' operations, sized once: the solver allocates nothing per
     // collapse once warm.
-    std::vector<int16_t> scratchRow;
     std::vector<uint16_t> removedScratch;
-    std::vector<uint16_t> emptiedScratch;
+    std::vector<uint64_t> lostScratch;
     ModuleSet survivorScratch;
     ModuleSet collapseScratch;
     ModuleSet choiceScratch;

@@ -25,13 +25,12 @@ public:
             using iterator_category = std::forward_iterator_tag;
             using value_type = Removal;
             using difference_type = std::ptrdiff_t;
-            using pointer = const Removal*;
-            using reference = const Removal&;
+            using pointer = void;
+            using reference = Removal;
 
             Iterator() = default;
             Iterator(const RemovalLog* log, uint64_t entry) : log(log), entry(entry) {}
-            const Removal& operator*() const { return log->At(entry); }
-            const Removal* operator->() const { return &log->At(entry); }
+            Removal operator*() const { return log->At(entry); }
             Iterator& operator++()
             {
                 entry++;
@@ -82,8 +81,8 @@ public:
         last = entry + 1;
         return entry;
     }
-    // The removal set of entry number `entry`.
-    ModuleSet& At(uint64_t entry) { return log->At(entry).Modules; }
+    // The words of the removal set of entry number `entry`, for adding removals to it.
+    uint64_t* WordsAt(uint64_t entry) { return log->WordsAt(entry); }
     // Every recorded slot with its removals, in order of first recording.
     Removals RemovedModules() const { return {log, first, last}; }
     // The first entry and one past the last.

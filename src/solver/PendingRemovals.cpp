@@ -5,11 +5,9 @@
 
 #include <cassert>
 
-ModuleSet& PendingRemovals::At(Slot* slot)
+ModuleSet& PendingRemovals::queue(Slot* slot)
 {
     SlotState& state = *slot->state;
-    if (state.PendingIndex >= 0)
-        return entries[static_cast<size_t>(state.PendingIndex)].modules;
     if (tail == entries.size())
         entries.push_back({slot, ModuleSet::Of(catalogue)});
     else

@@ -2,13 +2,12 @@
 
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
+#include "solver/Slot.h"
 
 #include <cstddef>
 #include <span>
 #include <utility>
 #include <vector>
-
-class Slot;
 
 // The removal queue: for each slot waiting, the modules still to be removed there, slots in
 // order of first arrival. Removals that arrive for a slot already waiting merge into its set.
@@ -22,7 +21,11 @@ public:
 
     // The set of modules waiting to be removed from slot, created empty and queued at the back
     // when the slot is not waiting. The reference is valid until the next call of At.
-    ModuleSet& At(Slot* slot);
+    ModuleSet& At(Slot* slot)
+    {
+        const int waiting = slot->state->PendingIndex;
+        return waiting >= 0 ? entries[static_cast<size_t>(waiting)].modules : queue(slot);
+    }
     // Whether any slot is waiting.
     bool Any() const { return head != tail; }
     // Number of slots waiting.
@@ -36,6 +39,9 @@ public:
     void Clear();
 
 private:
+    // At for a slot not waiting yet.
+    ModuleSet& queue(Slot* slot);
+
     struct Entry
     {
         Slot* slot;

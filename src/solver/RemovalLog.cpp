@@ -1,39 +1,42 @@
 #include "solver/RemovalLog.h"
 
+#include "catalogue/Module.h"
+
+#include <algorithm>
+
 namespace
 {
-constexpr size_t INITIAL_ENTRIES = 1024;
+// Enough for the collapses of a small map; a map that needs more doubles it.
+constexpr uint64_t INITIAL_ENTRIES = 256;
 } // namespace
 
-RemovalLog::RemovalLog(std::span<const Module> catalogue) : catalogue(catalogue), mask(INITIAL_ENTRIES - 1)
+bool RemovalLog::WordSet::Contains(const Module& module) const
 {
-    entries.reserve(INITIAL_ENTRIES);
-    for (size_t i = 0; i < INITIAL_ENTRIES; i++)
-        entries.push_back({nullptr, ModuleSet::Of(catalogue)});
+    return Contains(module.Index);
 }
 
-uint64_t RemovalLog::Append(::Slot* slot)
+RemovalLog::RemovalLog(std::span<const Module> catalogue)
+    : catalogue(catalogue), wordCount(static_cast<size_t>(ModuleSet::Of(catalogue).WordCount())),
+      capacity(INITIAL_ENTRIES), mask(INITIAL_ENTRIES - 1),
+      slots(std::make_unique_for_overwrite<::Slot*[]>(INITIAL_ENTRIES)),
+      words(std::make_unique_for_overwrite<uint64_t[]>(INITIAL_ENTRIES * wordCount))
 {
-    if (head - tail == entries.size())
-        grow();
-    Removal& entry = entries[head & mask];
-    entry.Slot = slot;
-    entry.Modules.Clear();
-    return head++;
 }
 
 void RemovalLog::grow()
 {
-    // Twice the size: the entries move over with their sets and only the new half is made (a set
-    // of more than 256 modules allocates its words). The log is full, so entry i sits at i & mask
-    // and belongs at i & widerMask, which is the same place or the one in the new half.
-    const size_t size = entries.size();
-    entries.reserve(2 * size);
-    for (size_t i = 0; i < size; i++)
-        entries.push_back({nullptr, ModuleSet::Of(catalogue)});
-    const uint64_t widerMask = 2 * size - 1;
+    // Twice the size; the log is full, so entry i moves from i & mask to i & widerMask.
+    const uint64_t wider = 2 * capacity, widerMask = wider - 1;
+    auto widerSlots = std::make_unique_for_overwrite<::Slot*[]>(wider);
+    auto widerWords = std::make_unique_for_overwrite<uint64_t[]>(wider * wordCount);
     for (uint64_t i = tail; i != head; i++)
-        if ((i & widerMask) != (i & mask))
-            std::swap(entries[i & widerMask], entries[i & mask]);
+    {
+        widerSlots[i & widerMask] = slots[i & mask];
+        std::copy_n(words.get() + (i & mask) * wordCount, wordCount,
+                    widerWords.get() + (i & widerMask) * wordCount);
+    }
+    slots = std::move(widerSlots);
+    words = std::move(widerWords);
+    capacity = wider;
     mask = widerMask;
 }

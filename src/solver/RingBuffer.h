@@ -1,21 +1,22 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
 // A bounded stack: pushing beyond the capacity overwrites the oldest entry and hands it to
 // OnOverflow first. TotalCount counts pushes minus pops without the bound. Entries are reused in
-// place, so an item that owns storage (a history record) keeps it from one use to the next. Not
-// synchronised: one thread (the solver's) uses an instance.
+// place, so an item that owns storage (a history record) keeps it from one use to the next; the
+// storage grows (doubling, up to the capacity) only as far as pushes reach, so a buffer that
+// never fills costs what it holds. A push may move the entries: a reference to one lasts until
+// the next push. Not synchronised: one thread (the solver's) uses an instance.
 template <class T> class RingBuffer
 {
 public:
-    // An empty buffer of `size` entries (size >= 1), each a default-constructed T.
-    explicit RingBuffer(int size)
-        : Size(size), buffer(static_cast<size_t>(size)), held(static_cast<size_t>(size))
-    {
-    }
+    // An empty buffer of `size` entries (size >= 1), each a default-constructed T when first
+    // reached.
+    explicit RingBuffer(int size) : Size(size) {}
 
     // Capacity, fixed at construction.
     const int Size;
@@ -36,6 +37,14 @@ public:
     T& Emplace()
     {
         position = (position + 1) % Size;
+        if (static_cast<size_t>(position) >= buffer.size())
+        {
+            const size_t grown =
+                std::min(static_cast<size_t>(Size),
+                         std::max({size_t{64}, 2 * buffer.size(), static_cast<size_t>(position) + 1}));
+            buffer.resize(grown);
+            held.resize(grown);
+        }
         T& entry = buffer[position];
         if (held[position] && OnOverflow)
             OnOverflow(entry);

@@ -3,6 +3,7 @@
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/core/Validation.h"
 #include "solver/AbstractMap.h"
 #include "solver/CollapseFailedException.h"
 
@@ -15,6 +16,9 @@
 
 namespace
 {
+// The grid step towards each direction (Orientations::Direction, without the call).
+constexpr Vec3i STEP[6] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
 // Calls f with the index of every member of set below n, in ascending order, straight from the
 // words (tail bits of a full set are masked off).
 template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
@@ -33,22 +37,93 @@ template <class F> inline void forEachIndex(const ModuleSet& set, int n, F&& f)
         }
     }
 }
+
+// The search for the candidates of a neighbour that lose their last supporter from one side, for
+// sets of W words (0: as many as given).
+struct SupportLoss
+{
+    const AbstractMap::SideTables& Side;
+    int16_t* Classes;
+    const uint64_t* Candidates;
+    uint64_t* Lost;
+
+    // Takes the removed modules off their classes; the lists of the classes that empty name every
+    // candidate that may lose its last supporter, and of those a candidate that a class left
+    // still allows keeps it: each such candidate's classes are asked when few are in question,
+    // else the lists of all classes left are taken away. Leaves the losers in Lost and says
+    // whether there are any. Branch-free where the outcome cannot be guessed.
+    template <size_t W> bool Find(const uint16_t* removed, int count, size_t words) const
+    {
+        const size_t n = W ? W : words;
+        uint64_t* lost = Lost;
+        std::fill_n(lost, n, uint64_t{0});
+        for (int i = 0; i < count; i++)
+        {
+            const uint16_t c = Side.ClassOf[removed[i]];
+            const uint64_t emptied = uint64_t{0} - static_cast<uint64_t>(--Classes[c] == 0);
+            const uint64_t* mask = Side.Masks + static_cast<size_t>(c) * n;
+            for (size_t w = 0; w < n; w++)
+                lost[w] |= mask[w] & emptied;
+        }
+        uint64_t any = 0;
+        for (size_t w = 0; w < n; w++)
+            any |= lost[w] &= Candidates[w];
+        if (!any)
+            return false;
+
+        int seen = 0;
+        for (size_t w = 0; w < n && seen <= Side.FewModules; w++)
+            for (uint64_t bits = lost[w]; bits && seen <= Side.FewModules; bits &= bits - 1)
+                seen++;
+        if (seen <= Side.FewModules)
+        {
+            any = 0;
+            for (size_t w = 0; w < n; w++)
+            {
+                for (uint64_t bits = lost[w]; bits; bits &= bits - 1)
+                {
+                    const size_t k = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+                    for (uint32_t j = Side.WithStart[k], end = Side.WithStart[k + 1]; j < end; j++)
+                        if (Classes[Side.With[j]] > 0)
+                        {
+                            lost[w] &= ~(uint64_t{1} << (k & 63));
+                            break;
+                        }
+                }
+                any |= lost[w];
+            }
+            return any != 0;
+        }
+        for (size_t c = 0; c < Side.ClassCount && any; c++)
+        {
+            const uint64_t left = uint64_t{0} - static_cast<uint64_t>(Classes[c] > 0);
+            const uint64_t* mask = Side.Masks + c * n;
+            any = 0;
+            for (size_t w = 0; w < n; w++)
+                any |= lost[w] &= ~(mask[w] & left);
+        }
+        return any != 0;
+    }
+};
 } // namespace
 
 Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), state(map->acquireState())
 {
-    const int n = moduleCount();
-    state->Modules.Assign(map->fullSet);
+    map->slotsMade++;
+    map->slotsMadeLate = map->slotsMadeLate || map->removalsMade;
     std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
-    state->Count = n;
+    state->Count = moduleCount();
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
-    updateEntropy();
+    // What updateEntropy gives for these sums, worked out once per map.
+    state->Entropy = map->fullEntropy;
 }
 
 Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     : Position(position), map(map), state(map->acquireState())
 {
+    map->slotsMade++;
+    map->slotsMadeLate = map->slotsMadeLate || map->removalsMade;
     assert(!prototype.Forgotten() && "a forgotten slot cannot serve as a prototype");
     const_cast<Slot&>(prototype).ensureHealth();
     const SlotState& from = *prototype.state;
@@ -66,21 +141,24 @@ Slot::~Slot() = default;
 void Slot::rebuildHealth()
 {
     state->Health = map->acquireHealth();
-    const int n = moduleCount();
     for (int d = 0; d < 6; d++)
     {
-        if (Slot* neighbour = map->peekSlot(Position + Orientations::Direction()[d]))
+        if (Slot* neighbour = map->peekSlot(Position + STEP[d]))
             recountSupport(d, *neighbour);
         else
         {
             const int16_t* absent = map->absentNeighbourCounts(*this);
             const size_t classes = map->classModule[Orientations::Opposite(d)].size();
-            std::copy_n(absent + d * n, n, state->Health + d * n);
             std::copy_n(absent + map->classOffset[d], classes, state->Health + map->classOffset[d]);
         }
     }
     map->statistics.RebuiltSlots++;
     map->noteCounts(this);
+}
+
+int16_t* Slot::sideCounts(int side)
+{
+    return healthTable() + map->classOffset[side];
 }
 
 int Slot::moduleCount() const
@@ -101,25 +179,69 @@ int16_t Slot::ModuleHealth(int direction, int index) const
     return static_cast<int16_t>(count);
 }
 
-bool Slot::supported(int index)
+bool Slot::supportedAll(ModuleSet& supportedOnly)
 {
     ensureHealth();
-    const int n = moduleCount();
+    const size_t words = map->maskWords;
+    const std::span<const uint64_t> candidates = state->Modules.Words();
+    uint64_t* unsupported = map->lostScratch.data();
+    bool copied = false;
     for (int d = 0; d < 6; d++)
-        if (state->Health[d * n + index] <= 0)
-            return false;
-    return true;
+    {
+        // The candidates that no class left on this side allows.
+        const int from = Orientations::Opposite(d);
+        const int16_t* classes = state->Health + map->classOffset[d];
+        const uint64_t* masks = map->classMasks[from].data();
+        const size_t classCount = map->classModule[from].size();
+        std::copy_n(candidates.data(), words, unsupported);
+        // A full set has the bits beyond the catalogue set too; they are no candidates.
+        if (const int tail = moduleCount() & 63)
+            unsupported[words - 1] &= (uint64_t{1} << tail) - 1;
+        uint64_t left = 0;
+        for (size_t w = 0; w < words; w++)
+            left |= unsupported[w];
+        for (size_t c = 0; c < classCount && left; c++)
+        {
+            if (classes[c] <= 0)
+                continue;
+            left = 0;
+            for (size_t w = 0; w < words; w++)
+                left |= unsupported[w] &= ~masks[c * words + w];
+        }
+        if (!left)
+            continue;
+        if (!copied)
+        {
+            supportedOnly.Assign(state->Modules);
+            copied = true;
+        }
+        for (size_t w = 0; w < words; w++)
+            for (uint64_t bits = unsupported[w]; bits; bits &= bits - 1)
+                supportedOnly.Remove(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    }
+    return !copied;
 }
 
-Slot* Slot::GetNeighbor(int direction)
+Slot* Slot::findNeighbor(int direction)
 {
-    const Vec3i at = Position + Orientations::Direction()[direction];
+    const Vec3i at = Position + STEP[direction];
     if (!state)
         return map->GetSlot(at);
-    if (Slot* cached = state->Neighbors[direction])
-        return cached;
+    // A neighbour found missing stays missing until the map makes a slot somewhere.
+    if (state->AbsentEpoch == map->slotsMade && ((state->AbsentSides >> direction) & 1u))
+        return nullptr;
     Slot* found = map->GetSlot(at);
-    state->Neighbors[direction] = found;
+    if (found)
+        state->Neighbors[direction] = found;
+    else
+    {
+        if (state->AbsentEpoch != map->slotsMade)
+        {
+            state->AbsentEpoch = map->slotsMade;
+            state->AbsentSides = 0;
+        }
+        state->AbsentSides = static_cast<uint8_t>(state->AbsentSides | (1u << direction));
+    }
     return found;
 }
 
@@ -137,6 +259,8 @@ void Slot::Collapse(const ::Module& module)
     toRemove.Remove(module);
     RemoveModules(toRemove, true);
     map->NotifySlotCollapsed(this);
+    if constexpr (Validation::ENABLED)
+        map->validateAround(this, map->history.Peek());
 }
 
 void Slot::CollapseRandom()
@@ -149,50 +273,58 @@ void Slot::CollapseRandom()
     // Every candidate is supported from all sides in a consistent map; a slot next to one that
     // changed while the range limit kept this slot from existing may hold candidates that lost
     // their support, and choosing one would place illegal neighbours.
-    const ModuleSet* choices = &state->Modules;
     ModuleSet& supportedOnly = map->choiceScratch;
-    forEachIndex(state->Modules, moduleCount(),
-                 [&](int k)
-                 {
-                     if (supported(k))
-                         return;
-                     if (choices != &supportedOnly)
-                     {
-                         supportedOnly.Assign(state->Modules);
-                         choices = &supportedOnly;
-                     }
-                     supportedOnly.Remove(k);
-                 });
+    const ModuleSet* choices =
+        !map->slotsMadeLate || supportedAll(supportedOnly) ? &state->Modules : &supportedOnly;
     if (choices->Empty())
         throw CollapseFailedException(this, Position);
-    Collapse(ChooseByWeight(*choices, map->random.NextDouble()));
+    Collapse(map->catalogue[static_cast<size_t>(chooseByWeight(*choices, map->random.NextDouble()))]);
 }
 
 void Slot::recountSupport(int direction, const Slot& neighbour)
 {
     const int n = moduleCount();
-    int16_t* table = healthTable();
-    int16_t* support = table + direction * n;
-    int16_t* classes = table + map->classOffset[direction];
+    int16_t* classes = healthTable() + map->classOffset[direction];
     const int from = Orientations::Opposite(direction);
     const uint16_t* classOf = map->classOf[from].data();
-    const size_t classCount = map->classModule[from].size();
-    std::fill_n(support, n, int16_t{0});
-    std::fill_n(classes, classCount, int16_t{0});
+    std::fill_n(classes, map->classModule[from].size(), int16_t{0});
     if (neighbour.Forgotten())
         classes[classOf[neighbour.Module->Index]]++;
     else
         forEachIndex(neighbour.state->Modules, n, [&](int m) { classes[classOf[m]]++; });
-    const uint32_t* start = map->neighborStart[from].data();
-    const uint16_t* indices = map->neighborIndices[from].data();
-    for (size_t c = 0; c < classCount; c++)
+}
+
+int Slot::chooseByWeight(const ModuleSet& candidates, double r) const
+{
+    // ChooseByWeight's sums, from the map's table of weights (the same numbers as the prototypes'
+    // probabilities) and straight from the words.
+    const double* weights = map->weights.data();
+    const int n = moduleCount();
+    double total = 0.0;
+    forEachIndex(candidates, n, [&](int k) { total += weights[k]; });
+    const float weight = static_cast<float>(total);
+    const float target = static_cast<float>(r * weight);
+
+    float running = 0.0f;
+    const std::span<const uint64_t> words = candidates.Words();
+    int first = -1;
+    for (size_t i = 0; i < words.size(); i++)
     {
-        if (classes[c] == 0)
-            continue;
-        const int m = map->classModule[from][c];
-        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            support[indices[j]]++;
+        uint64_t word = words[i];
+        if (i == words.size() - 1 && (n & 63))
+            word &= (uint64_t{1} << (n & 63)) - 1;
+        for (; word; word &= word - 1)
+        {
+            const int k = static_cast<int>(i * 64 + static_cast<size_t>(std::countr_zero(word)));
+            if (first < 0)
+                first = k;
+            running += static_cast<float>(weights[k]);
+            if (running >= target)
+                return k;
+        }
     }
+    // Only float rounding (or weights that are not numbers) gets here.
+    return first;
 }
 
 const ::Module& Slot::ChooseByWeight(const ModuleSet& candidates, double r)
@@ -219,7 +351,12 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
 {
     assert(state && "a forgotten slot takes no part in the solver");
     modulesToRemove.Intersect(state->Modules);
-    const int removedCount = modulesToRemove.Count();
+    const int n = moduleCount();
+    uint16_t* removed = map->removedScratch.data();
+    int listed = 0;
+    forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
+    const int removedCount = listed;
+    map->removalsMade = map->removalsMade || removedCount > 0;
     if (removedCount > 0 && map->history.Any())
     {
         HistoryItem& top = map->history.Peek();
@@ -228,22 +365,32 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
             state->HistoryStamp = top.Serial;
             state->HistoryEntry = top.Append(this);
         }
-        top.At(state->HistoryEntry).Add(modulesToRemove);
+        uint64_t* recorded = top.WordsAt(state->HistoryEntry);
+        const std::span<const uint64_t> words = modulesToRemove.Words();
+        for (size_t w = 0; w < words.size(); w++)
+            recorded[w] |= words[w];
     }
 
     if (removedCount > 0)
     {
         const int remainingCount = state->Count - removedCount;
-        const int n = moduleCount();
-        uint16_t* removed = map->removedScratch.data();
-        int listed = 0;
-        forEachIndex(modulesToRemove, n, [&](int k) { removed[listed++] = static_cast<uint16_t>(k); });
-        for (int d = 0; d < 6; d++)
+        switch (map->maskWords)
         {
-            Slot* neighbor = GetNeighbor(d);
-            if (!neighbor || neighbor->Forgotten())
-                continue;
-            withdrawSupport(d, *neighbor, removed, listed, remainingCount);
+        case 1:
+            withdrawFromNeighbours<1>(removed, listed);
+            break;
+        case 2:
+            withdrawFromNeighbours<2>(removed, listed);
+            break;
+        case 3:
+            withdrawFromNeighbours<3>(removed, listed);
+            break;
+        case 4:
+            withdrawFromNeighbours<4>(removed, listed);
+            break;
+        default:
+            withdrawFromNeighbours<0>(removed, listed);
+            break;
         }
         if (remainingCount < removedCount)
         {
@@ -279,102 +426,49 @@ void Slot::RemoveModules(ModuleSet& modulesToRemove, bool recursive)
         map->FinishRemovalQueue();
 }
 
-void Slot::withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining)
+template <size_t W> void Slot::withdrawFromNeighbours(const uint16_t* removed, int count)
 {
-    const int n = moduleCount();
-    const int o = Orientations::Opposite(d);
-    int16_t* table = neighbour.healthTable();
-    int16_t* support = table + o * n;
-    int16_t* classes = table + map->classOffset[o];
-    const uint16_t* classOf = map->classOf[d].data();
-    const uint16_t* classModule = map->classModule[d].data();
-    const uint32_t* start = map->neighborStart[d].data();
-    const uint16_t* indices = map->neighborIndices[d].data();
-
-    uint16_t* emptied = map->emptiedScratch.data();
-    int emptiedCount = 0;
-    size_t emptiedLength = 0;
-    for (int i = 0; i < count; i++)
+    for (int d = 0; d < 6; d++)
     {
-        const uint16_t c = classOf[removed[i]];
-        if (--classes[c] == 0)
-        {
-            emptied[emptiedCount++] = c;
-            emptiedLength += start[classModule[c] + 1] - start[classModule[c]];
-        }
-    }
-    if (emptiedCount == 0)
-        return;
-
-    const uint64_t* candidates = neighbour.state->Modules.Words().data();
-    ModuleSet* queued = nullptr;
-    auto lose = [&](unsigned k)
-    {
-        // Losing the last supporter from this side: the neighbour must drop it.
-        if (!queued)
-            queued = &map->removalQueue.At(&neighbour);
-        queued->Add(static_cast<int>(k));
-    };
-    // Walking the emptied classes' lists costs one update per entry; counting the row again
-    // clears and compares it and walks the lists of the classes left, at most one per module
-    // that stays.
-    const size_t classCount = map->classModule[d].size();
-    const double recountCost =
-        2.0 * n + static_cast<double>(classCount) +
-        std::min<double>(remaining, static_cast<double>(classCount)) * map->averageClassListLength[d];
-    if (static_cast<double>(emptiedLength) <= recountCost)
-    {
-        for (int i = 0; i < emptiedCount; i++)
-        {
-            const int m = classModule[emptied[i]];
-            for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            {
-                const unsigned k = indices[j];
-                if (support[k] == 1 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-                    lose(k);
-                support[k]--;
-            }
-        }
-        return;
-    }
-    int16_t* fresh = map->scratchRow.data();
-    std::fill_n(fresh, n, int16_t{0});
-    for (size_t c = 0; c < classCount; c++)
-    {
-        if (classes[c] <= 0)
+        Slot* neighbour = GetNeighbor(d);
+        if (!neighbour || neighbour->Forgotten())
             continue;
-        const int m = classModule[c];
-        for (uint32_t j = start[m], end = start[m + 1]; j < end; j++)
-            fresh[indices[j]]++;
+        const AbstractMap::SideTables& side = map->sides[d];
+        const SupportLoss loss{side, neighbour->healthTable() + side.NeighbourOffset,
+                               neighbour->state->Modules.Words().data(), map->lostScratch.data()};
+        // Losing the last supporter from this side: the neighbour must drop them.
+        if (loss.Find<W>(removed, count, map->maskWords))
+            map->removalQueue.At(neighbour).AddWords(loss.Lost);
     }
-    for (int k = 0; k < n; k++)
-    {
-        if (support[k] > 0 && fresh[k] == 0 && ((candidates[k >> 6] >> (k & 63)) & 1u))
-            lose(static_cast<unsigned>(k));
-        support[k] = fresh[k];
-    }
+}
+
+float Slot::entropyOf(int count, double weightSum, double plogpSum)
+{
+    if (count <= 1)
+        return count == 1 ? 0.0f : std::numeric_limits<float>::infinity();
+    const double entropy = std::log(weightSum) - plogpSum / weightSum;
+    return weightSum > 0.0 && std::isfinite(entropy) ? static_cast<float>(entropy)
+                                                     : std::numeric_limits<float>::infinity();
 }
 
 void Slot::updateEntropy()
 {
-    if (state->Count <= 1)
-        state->Entropy = state->Count == 1 ? 0.0f : std::numeric_limits<float>::infinity();
-    else
-    {
-        const double total = state->WeightSum;
-        const double entropy = std::log(total) - state->PLogPSum / total;
-        state->Entropy = total > 0.0 && std::isfinite(entropy) ? static_cast<float>(entropy)
-                                                               : std::numeric_limits<float>::infinity();
-    }
+    state->Entropy = entropyOf(state->Count, state->WeightSum, state->PLogPSum);
     map->workArea.Update(this);
 }
 
 void Slot::AddModules(const ModuleSet& modulesToAdd)
 {
+    addModules(modulesToAdd.Words().data());
+}
+
+void Slot::addModules(const uint64_t* modulesToAdd)
+{
     assert(state && "a forgotten slot takes no part in the solver");
     const int n = moduleCount();
     ModuleSet& added = map->addScratch;
-    added.Assign(modulesToAdd);
+    added.Clear();
+    added.AddWords(modulesToAdd);
     added.Remove(state->Modules);
     if (Module)
         added.Remove(Module->Index);
@@ -385,24 +479,10 @@ void Slot::AddModules(const ModuleSet& modulesToAdd)
             Slot* neighbor = GetNeighbor(d);
             if (!neighbor || neighbor->Forgotten())
                 continue;
-            // A class coming back into this slot gives its support back once.
-            const int o = Orientations::Opposite(d);
-            int16_t* table = neighbor->healthTable();
-            int16_t* support = table + o * n;
-            int16_t* classes = table + map->classOffset[o];
+            // A module coming back counts in its class again.
+            int16_t* classes = neighbor->healthTable() + map->classOffset[Orientations::Opposite(d)];
             const uint16_t* classOf = map->classOf[d].data();
-            const uint32_t* start = map->neighborStart[d].data();
-            const uint16_t* indices = map->neighborIndices[d].data();
-            forEachIndex(added, n,
-                         [&](int m)
-                         {
-                             const uint16_t c = classOf[m];
-                             if (classes[c]++ != 0)
-                                 return;
-                             const int first = map->classModule[d][c];
-                             for (uint32_t j = start[first], end = start[first + 1]; j < end; j++)
-                                 support[indices[j]]++;
-                         });
+            forEachIndex(added, n, [&](int m) { classes[classOf[m]]++; });
         }
         forEachIndex(added, n,
                      [&](int k)

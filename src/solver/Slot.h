@@ -48,7 +48,13 @@ public:
 
     // The neighbouring slot in direction, or null outside the map (the endless map may create it,
     // so on the endless map this needs the map lock like everything else).
-    Slot* GetNeighbor(int direction);
+    Slot* GetNeighbor(int direction)
+    {
+        if (state)
+            if (Slot* known = state->Neighbors[direction])
+                return known;
+        return findNeighbor(direction);
+    }
     // Collapses to module, recording one history entry; warns and does nothing when already
     // collapsed. Throws CollapseFailedException when the collapse leaves a slot without
     // candidates (the entry stays for the caller's undo).
@@ -80,19 +86,31 @@ private:
     friend class InfiniteMap;
     friend class PendingRemovals;
     friend class WorkArea;
+    // Lets tests break a count on purpose to see the validator catch it.
+    friend struct SlotTestAccess;
 
     int moduleCount() const;
-    // Whether the module has at least one supporter in every direction.
-    bool supported(int index);
+    // ChooseByWeight on the map's weights: the index chosen among the (non-empty) candidates.
+    int chooseByWeight(const ModuleSet& candidates, double r) const;
+    // GetNeighbor for a neighbour not found before.
+    Slot* findNeighbor(int direction);
+    // The class counts of side `side` (see SlotState::Health).
+    int16_t* sideCounts(int side);
+    // Whether every candidate has at least one supporter in every direction; if not, the
+    // candidates that have are written to supportedOnly.
+    bool supportedAll(ModuleSet& supportedOnly);
     // Sets the counts from direction to what the neighbour's candidates (its module, once
     // forgotten) actually support.
     void recountSupport(int direction, const Slot& neighbour);
-    // Tells the neighbour in direction d that the `count` modules of `removed` (ascending) left
-    // this slot, `remaining` staying: takes them off its class counts from this side, and for
-    // every class left empty takes the class's support away, walking the class's list or, when
-    // those lists are longer than the row, counting the row again from the classes left. Queues
-    // a candidate of the neighbour that lost its last supporter.
-    void withdrawSupport(int d, Slot& neighbour, const uint16_t* removed, int count, int remaining);
+    // Tells every neighbour that the `count` modules of `removed` left this slot: takes them off
+    // its class counts from this side and queues the neighbour's candidates that no class left
+    // allows, from the lists of the classes that emptied. For sets of W words (0: any number).
+    template <size_t W> void withdrawFromNeighbours(const uint16_t* removed, int count);
+    // AddModules of a set given as its words (one of the map's catalogue).
+    void addModules(const uint64_t* modulesToAdd);
+    // The entropy ln W - S / W of `count` candidates whose weights sum to W and w ln w to S: 0
+    // for one candidate, +inf for none or when the weights give no number.
+    static float entropyOf(int count, double weightSum, double plogpSum);
     // Recomputes the entropy from the count and weight sums and tells the work area.
     void updateEntropy();
 

@@ -15,24 +15,24 @@ class Slot;
 // lock only.
 struct SlotState
 {
-    // A state for catalogue whose support counts live at health (6 rows of N counts, owned by
-    // the map's storage), with the candidates and counts for the caller to fill in.
-    SlotState(std::span<const Module> catalogue, int16_t* health)
-        : Modules(ModuleSet::Of(catalogue)), Health(health)
-    {
-    }
+    // A state with the given candidates whose support counts live at health (owned by the map's
+    // storage), the counts for the caller to fill in.
+    SlotState(const ModuleSet& modules, int16_t* health) : Modules(modules), Health(health) {}
 
     // The candidates.
     ModuleSet Modules;
-    // Support counts, owned by the map's storage. Side d has two parts: at d * N, for each module
-    // here, how many classes of the neighbour's lists (modules with the same list towards this
-    // slot form a class) hold a candidate of the neighbour in direction d and allow the module;
-    // at the map's class offset for d, how many of the neighbour's candidates each such class
-    // holds. A module is supported from d exactly when its first count is above 0, and the
-    // number of neighbour candidates that allow it is the sum of its classes' counts.
+    // Support counts, owned by the map's storage: for each side d, at the map's class offset for
+    // d, how many of the candidates of the neighbour in direction d fall in each class of the
+    // neighbour's lists towards this slot (modules with the same list form a class). A module is
+    // supported from d exactly while a class whose list allows it is not empty, and the number of
+    // neighbour candidates that allow it is the sum of those classes' counts.
     int16_t* Health;
-    // Neighbours found so far; a slot, once it exists, stays, so only hits are cached.
+    // Neighbours found so far; a slot, once it exists, stays, so hits are kept for good.
     std::array<Slot*, 6> Neighbors{};
+    // Directions in which no neighbour was found while the map had made AbsentEpoch slots; a
+    // missing neighbour is looked up again once the map has made another slot.
+    uint64_t AbsentEpoch = 0;
+    uint8_t AbsentSides = 0;
     // Number of candidates, and the sums of their weights w and of w ln w, kept up to date by
     // every change so that the entropy ln W - S / W costs nothing to read.
     int Count = 0;

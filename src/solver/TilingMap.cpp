@@ -6,11 +6,13 @@ TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const M
     : AbstractMap(seed, catalogue), Size(size), SideEdges(edges)
 {
     assert(size.x >= 1 && size.y >= 1 && size.z >= 1 && "a tiling map has at least one slot");
-    slots.reserve(static_cast<size_t>(size.x) * size.y * size.z);
+    slotCount = static_cast<size_t>(size.x) * size.y * size.z;
+    slots = std::make_unique<std::optional<Slot>[]>(slotCount);
+    size_t next = 0;
     for (int x = 0; x < size.x; x++)
         for (int y = 0; y < size.y; y++)
             for (int z = 0; z < size.z; z++)
-                slots.push_back(std::make_unique<Slot>(Vec3i(x, y, z), this));
+                slots[next++].emplace(Vec3i(x, y, z), this);
 }
 
 Slot* TilingMap::GetSlot(Vec3i p)
@@ -31,7 +33,7 @@ Slot* TilingMap::GetSlot(Vec3i p)
 SlotSequence TilingMap::GetAllSlots()
 {
     return SlotSequence([this, next = size_t{0}]() mutable -> Slot*
-                        { return next < slots.size() ? slots[next++].get() : nullptr; });
+                        { return next < slotCount ? &*slots[next++] : nullptr; });
 }
 
 void TilingMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)

@@ -5,6 +5,7 @@
 #include "solver/Slot.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A box of Size.x x Size.y x Size.z slots, bounded in height and repeating in x and z: leaving one
@@ -46,7 +47,9 @@ public:
     void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) override;
 
 private:
-    Slot* at(int x, int y, int z) { return slots[(static_cast<size_t>(x) * Size.y + y) * Size.z + z].get(); }
+    Slot* at(int x, int y, int z) { return &*slots[(static_cast<size_t>(x) * Size.y + y) * Size.z + z]; }
 
-    std::vector<std::unique_ptr<Slot>> slots;
+    // All slots in one piece: a new map allocates once for them.
+    std::unique_ptr<std::optional<Slot>[]> slots;
+    size_t slotCount;
 };

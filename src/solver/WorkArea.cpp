@@ -3,18 +3,21 @@
 #include "solver/Slot.h"
 #include "solver/SlotState.h"
 
-bool WorkArea::before(const Slot* a, const Slot* b)
+WorkArea::Entry WorkArea::entryOf(Slot* slot)
 {
-    const float ea = a->state->Entropy, eb = b->state->Entropy;
-    if (ea != eb)
-        return ea < eb;
-    const Vec3i& pa = a->Position;
-    const Vec3i& pb = b->Position;
-    if (pa.x != pb.x)
-        return pa.x < pb.x;
-    if (pa.y != pb.y)
-        return pa.y < pb.y;
-    return pa.z < pb.z;
+    // Slot::updateEntropy keys a slot whose entropy is no number +inf.
+    return {slot->state->Entropy, slot->Position, slot};
+}
+
+bool WorkArea::before(const Entry& a, const Entry& b)
+{
+    if (a.Entropy != b.Entropy)
+        return a.Entropy < b.Entropy;
+    if (a.Position.x != b.Position.x)
+        return a.Position.x < b.Position.x;
+    if (a.Position.y != b.Position.y)
+        return a.Position.y < b.Position.y;
+    return a.Position.z < b.Position.z;
 }
 
 bool WorkArea::Contains(const Slot* slot)
@@ -22,17 +25,17 @@ bool WorkArea::Contains(const Slot* slot)
     return slot->state && slot->state->HeapIndex >= 0;
 }
 
-void WorkArea::place(size_t index, Slot* slot)
+void WorkArea::place(size_t index, const Entry& entry)
 {
-    heap[index] = slot;
-    slot->state->HeapIndex = static_cast<int>(index);
+    heap[index] = entry;
+    entry.Slot->state->HeapIndex = static_cast<int>(index);
 }
 
 void WorkArea::Add(Slot* slot)
 {
     if (Contains(slot))
         return;
-    heap.push_back(slot);
+    heap.push_back(entryOf(slot));
     slot->state->HeapIndex = static_cast<int>(heap.size() - 1);
     siftUp(heap.size() - 1);
 }
@@ -43,13 +46,13 @@ void WorkArea::Remove(Slot* slot)
         return;
     const size_t index = static_cast<size_t>(slot->state->HeapIndex);
     slot->state->HeapIndex = -1;
-    Slot* last = heap.back();
+    const Entry last = heap.back();
     heap.pop_back();
     if (index == heap.size())
         return;
     place(index, last);
     siftUp(index);
-    siftDown(static_cast<size_t>(last->state->HeapIndex));
+    siftDown(static_cast<size_t>(last.Slot->state->HeapIndex));
 }
 
 void WorkArea::Update(Slot* slot)
@@ -57,20 +60,27 @@ void WorkArea::Update(Slot* slot)
     if (!Contains(slot))
         return;
     const size_t index = static_cast<size_t>(slot->state->HeapIndex);
-    siftUp(index);
-    siftDown(static_cast<size_t>(slot->state->HeapIndex));
+    const float before = heap[index].Entropy, after = slot->state->Entropy;
+    // The position part of the key stays, so only the way the entropy went can move the slot.
+    heap[index].Entropy = after;
+    if (after < before)
+        siftUp(index);
+    else if (after > before)
+        siftDown(index);
 }
 
 void WorkArea::Clear()
 {
-    for (Slot* slot : heap)
-        slot->state->HeapIndex = -1;
+    for (const Entry& entry : heap)
+        entry.Slot->state->HeapIndex = -1;
     heap.clear();
 }
 
 void WorkArea::siftUp(size_t index)
 {
-    Slot* moving = heap[index];
+    if (index == 0 || !before(heap[index], heap[(index - 1) / 2]))
+        return;
+    const Entry moving = heap[index];
     while (index > 0)
     {
         const size_t parent = (index - 1) / 2;
@@ -84,7 +94,7 @@ void WorkArea::siftUp(size_t index)
 
 void WorkArea::siftDown(size_t index)
 {
-    Slot* moving = heap[index];
+    const Entry moving = heap[index];
     const size_t size = heap.size();
     while (true)
     {
