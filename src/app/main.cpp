@@ -3,6 +3,7 @@
 #include "FlightRecorder.h"
 #include "SceneView.h"
 #include "app/GameComponents.h"
+#include "app/GameServices.h"
 #include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -175,12 +176,14 @@ int main(int argc, char** argv)
     // Fixed frame times ask for repeatable runs: the city generator then works in step with the frames.
     GenerateMapNearPlayer::SetLockstep(fixedDt > 0.0f);
     CatalogueLibrary::SetAssetsRoot(assets);
+    std::unique_ptr<GameServices> services;
     try
     {
         std::filesystem::path root(assets);
         engine.LoadSceneList(root / "scenes" / "scenes.json");
         if (std::filesystem::exists(root / "input.json"))
             Input::Configure(InputSettings::Load(root / "input.json"));
+        services = std::make_unique<GameServices>(engine, root, fixedDt > 0.0f);
         if (!inputScript.empty())
             engine.SetInputSource(std::make_unique<InputScript>(InputScript::Load(inputScript)));
         else if (view->Windowed())

@@ -1,5 +1,6 @@
 #include "engine/loop/Engine.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -82,7 +83,10 @@ void Engine::SetScene(std::unique_ptr<Scene> next)
     SetPaused(PauseReason::Menu, false);
     pendingScene.reset();
     if (scene)
+    {
+        Audio::SceneStarted(scene->Name);
         scene->Run();
+    }
 }
 
 bool Engine::RequestScene(int index)
@@ -226,6 +230,10 @@ void Engine::Frame()
         scene->EndFrame();
     }
     applyPendingScene();
+    // The camera hears: positioned sounds pan and fade relative to it.
+    if (CameraHandle* camera = scene ? CameraHandle::Main() : nullptr)
+        Audio::SetListener(camera->Object()->WorldPosition(), camera->Object()->WorldRotation() * Vec3(1, 0, 0));
+    Audio::Update(duration);
     if (DrawHook && scene)
         DrawHook(*scene);
 }

@@ -1,0 +1,136 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Gains settle to their targets with this time constant: short enough to follow a moving source,
+// long enough that no change is a step in the signal.
+constexpr float SMOOTHING_SECONDS = 0.005f;
+// The shortest fade, used by a Play or Stop without one.
+constexpr float MIN_FADE_SECONDS = 0.004f;
+// Frames mixed per block; the bus gains are worked out for a block at a time.
+constexpr int BLOCK = 256;
+
+float smoothing()
+{
+    return 1.0f - std::exp(-1.0f / (SMOOTHING_SECONDS * SoundClip::SAMPLE_RATE));
+}
+
+float fadeStep(float seconds)
+{
+    return 1.0f / (std::max(seconds, MIN_FADE_SECONDS) * SoundClip::SAMPLE_RATE);
+}
+} // namespace
+
+Mixer::Mixer() = default;
+
+void Mixer::apply(const Command& command)
+{
+    if (command.Type == Command::Kind::SetBus)
+    {
+        if (command.Target < busTarget.size())
+            busTarget[command.Target] = std::clamp(command.Left, 0.0f, 4.0f);
+        return;
+    }
+    if (command.Target >= VOICES)
+        return;
+    Voice& voice = voices[command.Target];
+    switch (command.Type)
+    {
+    case Command::Kind::Play:
+        // A voice taken over while sounding starts from silence again: its gains restart at the
+        // new targets under a fresh fade-in, so the cut is a ramp, not a jump.
+        voice.Clip = command.Clip;
+        voice.Position = 0;
+        voice.Loop = command.Loop;
+        voice.Bus = command.Bus;
+        voice.Left = voice.TargetLeft = command.Left;
+        voice.Right = voice.TargetRight = command.Right;
+        voice.FadeLevel = 0.0f;
+        voice.FadeTarget = 1.0f;
+        voice.FadeStep = fadeStep(command.Fade);
+        break;
+    case Command::Kind::SetGains:
+        voice.TargetLeft = command.Left;
+        voice.TargetRight = command.Right;
+        break;
+    case Command::Kind::Stop:
+        voice.FadeTarget = 0.0f;
+        voice.FadeStep = fadeStep(command.Fade);
+        break;
+    case Command::Kind::SetBus:
+        break;
+    }
+}
+
+void Mixer::Mix(std::span<float> out)
+{
+    Command command;
+    while (commands.Pop(command))
+        apply(command);
+    std::fill(out.begin(), out.end(), 0.0f);
+    const size_t frames = out.size() / 2;
+    const float k = smoothing();
+    std::array<std::array<float, BLOCK>, 2> bus{};
+    for (size_t start = 0; start < frames; start += BLOCK)
+    {
+        const size_t count = std::min<size_t>(BLOCK, frames - start);
+        for (size_t i = 0; i < count; i++)
+            for (size_t b = 0; b < 3; b++)
+            {
+                busLevel[b] += (busTarget[b] - busLevel[b]) * k;
+                if (b < 2)
+                    bus[b][i] = busLevel[b];
+                else
+                {
+                    bus[0][i] *= busLevel[2];
+                    bus[1][i] *= busLevel[2];
+                }
+            }
+        float* frame = out.data() + 2 * start;
+        for (Voice& voice : voices)
+        {
+            if (!voice.Clip)
+                continue;
+            const std::vector<float>& samples = voice.Clip->Samples;
+            const std::array<float, BLOCK>& gain = bus[static_cast<size_t>(voice.Bus)];
+            for (size_t i = 0; i < count; i++)
+            {
+                if (voice.Position >= samples.size())
+                {
+                    if (!voice.Loop || samples.empty())
+                    {
+                        voice.Clip = nullptr;
+                        break;
+                    }
+                    voice.Position = 0;
+                }
+                voice.Left += (voice.TargetLeft - voice.Left) * k;
+                voice.Right += (voice.TargetRight - voice.Right) * k;
+                if (voice.FadeLevel < voice.FadeTarget)
+                    voice.FadeLevel = std::min(voice.FadeTarget, voice.FadeLevel + voice.FadeStep);
+                else if (voice.FadeLevel > voice.FadeTarget)
+                {
+                    voice.FadeLevel = std::max(voice.FadeTarget, voice.FadeLevel - voice.FadeStep);
+                    if (voice.FadeLevel <= 0.0f)
+                    {
+                        voice.Clip = nullptr;
+                        break;
+                    }
+                }
+                const float sample = samples[voice.Position++] * voice.FadeLevel * gain[i];
+                frame[2 * i] += sample * voice.Left;
+                frame[2 * i + 1] += sample * voice.Right;
+            }
+        }
+        for (size_t i = 0; i < 2 * count; i++)
+            frame[i] = std::clamp(frame[i], -1.0f, 1.0f);
+    }
+    int active = 0;
+    for (const Voice& voice : voices)
+        active += voice.Clip ? 1 : 0;
+    activeVoices.store(active, std::memory_order_relaxed);
+    mixedFrames.fetch_add(static_cast<int64_t>(frames), std::memory_order_relaxed);
+}
