@@ -1,5 +1,6 @@
 #include "gameplay/Countdown.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UIText.h"
@@ -7,11 +8,21 @@
 #include <cmath>
 #include <fmt/format.h>
 
+namespace
+{
+// Seconds left from which each second ticks.
+constexpr float LAST_SECONDS = 5.0f;
+} // namespace
+
 namespace Countdown
 {
 bool Tick(float& currentTime, UIText* text)
 {
+    const float before = currentTime;
     currentTime -= Time::DeltaTime();
+    // The last seconds tick as the shown second changes.
+    if (currentTime > 0.0f && std::ceil(currentTime) < std::ceil(before) && std::ceil(before) <= LAST_SECONDS)
+        Audio::Play("tick");
     Log::Info(fmt::format("{}", currentTime));
     if (text)
         text->Text = Format(currentTime);

@@ -1,11 +1,13 @@
 #include "gameplay/EnemyHealthManager.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
 
 void EnemyHealthManager::HurtEnemy(int Damage)
 {
     CurrentHealth = Health::Subtract(CurrentHealth, Damage);
+    Sound::Fire(*Object(), "hit");
 }
 
 void EnemyHealthManager::Update()

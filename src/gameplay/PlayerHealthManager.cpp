@@ -1,5 +1,6 @@
 #include "gameplay/PlayerHealthManager.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/core/Time.h"
 #include "engine/loop/SceneManager.h"
 #include "engine/scene/SceneObject.h"
@@ -27,6 +28,7 @@ void PlayerHealthManager::HurtPlayer(int DamageAmount)
 {
     FlashCounter = FlathLength;
     CurrentHealth = Health::Subtract(CurrentHealth, DamageAmount);
+    Sound::Fire(*Object(), "player-hit");
     if (RenderHandle* rend = renderer())
         rend->GetMaterial().SetColor("_Color", Color{1, 1, 1, 1});
     else
@@ -39,6 +41,7 @@ void PlayerHealthManager::Update()
     if (CurrentHealth <= 0 && !restartRequested)
     {
         restartRequested = true;
+        Audio::Play("death");
         Object()->SetActive(false);
         SceneManager::RestartScene();
     }

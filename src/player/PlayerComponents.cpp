@@ -8,6 +8,7 @@
 #include "player/CopyPosition.h"
 #include "player/FirstPersonController.h"
 #include "player/FlightController.h"
+#include "player/Footsteps.h"
 #include "player/MoveOneButton.h"
 #include "player/NewBehaviourScript.h"
 
@@ -22,4 +23,5 @@ void RegisterPlayerComponents()
     ComponentRegistry::Register<NewBehaviourScript>("NewBehaviourScript");
     ComponentRegistry::Register<CameraFollowPLayer_2>("CameraFollowPLayer_2");
     ComponentRegistry::Register<CopyPosition>("CopyPosition");
+    ComponentRegistry::Register<Footsteps>("Footsteps");
 }

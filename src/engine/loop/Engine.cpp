@@ -86,6 +86,8 @@ void Engine::SetScene(std::unique_ptr<Scene> next)
     {
         Audio::SceneStarted(scene->Name);
         scene->Run();
+        if (SceneStartHook)
+            SceneStartHook(*scene);
     }
 }
 

@@ -93,6 +93,9 @@ public:
 
     // Input comes from source from now on (null: no input).
     void SetInputSource(std::unique_ptr<InputSource> source);
+    // Called with each new scene once it runs, before its first frame (the game adds to every
+    // scene what every scene has).
+    std::function<void(Scene&)> SceneStartHook;
     // Called at the end of every frame with the running scene (the renderer draws here).
     std::function<void(Scene&)> DrawHook;
 

@@ -1,5 +1,6 @@
 #include "engine/ui/ButtonNavigator.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Scene.h"
@@ -56,6 +57,8 @@ void ButtonNavigator::Update()
         FocusIndex = (FocusIndex + count - 1) % count;
     if (down)
         FocusIndex = (FocusIndex + 1) % count;
+    if (up != down)
+        Audio::Play("menu-move");
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == FocusIndex;
     if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
