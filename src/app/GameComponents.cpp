@@ -1,6 +1,9 @@
 #include "app/GameComponents.h"
 
+#include "app/PauseMenu.h"
+#include "app/SettingsMenu.h"
 #include "culling/CullingComponents.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/render/PrimitiveRenderer.h"
 #include "gameplay/GameplayComponents.h"
 #include "player/PlayerComponents.h"
@@ -13,4 +16,6 @@ void RegisterGameComponents()
     RegisterCullingComponents();
     RegisterPlayerComponents();
     RegisterGameplayComponents();
+    ComponentRegistry::Register<PauseMenu>("PauseMenu");
+    ComponentRegistry::Register<SettingsMenu>("SettingsMenu");
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 class Engine;
+class Scene;
 
 // What the game adds to the engine for a run: the sound bank and the audio device, the player's
 // settings (read from the preference folder and applied), and the pause menu in every scene but
@@ -17,6 +18,10 @@ public:
     ~GameServices();
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
+
+    // What every scene gets at its start: steps for the players pushed by keys, and a pause menu
+    // in every scene but the main menu (scene 0).
+    static void AddToScene(Scene& scene);
 
 private:
     Engine& engine;

@@ -1,0 +1,130 @@
+#include "app/PauseMenu.h"
+
+#include "app/GameComponents.h"
+#include "app/GameServices.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/loop/Engine.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UIButton.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Every scene of the list but the main menu.
+const char* const SCENES[] = {"Level 1", "Tutorial",      "Level 2",     "Zombies",
+                              "Level 3", "Level 3 Extra", "Level 4",     "Two Player",
+                              "Level 5", "Map 2 Level 5", "Endless City"};
+
+class PauseMenuTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    PauseMenuTest() { RegisterGameComponents(); }
+
+    // Starts scene with the pause menu added as the game adds it, driven by script.
+    void Start(const std::string& scene, const std::string& script)
+    {
+        engine = std::make_unique<Engine>(EngineSettings{0.02f, 0.02f, 5, 0.25f});
+        engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
+        engine->SceneStartHook = [](Scene& started)
+        {
+            GameServices::AddToScene(started);
+        };
+        Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
+        Random::InitState(1);
+        engine->SetInputSource(std::make_unique<InputScript>(InputScript::Parse(script, "test script")));
+        engine->StartScene(scene);
+    }
+
+    // Runs frames until frame number `until` (counted from the start).
+    void RunTo(long until)
+    {
+        for (; frames < until; frames++)
+            engine->Frame();
+    }
+
+    PauseMenu* Menu() const { return engine->ActiveScene()->FindObjectOfType<PauseMenu>(); }
+
+    LogCapture log;
+    std::unique_ptr<Engine> engine;
+    long frames = 0;
+};
+
+// Escape stops game time with the menu open; Escape again resumes it; Escape and "Main Menu" leave.
+TEST_P(PauseMenuTest, EscapePausesResumesAndLeadsBackToTheMainMenu)
+{
+    Start(GetParam(), R"({"events": [
+        {"frame": 10, "press": "escape"},
+        {"frame": 40, "press": "escape"},
+        {"frame": 60, "press": "escape"},
+        {"frame": 65, "clickButton": "Pause Main Menu"}]})");
+    RunTo(12);
+    ASSERT_NE(Menu(), nullptr) << GetParam() << " has no pause menu";
+    EXPECT_TRUE(Menu()->IsOpen());
+    EXPECT_TRUE(engine->Paused(PauseReason::Menu));
+    EXPECT_FALSE(Input::CursorLocked());
+    const double pausedAt = Time::TimeSinceStart();
+    RunTo(40);
+    EXPECT_EQ(Time::TimeSinceStart(), pausedAt) << "game time went on in the pause menu";
+    RunTo(45);
+    EXPECT_FALSE(Menu()->IsOpen());
+    EXPECT_FALSE(engine->Paused());
+    EXPECT_GT(Time::TimeSinceStart(), pausedAt) << "game time did not go on after resuming";
+    RunTo(70);
+    EXPECT_EQ(engine->ActiveScene()->Name, "Main Menu");
+    EXPECT_FALSE(engine->Paused());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, PauseMenuTest, ::testing::ValuesIn(SCENES),
+                         [](const auto& info)
+                         {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+class PauseMenuInputTest : public PauseMenuTest
+{
+};
+
+// The menu's list is steered like the main menu: arrows and return, or the gamepad's Start, the
+// d-pad and A; the cursor lock comes back as it was on resume.
+TEST_F(PauseMenuInputTest, KeyboardAndGamepadChooseItsEntries)
+{
+    // Resume is first; Restart second. Start opens, down twice and up once, A chooses Restart.
+    Start("Level 1", R"({"events": [
+        {"frame": 5, "press": "escape"},
+        {"frame": 8, "press": "return"},
+        {"frame": 12, "press": "pad start"},
+        {"frame": 14, "press": "down"},
+        {"frame": 16, "press": "down"},
+        {"frame": 18, "press": "up"},
+        {"frame": 20, "press": "pad a"}]})");
+    Input::SetCursorLocked(true);
+    RunTo(7);
+    EXPECT_TRUE(Menu()->IsOpen());
+    RunTo(10);
+    EXPECT_FALSE(Menu()->IsOpen()) << "return on Resume did not resume";
+    EXPECT_TRUE(Input::CursorLocked());
+    engine->ActiveScene()->CreateObject("Marker");
+    RunTo(19);
+    EXPECT_TRUE(Menu()->IsOpen());
+    RunTo(22);
+    EXPECT_EQ(engine->ActiveScene()->Name, "Level 1");
+    EXPECT_EQ(engine->ActiveScene()->Find("Marker"), nullptr) << "A on Restart did not restart";
+    EXPECT_FALSE(engine->Paused());
+}
+
+// The main menu is its own way out: it gets no pause menu, and Escape there pauses nothing.
+TEST_F(PauseMenuInputTest, TheMainMenuHasNone)
+{
+    Start("Main Menu", R"({"events": [{"frame": 2, "press": "escape"}]})");
+    RunTo(5);
+    EXPECT_EQ(Menu(), nullptr);
+    EXPECT_FALSE(engine->Paused());
+}
+} // namespace
