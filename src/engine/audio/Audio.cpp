@@ -15,9 +15,9 @@
 namespace
 {
 // Within this distance a positioned sound is at full volume.
-constexpr float NEAR_DISTANCE = 2.0f;
+constexpr float NEAR_DISTANCE = 6.0f;
 // Beyond this distance it is silent; it fades to silence over the last quarter.
-constexpr float FAR_DISTANCE = 60.0f;
+constexpr float FAR_DISTANCE = 80.0f;
 // Seconds over which one scene's music gives way to the next.
 constexpr float MUSIC_FADE = 1.5f;
 
@@ -36,6 +36,7 @@ struct VoiceState
 
 struct State
 {
+    bool Lockstep = false;
     std::unique_ptr<SoundBank> Bank;
     std::unique_ptr<Mixer> Mix;
     std::unique_ptr<AudioDevice> Device;
@@ -63,6 +64,15 @@ VoiceState* live(SoundHandle sound)
     return voice.Generation == sound.Generation && voice.Busy ? &voice : nullptr;
 }
 
+// In lockstep a command acts at the game time it was given at, however far the audio thread lags.
+void send(Mixer::Command& command)
+{
+    State& s = state();
+    if (s.Lockstep)
+        command.At = std::llround(s.Clock * SoundClip::SAMPLE_RATE);
+    s.Mix->Send(command);
+}
+
 void sendGains(int index, VoiceState& voice)
 {
     State& s = state();
@@ -79,7 +89,7 @@ void sendGains(int index, VoiceState& voice)
     command.Target = static_cast<uint8_t>(index);
     command.Left = left;
     command.Right = right;
-    s.Mix->Send(command);
+    send(command);
 }
 } // namespace
 
@@ -113,6 +123,7 @@ void Audio::Stop()
     s.Clock = 0.0;
     s.Music = {};
     s.MusicClip = nullptr;
+    s.Lockstep = false;
 }
 
 bool Audio::Started()
@@ -132,6 +143,7 @@ const Mixer* Audio::CurrentMixer()
 
 void Audio::SetLockstep(bool value)
 {
+    state().Lockstep = value;
     if (state().Device)
         state().Device->SetLockstep(value);
 }
@@ -180,7 +192,7 @@ SoundHandle Audio::Play(std::string_view name, const PlayOptions& options)
     command.Left = voice.Left;
     command.Right = voice.Right;
     command.Fade = options.Fade;
-    s.Mix->Send(command);
+    send(command);
     return {chosen, voice.Generation};
 }
 
@@ -209,7 +221,7 @@ void Audio::Stop(SoundHandle sound, float fade)
     command.Type = Mixer::Command::Kind::Stop;
     command.Target = static_cast<uint8_t>(sound.Voice);
     command.Fade = fade;
-    state().Mix->Send(command);
+    send(command);
 }
 
 bool Audio::IsPlaying(SoundHandle sound)
@@ -273,7 +285,7 @@ void Audio::SetVolumes(float master, float music, float effects, bool mute)
         command.Type = Mixer::Command::Kind::SetBus;
         command.Target = static_cast<uint8_t>(bus);
         command.Left = std::clamp(levels[bus], 0.0f, 1.0f);
-        s.Mix->Send(command);
+        send(command);
     }
 }
 

@@ -29,6 +29,7 @@ AudioDevice::AudioDevice(Mixer& mixer) : mixer(mixer)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    bufferFrames = obtained.samples;
     if (const char* name = SDL_GetCurrentAudioDriver())
         driver = name;
     SDL_PauseAudioDevice(device, 0);
@@ -38,7 +39,12 @@ AudioDevice::~AudioDevice()
 {
     if (device == 0)
         return;
-    // A callback waiting for the game's clock must not hold up the close.
+    // In lockstep the recording is finished up to the game's last frame first (a few seconds at
+    // most; this is the end of a run, not a frame). Then a callback waiting for the game's clock
+    // must not hold up the close.
+    if (lockstep.load())
+        for (int waited = 0; waited < 10000 && mixer.MixedFrames() + bufferFrames <= horizon.load(); waited++)
+            SDL_Delay(1);
     closing.store(true);
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -45,4 +45,5 @@ private:
     // Lockstep: the frames the audio thread may have mixed.
     std::atomic<int64_t> horizon{0};
     double clockSeconds = 0.0;
+    int64_t bufferFrames = 512;
 };

@@ -65,11 +65,23 @@ void Mixer::apply(const Command& command)
     }
 }
 
+void Mixer::applyDue(int64_t position)
+{
+    for (;;)
+    {
+        if (!holding && !commands.Pop(held))
+            return;
+        holding = true;
+        if (held.At > position)
+            return;
+        apply(held);
+        holding = false;
+    }
+}
+
 void Mixer::Mix(std::span<float> out)
 {
-    Command command;
-    while (commands.Pop(command))
-        apply(command);
+    const int64_t first = mixedFrames.load(std::memory_order_relaxed);
     std::fill(out.begin(), out.end(), 0.0f);
     const size_t frames = out.size() / 2;
     const float k = smoothing();
@@ -77,10 +89,15 @@ void Mixer::Mix(std::span<float> out)
     for (size_t start = 0; start < frames; start += BLOCK)
     {
         const size_t count = std::min<size_t>(BLOCK, frames - start);
+        applyDue(first + static_cast<int64_t>(start));
         for (size_t i = 0; i < count; i++)
             for (size_t b = 0; b < 3; b++)
             {
                 busLevel[b] += (busTarget[b] - busLevel[b]) * k;
+                // Settled levels are exact, so muting gives true silence (the last step is below
+                // -80 dB).
+                if (std::abs(busTarget[b] - busLevel[b]) < 1e-4f)
+                    busLevel[b] = busTarget[b];
                 if (b < 2)
                     bus[b][i] = busLevel[b];
                 else

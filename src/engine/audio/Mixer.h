@@ -46,6 +46,8 @@ public:
         float Right = 0.0f;
         // Seconds to fade in (Play) or out (Stop); 0 gives the short click-free ramp.
         float Fade = 0.0f;
+        // The mixed frame from which the command acts (commands come in this order); 0: at once.
+        int64_t At = 0;
     };
 
     Mixer();
@@ -54,8 +56,8 @@ public:
     // command was dropped.
     bool Send(const Command& command) { return commands.Push(command); }
 
-    // Audio thread: applies the queued commands and writes frames stereo frames (2 · frames floats)
-    // into out, clamped to [-1, 1].
+    // Audio thread: writes out.size() / 2 stereo frames into out, clamped to [-1, 1], applying each
+    // queued command at the first block of 256 frames that starts at or after its time.
     void Mix(std::span<float> out);
     // Audio thread (or tests): voices sounding after the last Mix.
     int ActiveVoices() const { return activeVoices.load(std::memory_order_relaxed); }
@@ -76,8 +78,13 @@ private:
     };
 
     void apply(const Command& command);
+    // Applies the queued commands due at frame position.
+    void applyDue(int64_t position);
 
     CommandQueue<Command, 1024> commands;
+    // A command taken from the queue that is not due yet.
+    Command held;
+    bool holding = false;
     std::array<Voice, VOICES> voices{};
     // Music, effects, master; each smoothed like the voices' gains.
     std::array<float, 3> busLevel{1.0f, 1.0f, 1.0f};
