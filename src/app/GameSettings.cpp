@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <system_error>
 
@@ -213,6 +214,11 @@ GameSettings GameSettings::LoadOrDefaults(const std::filesystem::path& file, con
 
 std::string GameSettings::Write() const
 {
+    // Four decimals are all any setting uses; the file reads 0.8, not 0.800000011920929.
+    auto tidy = [](float value)
+    {
+        return std::round(static_cast<double>(value) * 10000.0) / 10000.0;
+    };
     Json json;
     json["format"] = FORMAT;
     json["version"] = VERSION;
@@ -224,7 +230,7 @@ std::string GameSettings::Write() const
     json["quality"] = {{"shadows", Shadows},
                        {"shadowMapSize", ShadowMapSize},
                        {"antiAliasing", AntiAliasing},
-                       {"renderScale", RenderScale}};
+                       {"renderScale", tidy(RenderScale)}};
     auto names = [](const std::vector<int>& keys)
     {
         Json list = Json::array();

@@ -1,7 +1,6 @@
 #include "SceneView.h"
 
 #include "app/SettingsStore.h"
-
 #include "engine/core/DebugLines.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -120,8 +119,10 @@ void SceneView::Draw(Scene& scene)
     {
         // Slow machines draw the world smaller and stretch it; the interface stays sharp.
         const int worldWidth = std::max(1, static_cast<int>(static_cast<float>(width) * quality.RenderScale));
-        const int worldHeight = std::max(1, static_cast<int>(static_cast<float>(height) * quality.RenderScale));
-        const bool scale = (worldWidth < width || worldHeight < height) && scaledTarget->Bind(worldWidth, worldHeight);
+        const int worldHeight =
+            std::max(1, static_cast<int>(static_cast<float>(height) * quality.RenderScale));
+        const bool scale =
+            (worldWidth < width || worldHeight < height) && scaledTarget->Bind(worldWidth, worldHeight);
         renderer->Render(scene, *camera, scale ? worldWidth : width, scale ? worldHeight : height);
         if (scale)
             scaledTarget->Stretch(width, height);

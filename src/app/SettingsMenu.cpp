@@ -260,6 +260,8 @@ void SettingsMenu::Open()
     if (!panel)
         build();
     open = true;
+    // The press that opened the screen is not also a choice on it.
+    justOpened = true;
     waiting = -1;
     navigation.SetFocus(0);
     hideOthers();
@@ -363,6 +365,11 @@ void SettingsMenu::Update()
     if (!open)
         return;
     layout();
+    if (justOpened)
+    {
+        justOpened = false;
+        return;
+    }
     if (waiting >= 0)
     {
         capture();

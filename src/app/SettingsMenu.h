@@ -67,6 +67,7 @@ private:
     std::vector<UIButton*> buttons;
     MenuNavigation navigation;
     bool open = false;
+    bool justOpened = false;
     // The row waiting for a key or button, or -1.
     int waiting = -1;
     // The scene's other interface elements and menu steering, hidden while the screen shows.
