@@ -113,6 +113,43 @@ void Mixer::Mix(std::span<float> out)
                 continue;
             const std::vector<float>& samples = voice.Clip->Samples;
             const std::array<float, BLOCK>& gain = bus[static_cast<size_t>(voice.Bus)];
+            // Gains settle exactly, so a voice that is neither moving nor fading takes the short
+            // loop without the per-sample smoothing.
+            if (std::abs(voice.TargetLeft - voice.Left) < 1e-5f &&
+                std::abs(voice.TargetRight - voice.Right) < 1e-5f)
+            {
+                voice.Left = voice.TargetLeft;
+                voice.Right = voice.TargetRight;
+            }
+            if (voice.Left == voice.TargetLeft && voice.Right == voice.TargetRight &&
+                voice.FadeLevel == voice.FadeTarget && voice.FadeLevel > 0.0f)
+            {
+                const float left = voice.Left * voice.FadeLevel, right = voice.Right * voice.FadeLevel;
+                size_t i = 0;
+                while (i < count && voice.Clip)
+                {
+                    if (voice.Position >= samples.size())
+                    {
+                        if (!voice.Loop || samples.empty())
+                        {
+                            voice.Clip = nullptr;
+                            break;
+                        }
+                        voice.Position = 0;
+                    }
+                    const size_t run = std::min(count - i, samples.size() - voice.Position);
+                    const float* source = samples.data() + voice.Position;
+                    for (size_t j = 0; j < run; j++)
+                    {
+                        const float sample = source[j] * gain[i + j];
+                        frame[2 * (i + j)] += sample * left;
+                        frame[2 * (i + j) + 1] += sample * right;
+                    }
+                    voice.Position += run;
+                    i += run;
+                }
+                continue;
+            }
             for (size_t i = 0; i < count; i++)
             {
                 if (voice.Position >= samples.size())
