@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/loop/Engine.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UIButton.h"
 
@@ -19,6 +20,19 @@ namespace
 const char* const SCENES[] = {"Level 1", "Tutorial",      "Level 2",     "Zombies",
                               "Level 3", "Level 3 Extra", "Level 4",     "Two Player",
                               "Level 5", "Map 2 Level 5", "Endless City"};
+
+// Stands for the city's hint panel: the pause menu knows it only by its registered name and its
+// operation "Show".
+class ControlsHint : public ComponentOf<ControlsHint>
+{
+public:
+    int Shown = 0;
+    void Show() { Shown++; }
+    static void DeclareFields(FieldList<ControlsHint>& fields)
+    {
+        fields.Operation("Show", &ControlsHint::Show);
+    }
+};
 
 class PauseMenuTest : public ::testing::TestWithParam<const char*>
 {
@@ -126,5 +140,27 @@ TEST_F(PauseMenuInputTest, TheMainMenuHasNone)
     RunTo(5);
     EXPECT_EQ(Menu(), nullptr);
     EXPECT_FALSE(engine->Paused());
+}
+// Where the scene has a ControlsHint, "Controls" shows it and goes back to the game; where it has
+// none, the entry is left out.
+TEST_F(PauseMenuInputTest, ControlsShowsTheScenesHint)
+{
+    ComponentRegistry::Register<ControlsHint>("ControlsHint");
+    Start("Level 1", R"({"events": [
+        {"frame": 2, "press": "escape"},
+        {"frame": 4, "clickButton": "Pause Controls"}]})");
+    auto* hint = engine->ActiveScene()->CreateObject("Hint")->AddComponent<ControlsHint>();
+    RunTo(3);
+    EXPECT_NE(UIButton::FindByName(*engine->ActiveScene(), "Pause Controls"), nullptr);
+    RunTo(6);
+    EXPECT_EQ(hint->Shown, 1);
+    EXPECT_FALSE(Menu()->IsOpen());
+    EXPECT_FALSE(engine->Paused());
+
+    Start("Level 2", R"({"events": [{"frame": 2, "press": "escape"}]})");
+    RunTo(10);
+    EXPECT_TRUE(Menu()->IsOpen());
+    EXPECT_EQ(UIButton::FindByName(*engine->ActiveScene(), "Pause Controls"), nullptr);
+    EXPECT_NE(UIButton::FindByName(*engine->ActiveScene(), "Pause Resume"), nullptr);
 }
 } // namespace
