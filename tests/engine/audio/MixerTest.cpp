@@ -20,17 +20,33 @@ SoundClip constant(float level, size_t frames, bool loop)
     return clip;
 }
 
-Mixer::Command play(const SoundClip& clip, uint8_t voice, float left, float right, float fade = 0.0f)
+Mixer::Command command(Mixer::Command::Kind kind, uint8_t target, float left = 0.0f, float right = 0.0f,
+                       float fade = 0.0f)
 {
-    Mixer::Command command;
-    command.Type = Mixer::Command::Kind::Play;
-    command.Target = voice;
-    command.Clip = &clip;
-    command.Loop = clip.Loop;
-    command.Left = left;
-    command.Right = right;
-    command.Fade = fade;
-    return command;
+    Mixer::Command made;
+    made.Type = kind;
+    made.Target = target;
+    made.Left = left;
+    made.Right = right;
+    made.Fade = fade;
+    return made;
+}
+
+// The largest step between neighbouring left samples of a mix.
+float largestStep(const std::vector<float>& out)
+{
+    float largest = 0.0f;
+    for (size_t i = 1; i < out.size() / 2; i++)
+        largest = std::max(largest, std::abs(out[2 * i] - out[2 * (i - 1)]));
+    return largest;
+}
+
+Mixer::Command play(const SoundClip& clip, uint8_t voice, float left, float right)
+{
+    Mixer::Command made = command(Mixer::Command::Kind::Play, voice, left, right);
+    made.Clip = &clip;
+    made.Loop = clip.Loop;
+    return made;
 }
 
 std::vector<float> mix(Mixer& mixer, size_t frames)
@@ -54,19 +70,14 @@ TEST(MixerTest, PlaysFadesAndEndsVoices)
     EXPECT_NEAR(out[2 * 250 + 1], 0.5f, 1e-4f);
     EXPECT_NEAR(out[2 * 1500 + 1], 0.25f, 1e-4f);
     EXPECT_EQ(mixer.ActiveVoices(), 1);
-    Mixer::Command stop;
-    stop.Type = Mixer::Command::Kind::Stop;
-    stop.Target = 0;
-    stop.Fade = 0.1f;
-    mixer.Send(stop);
+    mixer.Send(command(Mixer::Command::Kind::Stop, 0, 0.0f, 0.0f, 0.1f));
     out = mix(mixer, 8192);
     // Half way through the fade about half the level, then silence.
     EXPECT_NEAR(out[2 * 2205], 0.25f, 0.02f);
     EXPECT_EQ(out[2 * 8000], 0.0f);
     EXPECT_EQ(mixer.ActiveVoices(), 0);
     // No step in the whole fade is a click.
-    for (size_t i = 1; i < out.size() / 2; i++)
-        EXPECT_LT(std::abs(out[2 * i] - out[2 * (i - 1)]), 0.01f) << "frame " << i;
+    EXPECT_LT(largestStep(out), 0.01f);
 }
 
 // A command given for a later time acts at the block where that time falls, not earlier.
@@ -89,21 +100,11 @@ TEST(MixerTest, BusesSettleExactlyAndGainsGlide)
     Mixer mixer;
     mixer.Send(play(loop, 0, 1.0f, 1.0f));
     mix(mixer, 1024);
-    Mixer::Command gains;
-    gains.Type = Mixer::Command::Kind::SetGains;
-    gains.Target = 0;
-    gains.Left = 0.0f;
-    gains.Right = 1.0f;
-    mixer.Send(gains);
+    mixer.Send(command(Mixer::Command::Kind::SetGains, 0, 0.0f, 1.0f));
     std::vector<float> out = mix(mixer, 4096);
-    for (size_t i = 1; i < 4096; i++)
-        EXPECT_LT(std::abs(out[2 * i] - out[2 * (i - 1)]), 0.01f) << "frame " << i;
+    EXPECT_LT(largestStep(out), 0.01f);
     EXPECT_NEAR(out[2 * 4095], 0.0f, 1e-6f);
-    Mixer::Command mute;
-    mute.Type = Mixer::Command::Kind::SetBus;
-    mute.Target = 2;
-    mute.Left = 0.0f;
-    mixer.Send(mute);
+    mixer.Send(command(Mixer::Command::Kind::SetBus, 2, 0.0f));
     out = mix(mixer, 8192);
     EXPECT_EQ(*std::max_element(out.begin() + 8000, out.end()), 0.0f);
 }
