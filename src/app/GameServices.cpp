@@ -44,8 +44,7 @@ GameServices::GameServices(Engine& engine, const std::filesystem::path& assets, 
     std::filesystem::path bank = assets / "audio" / "sounds.json";
     if (std::filesystem::exists(bank))
     {
-        if (Audio::Start(bank))
-            Audio::SetLockstep(lockstep);
+        Audio::Start(bank, lockstep);
     }
     else
         Log::Warning("Sound: there is no sound bank " + bank.string() + "; the game runs without sound.");

@@ -74,8 +74,7 @@ protected:
         engine->LoadSceneList(EC_SOURCE_DIR "/assets/scenes/scenes.json");
         Input::Configure(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"));
         Random::InitState(1);
-        EXPECT_TRUE(Audio::Start(EC_SOURCE_DIR "/assets/audio/sounds.json"));
-        Audio::SetLockstep(true);
+        EXPECT_TRUE(Audio::Start(EC_SOURCE_DIR "/assets/audio/sounds.json", true));
         Audio::SetVolumes(1.0f, 1.0f, 1.0f, false);
     }
     ~ListeningTest() override
@@ -174,8 +173,7 @@ TEST_F(ListeningTest, APositionedSoundIsLouderOnItsSide)
             EXPECT_GT(left, 2.0 * right);
         else
             EXPECT_GT(right, 2.0 * left);
-        ASSERT_TRUE(Audio::Start(EC_SOURCE_DIR "/assets/audio/sounds.json"));
-        Audio::SetLockstep(true);
+        ASSERT_TRUE(Audio::Start(EC_SOURCE_DIR "/assets/audio/sounds.json", true));
     }
 }
 

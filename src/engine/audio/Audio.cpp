@@ -93,7 +93,7 @@ void sendGains(int index, VoiceState& voice)
 }
 } // namespace
 
-bool Audio::Start(const std::filesystem::path& bankFile)
+bool Audio::Start(const std::filesystem::path& bankFile, bool lockstep)
 {
     Stop();
     State& s = state();
@@ -107,7 +107,8 @@ bool Audio::Start(const std::filesystem::path& bankFile)
         return false;
     }
     s.Mix = std::make_unique<Mixer>();
-    s.Device = std::make_unique<AudioDevice>(*s.Mix);
+    s.Lockstep = lockstep;
+    s.Device = std::make_unique<AudioDevice>(*s.Mix, lockstep);
     if (!s.Device->Opened())
         Log::Warning("Sound: " + s.Device->Problem() + " (the game runs without sound)");
     return true;
@@ -139,13 +140,6 @@ const SoundBank* Audio::Bank()
 const Mixer* Audio::CurrentMixer()
 {
     return state().Mix.get();
-}
-
-void Audio::SetLockstep(bool value)
-{
-    state().Lockstep = value;
-    if (state().Device)
-        state().Device->SetLockstep(value);
 }
 
 SoundHandle Audio::Play(std::string_view name, const PlayOptions& options)

@@ -40,10 +40,11 @@ struct PlayOptions
 class Audio
 {
 public:
-    // Synthesises the bank from file and opens the audio device. Returns false, with an error
+    // Synthesises the bank from file and opens the audio device; lockstep makes the mix follow
+    // the game's frame times (repeatable runs, see AudioDevice). Returns false, with an error
     // logged naming the file, when the bank cannot be read (nothing will sound); a missing device
     // is only a warning (true: the game runs silently).
-    static bool Start(const std::filesystem::path& bankFile);
+    static bool Start(const std::filesystem::path& bankFile, bool lockstep = false);
     // Closes the device and forgets the bank; Start may follow again.
     static void Stop();
     // Whether Start succeeded and Stop has not been called.
@@ -52,8 +53,6 @@ public:
     static const SoundBank* Bank();
     // The mixer, or null before Start (tests and the benchmark read its state).
     static const Mixer* CurrentMixer();
-    // Lockstep for repeatable runs: the mix follows the game's frame times (see AudioDevice).
-    static void SetLockstep(bool value);
 
     // Plays the clip of that name; an unknown name logs one warning per name and returns an empty
     // handle.

@@ -6,8 +6,14 @@
 #include <cmath>
 #include <span>
 
-AudioDevice::AudioDevice(Mixer& mixer) : mixer(mixer)
+AudioDevice::AudioDevice(Mixer& mixer, bool lockstepped) : mixer(mixer)
 {
+#ifndef __EMSCRIPTEN__
+    // Set before the device starts, so the first buffer already waits for the game's clock.
+    lockstep.store(lockstepped);
+#else
+    (void)lockstepped;
+#endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         problem = std::string("SDL audio does not start: ") + SDL_GetError();
@@ -48,15 +54,6 @@ AudioDevice::~AudioDevice()
     closing.store(true);
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void AudioDevice::SetLockstep(bool value)
-{
-#ifdef __EMSCRIPTEN__
-    // The browser runs the callback on the main thread, which must never wait.
-    value = false;
-#endif
-    lockstep.store(value);
 }
 
 void AudioDevice::AdvanceClock(double seconds)

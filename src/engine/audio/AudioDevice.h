@@ -15,9 +15,10 @@ class Mixer;
 class AudioDevice
 {
 public:
-    // Opens the device for mixer, which must outlive the device. When SDL has no working audio,
-    // Opened() is false and Problem() says why; nothing else fails.
-    explicit AudioDevice(Mixer& mixer);
+    // Opens the device for mixer, which must outlive the device, in lockstep or running freely
+    // (lockstep is off on the web, where the callback runs on the main thread). When SDL has no
+    // working audio, Opened() is false and Problem() says why; nothing else fails.
+    AudioDevice(Mixer& mixer, bool lockstep);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -28,8 +29,6 @@ public:
     const std::string& Problem() const { return problem; }
     // The SDL audio driver in use ("pulseaudio", "disk", "dummy"), empty without a device.
     const std::string& Driver() const { return driver; }
-    // Turns lockstep on or off (off lets the audio thread run freely).
-    void SetLockstep(bool value);
     // Lockstep: the game has advanced by seconds; the audio thread may mix that much further.
     void AdvanceClock(double seconds);
 
