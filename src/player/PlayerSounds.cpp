@@ -16,6 +16,9 @@ constexpr float LANDING_SPEED = 2.5f;
 // An enemy announces itself within this distance, and again once it has been beyond the second.
 constexpr float APPROACH_NEAR = 9.0f;
 constexpr float APPROACH_FAR = 14.0f;
+// Walking, the wind starts this high (world units) and is at its fullest this much higher.
+constexpr float WIND_FROM_HEIGHT = 4.0f;
+constexpr float WIND_FULL_ABOVE = 10.0f;
 } // namespace
 
 void PlayerSounds::Walk(const SceneObject& body, bool grounded, float moved, float run, bool jumped,
@@ -42,6 +45,23 @@ void PlayerSounds::Walk(const SceneObject& body, bool grounded, float moved, flo
             Sound::Fire(body, running ? "step-run" : "step-walk");
         }
     }
+    // High above the street the wind rises: on the roofs, and climbing on the jetpack.
+    const float windLevel = std::clamp((height - WIND_FROM_HEIGHT) / WIND_FULL_ABOVE, 0.0f, 1.0f) * 0.6f;
+    if (windLevel > 0.02f && !Audio::IsPlaying(wind))
+    {
+        PlayOptions options;
+        options.Loop = true;
+        options.Fade = 0.5f;
+        options.Volume = windLevel;
+        wind = Audio::Play("wind", options);
+    }
+    else if (windLevel <= 0.02f && Audio::IsPlaying(wind))
+    {
+        Audio::Stop(wind, 0.5f);
+        wind = {};
+    }
+    else
+        Audio::SetVolume(wind, windLevel);
     if (jetpackOn && !Audio::IsPlaying(jetpack))
     {
         PlayOptions options;
@@ -75,7 +95,8 @@ void PlayerSounds::Fly(const SceneObject&, float speed, float topSpeed)
 void PlayerSounds::TakeOff(const SceneObject& body)
 {
     Audio::Stop(jetpack, 0.1f);
-    jetpack = {};
+    Audio::Stop(wind, 0.3f);
+    jetpack = wind = {};
     Sound::Fire(body, "take-off");
 }
 

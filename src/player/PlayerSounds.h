@@ -5,8 +5,9 @@
 class SceneObject;
 
 // The sounds of a moving player, kept by its controller: steps by distance walked (quicker and
-// louder running), a jump, a landing after a fall, the jetpack's hum while it climbs, and in
-// flight the take-off, the wind rising with speed and the touch-down. It only listens to what the
+// louder running), a jump, a landing after a fall, the jetpack's hum while it climbs, the wind
+// high above the street, and in flight the take-off, the wind rising with speed and the
+// touch-down. It only listens to what the
 // controller did; it changes nothing. Main thread only.
 class PlayerSounds
 {
