@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -189,6 +190,43 @@ TEST_F(ListeningTest, MutingGivesSilence)
     ASSERT_GT(mix.Frames(), static_cast<size_t>(RATE));
     EXPECT_EQ(mix.LargestStep(0.05, 1.2), 0.0f);
     EXPECT_EQ(mix.Rms(0.05, 1.2), 0.0);
+}
+
+// More commands in one frame than the queue holds: the rest wait their turn (and may act a little
+// late), so neither a start nor a stop among them is lost.
+TEST_F(ListeningTest, AFullQueueLosesNoStartAndNoStop)
+{
+    engine->SetScene(std::make_unique<Scene>("Crowd"));
+    engine->Frame();
+    PlayOptions loop;
+    loop.Loop = true;
+    SoundHandle first = Audio::Play("wind", loop);
+    PlayOptions quiet;
+    quiet.Volume = 0.0f;
+    for (int i = 0; i < 1500; i++)
+        Audio::Play("tick", quiet);
+    // These two wait behind the ticks.
+    SoundHandle second = Audio::Play("jetpack", loop);
+    Audio::Stop(first);
+    const Mixer& mixer = *Audio::CurrentMixer();
+    // Frames until the audio thread has caught up; bounded, and independent of the machine's speed.
+    auto runUntil = [&](auto done)
+    {
+        for (int i = 0; i < 400 && !done(); i++)
+        {
+            engine->Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    runUntil([&] { return mixer.MixedFrames() > 0.2 * RATE && mixer.ActiveVoices() <= 1; });
+    EXPECT_EQ(mixer.ActiveVoices(), 1) << "the first loop goes on, or the second never started";
+    Audio::Stop(second);
+    runUntil([&] { return mixer.ActiveVoices() == 0; });
+    const double stopped = static_cast<double>(mixer.MixedFrames()) / RATE;
+    engine->Run(20);
+    Mix mix = Listen();
+    EXPECT_GT(mix.Rms(0.0, stopped), 0.001);
+    EXPECT_EQ(mix.Rms(stopped, static_cast<double>(mix.Frames()) / RATE), 0.0) << "a loop was not stopped";
 }
 
 // Leaving the menu for a level, the menu's loop gives way to the level's without a click and

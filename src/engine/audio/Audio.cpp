@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -18,6 +21,8 @@ namespace
 constexpr float NEAR_DISTANCE = 6.0f;
 // Beyond this distance it is silent; it fades to silence over the last quarter.
 constexpr float FAR_DISTANCE = 80.0f;
+// Commands kept for a full queue before gain changes are dropped.
+constexpr size_t MAX_WAITING = 4096;
 // Seconds over which one scene's music gives way to the next.
 constexpr float MUSIC_FADE = 1.5f;
 
@@ -47,6 +52,8 @@ struct State
     SoundHandle Music;
     const SoundClip* MusicClip = nullptr;
     std::set<std::string, std::less<>> Unknown;
+    // Commands the full queue had no room for, in order.
+    std::vector<Mixer::Command> Waiting;
 };
 
 State& state()
@@ -65,12 +72,33 @@ VoiceState* live(SoundHandle sound)
 }
 
 // In lockstep a command acts at the game time it was given at, however far the audio thread lags.
+// Sends what waited for room in the queue, oldest first; false while some still waits.
+bool flush()
+{
+    State& s = state();
+    size_t sent = 0;
+    while (sent < s.Waiting.size() && s.Mix->Send(s.Waiting[sent]))
+        sent++;
+    s.Waiting.erase(s.Waiting.begin(), s.Waiting.begin() + static_cast<std::ptrdiff_t>(sent));
+    return s.Waiting.empty();
+}
+
+// A full queue (the audio thread held up: the app in the background, a stalled device) keeps
+// the commands in order until there is room, so no Stop of a loop is ever lost. In lockstep a
+// frame cannot send more than the queue holds on time: the rest act when there is room.
 void send(Mixer::Command& command)
 {
     State& s = state();
+    // Without a device nothing mixes: the commands would only pile up.
+    if (!s.Device->Opened())
+        return;
     if (s.Lockstep)
         command.At = std::llround(s.Clock * SoundClip::SAMPLE_RATE);
-    s.Mix->Send(command);
+    if (flush() && s.Mix->Send(command))
+        return;
+    // Gains are sent again whenever they change; a long stall keeps only the starts and stops.
+    if (command.Type != Mixer::Command::Kind::SetGains || s.Waiting.size() < MAX_WAITING)
+        s.Waiting.push_back(command);
 }
 
 void sendGains(int index, VoiceState& voice)
@@ -117,10 +145,15 @@ bool Audio::Start(const std::filesystem::path& bankFile, bool lockstep)
 void Audio::Stop()
 {
     State& s = state();
+    // A recording in lockstep gets every command still waiting for room (the end of a run, so
+    // waiting for the audio thread is fine here; a few seconds at most).
+    for (int waited = 0; s.Lockstep && s.Device && s.Device->Opened() && !flush() && waited < 5000; waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s.Device.reset();
     s.Mix.reset();
     s.Bank.reset();
     s.Voices = {};
+    s.Waiting.clear();
     s.Clock = 0.0;
     s.Music = {};
     s.MusicClip = nullptr;
@@ -236,6 +269,7 @@ void Audio::Update(float seconds)
     if (!s.Mix)
         return;
     s.Clock += seconds;
+    flush();
     for (int i = 0; i < Mixer::VOICES; i++)
     {
         VoiceState& voice = s.Voices[static_cast<size_t>(i)];
