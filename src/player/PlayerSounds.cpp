@@ -12,7 +12,7 @@ namespace
 constexpr float STRIDE = 0.75f;
 constexpr float RUN_STRIDE = 1.1f;
 // A fall faster than this (world units per second) ends with a landing sound.
-constexpr float LANDING_SPEED = 2.5f;
+constexpr float LANDING_SPEED = 1.5f;
 // An enemy announces itself within this distance, and again once it has been beyond the second.
 constexpr float APPROACH_NEAR = 9.0f;
 constexpr float APPROACH_FAR = 14.0f;
@@ -26,11 +26,14 @@ void PlayerSounds::Walk(const SceneObject& body, bool grounded, float moved, flo
 {
     const float dt = Time::DeltaTime();
     const float height = body.WorldPosition().y;
+    // The fastest fall since leaving the ground: the frame that touches down is cut short.
     if (heightKnown && dt > 0.0f)
-        fallSpeed = std::max(0.0f, (lastHeight - height) / dt);
+        fallSpeed = std::max(fallSpeed, (lastHeight - height) / dt);
     lastHeight = height;
     if (grounded && !wasGrounded && heightKnown && fallSpeed > LANDING_SPEED)
-        Sound::Fire(body, "land", std::min(1.0f, fallSpeed / 8.0f));
+        Sound::Fire(body, "land", std::min(1.0f, 0.4f + fallSpeed / 10.0f));
+    if (grounded)
+        fallSpeed = 0.0f;
     wasGrounded = grounded;
     heightKnown = true;
     if (jumped)

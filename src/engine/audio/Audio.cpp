@@ -154,6 +154,7 @@ void Audio::Stop()
     s.Bank.reset();
     s.Voices = {};
     s.Waiting.clear();
+    s.Unknown.clear();
     s.Clock = 0.0;
     s.Music = {};
     s.MusicClip = nullptr;
