@@ -52,6 +52,8 @@ MenuNavigation::Action MenuNavigation::Step(std::span<UIButton* const> buttons)
     if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
                  KeyCode::ControllerButton(1, 0)}))
         return Action::Choose;
+    if (anyDown({KeyCode::ControllerButton(0, 1), KeyCode::ControllerButton(1, 1)}))
+        return Action::Back;
     if (horizontal != 0)
         return horizontal < 0 ? Action::Left : Action::Right;
     return Action::None;

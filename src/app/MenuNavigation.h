@@ -7,7 +7,8 @@ class UIButton;
 // Keyboard and gamepad steering of one list of buttons (the pause menu's, the settings'): up and
 // down (arrows, "Move Y": w and s, the stick, the d-pad) move the focus, wrapping round; left and
 // right ("Move X" or the arrows) are passed on to change a value; return, space or the gamepad's A
-// choose. Pointer clicks and taps reach the buttons through the engine as always. Main thread only.
+// choose; the gamepad's B backs out. Pointer clicks and taps reach the buttons through the engine as always.
+// Main thread only.
 class MenuNavigation
 {
 public:
@@ -18,6 +19,8 @@ public:
         Choose,
         Left,
         Right,
+        // The gamepad's B: back out of the menu.
+        Back,
     };
 
     // Reads this frame's input, moves the focus within buttons (marking the focused one) and

@@ -129,8 +129,11 @@ void PauseMenu::Update()
     if (!panel->ActiveSelf())
         panel->SetActive(true);
     layout();
-    if (navigation.Step(buttons) == MenuNavigation::Action::Choose)
+    const MenuNavigation::Action action = navigation.Step(buttons);
+    if (action == MenuNavigation::Action::Choose)
         buttons[static_cast<size_t>(navigation.Focus())]->Click();
+    else if (action == MenuNavigation::Action::Back)
+        Resume();
 }
 
 void PauseMenu::Open()

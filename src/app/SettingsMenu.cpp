@@ -390,6 +390,8 @@ void SettingsMenu::Update()
         else
             change(focus, +1);
     }
+    else if (action == MenuNavigation::Action::Back)
+        Close();
     else if (action == MenuNavigation::Action::Left || action == MenuNavigation::Action::Right)
         change(focus, action == MenuNavigation::Action::Left ? -1 : +1);
 }

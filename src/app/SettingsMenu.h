@@ -26,6 +26,7 @@ public:
     // Whether a binding row waits for a key or button (Escape then keeps the old binding).
     bool Capturing() const { return waiting >= 0; }
 
+    // Steers the rows while open; waits for a key or button for a binding row.
     void Update() override;
 
     // Shows the screen (the operation "Open").

@@ -15,6 +15,7 @@ public:
     // Above this horizontal speed (world units per second) the steps are running steps.
     float RunSpeed = 5.0f;
 
+    // Follows the body's velocity and fires the events.
     void Update() override;
 
     static void DeclareFields(FieldList<Footsteps>& fields)

@@ -2,6 +2,7 @@
 
 #include "app/GameComponents.h"
 #include "app/GameServices.h"
+#include "app/SettingsStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -117,7 +118,9 @@ TEST_F(PauseMenuInputTest, KeyboardAndGamepadChooseItsEntries)
         {"frame": 14, "press": "down"},
         {"frame": 16, "press": "down"},
         {"frame": 18, "press": "up"},
-        {"frame": 20, "press": "pad a"}]})");
+        {"frame": 20, "press": "pad a"},
+        {"frame": 26, "press": "pad start"},
+        {"frame": 28, "press": "pad b"}]})");
     Input::SetCursorLocked(true);
     RunTo(7);
     EXPECT_TRUE(Menu()->IsOpen());
@@ -131,6 +134,10 @@ TEST_F(PauseMenuInputTest, KeyboardAndGamepadChooseItsEntries)
     EXPECT_EQ(engine->ActiveScene()->Name, "Level 1");
     EXPECT_EQ(engine->ActiveScene()->Find("Marker"), nullptr) << "A on Restart did not restart";
     EXPECT_FALSE(engine->Paused());
+    RunTo(27);
+    EXPECT_TRUE(Menu()->IsOpen());
+    RunTo(30);
+    EXPECT_FALSE(Menu()->IsOpen()) << "B did not back out";
 }
 
 // The main menu is its own way out: it gets no pause menu, and Escape there pauses nothing.
@@ -141,6 +148,44 @@ TEST_F(PauseMenuInputTest, TheMainMenuHasNone)
     EXPECT_EQ(Menu(), nullptr);
     EXPECT_FALSE(engine->Paused());
 }
+// The Settings screen from the pause menu: arrows change a value, a click on a row steps it, a
+// binding row takes the next key, B goes back to the list; every change is in force at once.
+TEST_F(PauseMenuInputTest, TheSettingsScreenIsSteeredByKeysClicksAndTheGamepad)
+{
+    SettingsStore::Open(InputSettings::Load(EC_SOURCE_DIR "/assets/input.json"), {});
+    const GameSettings before = SettingsStore::Current();
+    Start("Level 2", R"({"events": [
+        {"frame": 2, "press": "escape"},
+        {"frame": 4, "clickButton": "Pause Settings"},
+        {"frame": 6, "press": "down"},
+        {"frame": 8, "press": "right"},
+        {"frame": 10, "clickButton": "Settings Row 3"}]})");
+    RunTo(9);
+    EXPECT_FLOAT_EQ(SettingsStore::Current().MusicVolume, before.MusicVolume + 0.1f);
+    RunTo(11);
+    EXPECT_TRUE(SettingsStore::Current().Mute) << "a click on Mute did not turn it on";
+    // Which row holds the Jump key follows the rows before it; find it by its label.
+    UIButton* jump = nullptr;
+    for (UIButton* button : engine->ActiveScene()->FindObjectsOfType<UIButton>())
+        if (button->IsLive() && button->Label.starts_with("Jump: "))
+            jump = button;
+    ASSERT_NE(jump, nullptr);
+    engine->SetInputSource(std::make_unique<InputScript>(
+        InputScript::Parse(R"({"events": [{"frame": 12, "clickButton": ")" + jump->Object()->Name + R"("},
+                       {"frame": 14, "press": "j"}, {"frame": 16, "press": "pad b"}]})",
+                           "test script")));
+    RunTo(15);
+    bool bound = false;
+    for (const GameSettings::Keys& keys : SettingsStore::Current().KeyBindings)
+        if (keys.Axis == "Jump")
+            bound = keys.Positive.front() == 'j';
+    EXPECT_TRUE(bound) << "the Jump row did not take the key pressed";
+    RunTo(18);
+    EXPECT_NE(UIButton::FindByName(*engine->ActiveScene(), "Pause Resume"), nullptr) << "B did not go back";
+    EXPECT_TRUE(Menu()->IsOpen());
+    SettingsStore::Close();
+}
+
 // Where the scene has a ControlsHint, "Controls" shows it and goes back to the game; where it has
 // none, the entry is left out.
 TEST_F(PauseMenuInputTest, ControlsShowsTheScenesHint)

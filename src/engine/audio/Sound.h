@@ -27,15 +27,22 @@ public:
     std::string Event;
     // PlayOn "Contact": only colliders whose own object has this tag (empty: any).
     std::string Tag;
+    // Repeats until stopped (or the component stops being live).
     bool Loop = false;
+    // Gain of the clip (1: as synthesised).
     float Volume = 1.0f;
+    // At the object's place in the world: panned and quieter with distance from the camera.
     bool Positioned = true;
     // Plays on the music bus (its volume setting) instead of the effects bus.
     bool Music = false;
 
+    // Plays a "Start" sound; checks PlayOn.
     void Start() override;
+    // A positioned sound follows its object.
     void Update() override;
+    // Stops a loop.
     void OnDisable() override;
+    // "Contact": plays when the other party's collider has the tag.
     void OnCollisionEnter(const Collision& collision) override;
     void OnTriggerEnter(Collider& other) override;
 
