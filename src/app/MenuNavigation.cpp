@@ -45,7 +45,7 @@ MenuNavigation::Action MenuNavigation::Step(std::span<UIButton* const> buttons)
     if (vertical != 0)
     {
         focus = (focus - vertical + count) % count;
-        Audio::Play("menu-move");
+        Audio::PlayInterface("menu-move");
     }
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == focus;

@@ -147,10 +147,11 @@ void PauseMenu::Open()
     Input::SetCursorVisible(true);
     if (Engine* engine = Engine::Current())
         engine->SetPaused(PauseReason::Menu, true);
+    Audio::HoldGameSounds(true);
     navigation.SetFocus(0);
     layout();
     panel->SetActive(true);
-    Audio::Play("menu-move");
+    Audio::PlayInterface("menu-move");
 }
 
 void PauseMenu::Resume()
@@ -163,6 +164,7 @@ void PauseMenu::Resume()
     panel->SetActive(false);
     if (Engine* engine = Engine::Current())
         engine->SetPaused(PauseReason::Menu, false);
+    Audio::HoldGameSounds(false);
     Input::SetCursorLocked(cursorWasLocked);
     Input::SetCursorVisible(cursorWasVisible);
 }
@@ -172,8 +174,11 @@ void PauseMenu::OnDisable()
     // A menu that goes away with its scene leaves no pause behind (the engine also clears it on a
     // scene change).
     if (open)
+    {
         if (Engine* engine = Engine::Current())
             engine->SetPaused(PauseReason::Menu, false);
+        Audio::HoldGameSounds(false);
+    }
     open = false;
 }
 

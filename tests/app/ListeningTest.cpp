@@ -1,4 +1,5 @@
 #include "app/GameComponents.h"
+#include "app/GameServices.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Sound.h"
 #include "engine/core/Log.h"
@@ -227,6 +228,29 @@ TEST_F(ListeningTest, AFullQueueLosesNoStartAndNoStop)
     Mix mix = Listen();
     EXPECT_GT(mix.Rms(0.0, stopped), 0.001);
     EXPECT_EQ(mix.Rms(stopped, static_cast<double>(mix.Frames()) / RATE), 0.0) << "a loop was not stopped";
+}
+
+// While the pause menu is open the game's sounds are held, the music and the menu's own sounds go
+// on; resuming brings the game's sounds back.
+TEST_F(ListeningTest, ThePauseMenuHoldsTheGamesSounds)
+{
+    Audio::SetVolumes(1.0f, 0.0f, 1.0f, false);
+    Script(R"({"events": [{"frame": 50, "press": "escape"}, {"frame": 100, "press": "escape"}]})");
+    engine->SceneStartHook = [](Scene& started)
+    {
+        GameServices::AddToScene(started);
+    };
+    engine->StartScene("Level 1");
+    SceneObject* source = engine->ActiveScene()->CreateObject("Hum");
+    auto* hum = source->AddComponent<Sound>();
+    hum->Clip = "jetpack";
+    hum->Loop = true;
+    hum->Positioned = false;
+    engine->Run(150);
+    Mix mix = Listen();
+    EXPECT_GT(mix.Rms(0.5, 0.95), 0.02) << "the game's loop is not heard";
+    EXPECT_LT(mix.Rms(1.2, 1.95), 0.002) << "the game's loop goes on in the pause menu";
+    EXPECT_GT(mix.Rms(2.2, 2.95), 0.02) << "the game's loop did not come back";
 }
 
 // Leaving the menu for a level, the menu's loop gives way to the level's without a click and

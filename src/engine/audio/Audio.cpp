@@ -54,7 +54,12 @@ struct State
     std::set<std::string, std::less<>> Unknown;
     // Commands the full queue had no room for, in order.
     std::vector<Mixer::Command> Waiting;
+    // Music, effects, interface and master volume as set; the effects held (paused) or not.
+    std::array<float, Mixer::BUSES + 1> Volumes{1.0f, 1.0f, 1.0f, 1.0f};
+    bool Held = false;
 };
+
+void sendVolumes();
 
 State& state()
 {
@@ -139,6 +144,7 @@ bool Audio::Start(const std::filesystem::path& bankFile, bool lockstep)
     s.Device = std::make_unique<AudioDevice>(*s.Mix, lockstep);
     if (!s.Device->Opened())
         Log::Warning("Sound: " + s.Device->Problem() + " (the game runs without sound)");
+    sendVolumes();
     return true;
 }
 
@@ -155,6 +161,7 @@ void Audio::Stop()
     s.Voices = {};
     s.Waiting.clear();
     s.Unknown.clear();
+    s.Held = false;
     s.Clock = 0.0;
     s.Music = {};
     s.MusicClip = nullptr;
@@ -305,9 +312,33 @@ void Audio::SceneStarted(std::string_view sceneName)
 void Audio::SetVolumes(float master, float music, float effects, bool mute)
 {
     State& s = state();
+    s.Volumes = {music, effects, effects, mute ? 0.0f : master};
+    sendVolumes();
+}
+
+void Audio::HoldGameSounds(bool held)
+{
+    state().Held = held;
+    sendVolumes();
+}
+
+void Audio::PlayInterface(std::string_view clip)
+{
+    PlayOptions options;
+    options.Bus = SoundBus::Interface;
+    Play(clip, options);
+}
+
+namespace
+{
+void sendVolumes()
+{
+    State& s = state();
     if (!s.Mix)
         return;
-    const std::array<float, 3> levels{music, effects, mute ? 0.0f : master};
+    std::array<float, Mixer::BUSES + 1> levels = s.Volumes;
+    if (s.Held)
+        levels[static_cast<size_t>(SoundBus::Effects)] = 0.0f;
     for (size_t bus = 0; bus < levels.size(); bus++)
     {
         Mixer::Command command;
@@ -317,6 +348,7 @@ void Audio::SetVolumes(float master, float music, float effects, bool mute)
         send(command);
     }
 }
+} // namespace
 
 std::pair<float, float> Audio::PositionGains(Vec3 position, float volume, Vec3 listener, Vec3 right)
 {

@@ -74,8 +74,14 @@ public:
     static void Update(float seconds);
     // A new scene runs: its music loop (SoundBank::MusicFor) fades in over the last one.
     static void SceneStarted(std::string_view sceneName);
-    // Volumes in [0, 1] of everything, the music bus and the effects bus; mute silences all.
+    // Volumes in [0, 1] of everything, the music bus and the effects bus (also the menus'); mute
+    // silences all.
     static void SetVolumes(float master, float music, float effects, bool mute);
+    // Holds the game's effects (fading them out, loops and all) while a pause menu is open, or
+    // lets them sound again; music and menu sounds go on.
+    static void HoldGameSounds(bool held);
+    // Plays a menu's sound (the interface bus: heard while the game's effects are held).
+    static void PlayInterface(std::string_view clip);
 
     // Left and right gains of a sound at position of volume, heard by a listener at listener
     // facing so that right points to its right: equal-power panning, inverse-distance falloff.

@@ -85,27 +85,24 @@ void Mixer::Mix(std::span<float> out)
     std::fill(out.begin(), out.end(), 0.0f);
     const size_t frames = out.size() / 2;
     const float k = smoothing();
-    std::array<std::array<float, BLOCK>, 2> bus{};
+    std::array<std::array<float, BLOCK>, BUSES> bus{};
     for (size_t start = 0; start < frames; start += BLOCK)
     {
         const size_t count = std::min<size_t>(BLOCK, frames - start);
         applyDue(first + static_cast<int64_t>(start));
         for (size_t i = 0; i < count; i++)
-            for (size_t b = 0; b < 3; b++)
+        {
+            for (size_t b = 0; b <= BUSES; b++)
             {
                 busLevel[b] += (busTarget[b] - busLevel[b]) * k;
                 // Settled levels are exact, so muting gives true silence (the last step is below
                 // -80 dB).
                 if (std::abs(busTarget[b] - busLevel[b]) < 1e-4f)
                     busLevel[b] = busTarget[b];
-                if (b < 2)
-                    bus[b][i] = busLevel[b];
-                else
-                {
-                    bus[0][i] *= busLevel[2];
-                    bus[1][i] *= busLevel[2];
-                }
             }
+            for (size_t b = 0; b < BUSES; b++)
+                bus[b][i] = busLevel[b] * busLevel[BUSES];
+        }
         float* frame = out.data() + 2 * start;
         for (Voice& voice : voices)
         {

@@ -13,6 +13,8 @@ enum class SoundBus : uint8_t
 {
     Music = 0,
     Effects = 1,
+    // Menus: heard while the game's effects are held (a pause menu).
+    Interface = 2,
 };
 
 // Mixes up to VOICES clips into interleaved stereo floats. The main thread sends commands through
@@ -24,6 +26,8 @@ class Mixer
 public:
     // Voices that can sound at once.
     static constexpr int VOICES = 64;
+    // The buses of SoundBus; SetBus with Target BUSES sets the master volume.
+    static constexpr size_t BUSES = 3;
 
     // A request from the main thread to the audio thread.
     struct Command
@@ -36,7 +40,7 @@ public:
             SetBus,
         };
         Kind Type = Kind::Play;
-        // The voice (Play, SetGains, Stop) or the bus index (SetBus; 2 is the master volume).
+        // The voice (Play, SetGains, Stop) or the bus index (SetBus; BUSES is the master volume).
         uint8_t Target = 0;
         SoundBus Bus = SoundBus::Effects;
         bool Loop = false;
@@ -86,9 +90,9 @@ private:
     Command held;
     bool holding = false;
     std::array<Voice, VOICES> voices{};
-    // Music, effects, master; each smoothed like the voices' gains.
-    std::array<float, 3> busLevel{1.0f, 1.0f, 1.0f};
-    std::array<float, 3> busTarget{1.0f, 1.0f, 1.0f};
+    // Music, effects, interface, master; each smoothed like the voices' gains.
+    std::array<float, BUSES + 1> busLevel{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, BUSES + 1> busTarget{1.0f, 1.0f, 1.0f, 1.0f};
     std::atomic<int> activeVoices{0};
     std::atomic<int64_t> mixedFrames{0};
 };

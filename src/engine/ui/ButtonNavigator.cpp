@@ -58,7 +58,7 @@ void ButtonNavigator::Update()
     if (down)
         FocusIndex = (FocusIndex + 1) % count;
     if (up != down)
-        Audio::Play("menu-move");
+        Audio::PlayInterface("menu-move");
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == FocusIndex;
     if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),

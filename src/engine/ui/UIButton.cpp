@@ -26,7 +26,7 @@ bool UIButton::Click()
         Component& candidate = *component;
         if (std::type_index(typeid(candidate)) == type->Type)
         {
-            Audio::Play("menu-choose");
+            Audio::PlayInterface("menu-choose");
             operation->Invoke(type->Owner(candidate));
             return true;
         }

@@ -104,7 +104,7 @@ TEST(MixerTest, BusesSettleExactlyAndGainsGlide)
     std::vector<float> out = mix(mixer, 4096);
     EXPECT_LT(largestStep(out), 0.01f);
     EXPECT_NEAR(out[2 * 4095], 0.0f, 1e-6f);
-    mixer.Send(command(Mixer::Command::Kind::SetBus, 2, 0.0f));
+    mixer.Send(command(Mixer::Command::Kind::SetBus, static_cast<uint8_t>(Mixer::BUSES), 0.0f));
     out = mix(mixer, 8192);
     EXPECT_EQ(*std::max_element(out.begin() + 8000, out.end()), 0.0f);
 }
