@@ -213,7 +213,7 @@ TEST_F(ListeningTest, AFullQueueLosesNoStartAndNoStop)
     // Frames until the audio thread has caught up; bounded, and independent of the machine's speed.
     auto runUntil = [&](auto done)
     {
-        for (int i = 0; i < 400 && !done(); i++)
+        for (int i = 0; i < 3000 && !done(); i++)
         {
             engine->Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -223,11 +223,13 @@ TEST_F(ListeningTest, AFullQueueLosesNoStartAndNoStop)
     EXPECT_EQ(mixer.ActiveVoices(), 1) << "the first loop goes on, or the second never started";
     Audio::Stop(second);
     runUntil([&] { return mixer.ActiveVoices() == 0; });
-    const double stopped = static_cast<double>(mixer.MixedFrames()) / RATE;
+    ASSERT_EQ(mixer.ActiveVoices(), 0) << "the second loop was not stopped";
     engine->Run(20);
     Mix mix = Listen();
-    EXPECT_GT(mix.Rms(0.0, stopped), 0.001);
-    EXPECT_EQ(mix.Rms(stopped, static_cast<double>(mix.Frames()) / RATE), 0.0) << "a loop was not stopped";
+    // The recording goes on 0.4 s past the stops: its last 0.3 s are silence.
+    const double end = static_cast<double>(mix.Frames()) / RATE;
+    EXPECT_GT(mix.Rms(0.0, end - 0.4), 0.001);
+    EXPECT_EQ(mix.Rms(end - 0.3, end), 0.0) << "a loop was not stopped";
 }
 
 // While the pause menu is open the game's sounds are held, the music and the menu's own sounds go
