@@ -4,9 +4,54 @@
 #include "engine/core/JsonFieldReader.h"
 #include "engine/core/JsonFile.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 using Json = JsonFieldReader::Json;
+
+namespace
+{
+// Synthesises every recipe, on several threads where there are some (a start-up cost of a
+// fraction of a second otherwise); the first failing recipe in file order is the error.
+std::vector<SoundClip> renderAll(const std::vector<std::pair<std::string, const Json*>>& recipes,
+                                 const std::string& label)
+{
+    std::vector<SoundClip> made(recipes.size());
+    std::vector<std::exception_ptr> failed(recipes.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]
+    {
+        for (size_t i = next++; i < recipes.size(); i = next++)
+            try
+            {
+                made[i] = Synth::Render(recipes[i].first, *recipes[i].second, label);
+            }
+            catch (...)
+            {
+                failed[i] = std::current_exception();
+            }
+    };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    work();
+#else
+    const size_t helpers =
+        std::min<size_t>(recipes.size(), std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < helpers; t++)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+#endif
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+    return made;
+}
+} // namespace
 
 SoundBank SoundBank::Load(const std::filesystem::path& file)
 {
@@ -24,12 +69,13 @@ SoundBank SoundBank::Parse(std::string_view text, const std::string& label)
     reader.WarnUnknown();
     SoundBank bank;
     const Json& clips = reader.Object(reader.Require(json, "clips", "", ""), "", "clips");
-    bank.clips.reserve(clips.size());
+    std::vector<std::pair<std::string, const Json*>> recipes;
     for (const auto& [name, recipe] : clips.items())
     {
-        bank.byName[name] = bank.clips.size();
-        bank.clips.push_back(Synth::Render(name, recipe, label));
+        bank.byName[name] = recipes.size();
+        recipes.emplace_back(name, &recipe);
     }
+    bank.clips = renderAll(recipes, label);
     if (auto music = json.find("music"); music != json.end())
         for (const auto& [scene, clip] : reader.Object(*music, "", "music").items())
         {

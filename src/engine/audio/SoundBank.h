@@ -10,8 +10,8 @@
 
 // Every clip of the game, synthesised from the recipes of one file (assets/audio/sounds.json:
 // "clips" by name, and "music": which loop plays in which scene), and found by name. Made once
-// before the mixer starts and unchanged afterwards, so the audio thread may read its clips. Any
-// thread while nobody changes it.
+// before the mixer starts (the clips on several threads, joined before Load returns) and unchanged
+// afterwards, so the audio thread may read its clips. Any thread while nobody changes it.
 class SoundBank
 {
 public:
