@@ -78,7 +78,7 @@ void SynthesiseTheShippedBank(benchmark::State& state)
     }
     state.counters["clips"] = static_cast<double>(bank().Clips().size());
     state.counters["seconds_of_sound"] = static_cast<double>(samples) / SoundClip::SAMPLE_RATE;
-    state.counters["megabytes"] = static_cast<double>(samples * sizeof(float)) / 1e6;
+    state.counters["megabytes"] = static_cast<double>(samples * sizeof(int16_t)) / 1e6;
 }
 BENCHMARK(SynthesiseTheShippedBank)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -40,11 +40,8 @@ std::string wave(const SoundClip& clip)
     put(bytes, 16, 2);
     bytes += "data";
     put(bytes, dataBytes, 4);
-    for (float sample : clip.Samples)
-        put(bytes,
-            static_cast<uint16_t>(
-                static_cast<int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f))),
-            2);
+    for (int16_t sample : clip.Samples)
+        put(bytes, static_cast<uint16_t>(sample), 2);
     return bytes;
 }
 } // namespace

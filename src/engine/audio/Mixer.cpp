@@ -108,7 +108,7 @@ void Mixer::Mix(std::span<float> out)
         {
             if (!voice.Clip)
                 continue;
-            const std::vector<float>& samples = voice.Clip->Samples;
+            const std::vector<int16_t>& samples = voice.Clip->Samples;
             const std::array<float, BLOCK>& gain = bus[static_cast<size_t>(voice.Bus)];
             // Gains settle exactly, so a voice that is neither moving nor fading takes the short
             // loop without the per-sample smoothing.
@@ -121,7 +121,8 @@ void Mixer::Mix(std::span<float> out)
             if (voice.Left == voice.TargetLeft && voice.Right == voice.TargetRight &&
                 voice.FadeLevel == voice.FadeTarget && voice.FadeLevel > 0.0f)
             {
-                const float left = voice.Left * voice.FadeLevel, right = voice.Right * voice.FadeLevel;
+                const float left = voice.Left * voice.FadeLevel * SoundClip::TO_LEVEL;
+                const float right = voice.Right * voice.FadeLevel * SoundClip::TO_LEVEL;
                 size_t i = 0;
                 while (i < count && voice.Clip)
                 {
@@ -135,10 +136,10 @@ void Mixer::Mix(std::span<float> out)
                         voice.Position = 0;
                     }
                     const size_t run = std::min(count - i, samples.size() - voice.Position);
-                    const float* source = samples.data() + voice.Position;
+                    const int16_t* source = samples.data() + voice.Position;
                     for (size_t j = 0; j < run; j++)
                     {
-                        const float sample = source[j] * gain[i + j];
+                        const float sample = static_cast<float>(source[j]) * gain[i + j];
                         frame[2 * (i + j)] += sample * left;
                         frame[2 * (i + j) + 1] += sample * right;
                     }
@@ -171,7 +172,7 @@ void Mixer::Mix(std::span<float> out)
                         break;
                     }
                 }
-                const float sample = samples[voice.Position++] * voice.FadeLevel * gain[i];
+                const float sample = voice.Clip->Level(voice.Position++) * voice.FadeLevel * gain[i];
                 frame[2 * i] += sample * voice.Left;
                 frame[2 * i + 1] += sample * voice.Right;
             }

@@ -310,6 +310,11 @@ void renderLayer(const Layer& layer, std::vector<double>& mix)
 }
 } // namespace
 
+int16_t SoundClip::FromLevel(double level)
+{
+    return static_cast<int16_t>(std::lround(std::clamp(level, -1.0, 1.0) * 32767.0));
+}
+
 SoundClip Synth::Render(const std::string& name, const Json& recipe, const std::string& label)
 {
     RecipeReader in(name, label);
@@ -356,6 +361,6 @@ SoundClip Synth::Render(const std::string& name, const Json& recipe, const std::
     const double scale = loudest > 0.0 ? peak / loudest : 0.0;
     clip.Samples.resize(length);
     for (size_t i = 0; i < length; i++)
-        clip.Samples[i] = static_cast<float>(mix[i] * scale);
+        clip.Samples[i] = SoundClip::FromLevel(mix[i] * scale);
     return clip;
 }

@@ -15,7 +15,7 @@ SoundClip constant(float level, size_t frames, bool loop)
 {
     SoundClip clip;
     clip.Name = "constant";
-    clip.Samples.assign(frames, level);
+    clip.Samples.assign(frames, SoundClip::FromLevel(level));
     clip.Loop = loop;
     return clip;
 }

@@ -66,8 +66,8 @@ TEST(SynthTest, ARecipeGivesTheSameClipEveryTimeAtItsPeak)
     ASSERT_EQ(a.Samples.size(), static_cast<size_t>(0.3 * SoundClip::SAMPLE_RATE));
     EXPECT_EQ(a.Samples, b.Samples);
     float loudest = 0.0f;
-    for (float sample : a.Samples)
-        loudest = std::max(loudest, std::abs(sample));
+    for (size_t i = 0; i < a.Samples.size(); i++)
+        loudest = std::max(loudest, std::abs(a.Level(i)));
     EXPECT_NEAR(loudest, 0.5f, 1e-4f);
 }
 
@@ -82,7 +82,9 @@ TEST(SynthTest, TheShippedLoopsAreSeamlessAndOneShotsEndQuietly)
     for (const SoundClip& clip : bank.Clips())
     {
         SCOPED_TRACE(clip.Name);
-        const std::vector<float>& s = clip.Samples;
+        std::vector<float> s(clip.Samples.size());
+        for (size_t i = 0; i < s.size(); i++)
+            s[i] = clip.Level(i);
         ASSERT_GT(s.size(), 100u);
         if (clip.Loop)
         {
