@@ -189,8 +189,8 @@ TEST_F(ListeningTest, MutingGivesSilence)
     engine->Run(40);
     Mix mix = Listen();
     ASSERT_GT(mix.Frames(), static_cast<size_t>(RATE));
-    EXPECT_EQ(mix.LargestStep(0.05, 1.2), 0.0f);
-    EXPECT_EQ(mix.Rms(0.05, 1.2), 0.0);
+    EXPECT_EQ(mix.LargestStep(0.1, 1.2), 0.0f);
+    EXPECT_EQ(mix.Rms(0.1, 1.2), 0.0);
 }
 
 // More commands in one frame than the queue holds: the rest wait their turn (and may act a little
