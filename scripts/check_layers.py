@@ -20,10 +20,12 @@ MAY_INCLUDE = {
     "engine/core": ["engine/math"],
     "engine/scene": ENGINE_BASE,
     "engine/input": ENGINE_BASE,
-    "engine/audio": ENGINE_BASE + ["engine/scene"],
     "engine/mesh": ENGINE_BASE + ["engine/scene"],
-    "engine/ui": ENGINE_BASE + ["engine/scene", "engine/input"],
     "engine/physics": ENGINE_BASE + ["engine/scene", "engine/mesh"],
+    # Sounds play on contact, so the audio sits on the physics; buttons click, so the interface
+    # sits on the audio.
+    "engine/audio": ENGINE_BASE + ["engine/scene", "engine/mesh", "engine/physics"],
+    "engine/ui": ENGINE_BASE + ["engine/scene", "engine/input", "engine/audio"],
     "engine/render": ENGINE_BASE + ["engine/scene", "engine/mesh", "engine/ui", "engine/input"],
     "engine/loop": ENGINE_BELOW_LOOP,
     "catalogue": ENGINE_BASE + ["engine/scene", "engine/mesh"],

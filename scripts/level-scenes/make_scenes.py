@@ -415,6 +415,13 @@ def tutorial():
     ]
 
 
+def settings_button():
+    """The main menu's way to the Settings screen, shown by the SettingsMenu on the Menu object."""
+    return obj("Settings Button", comps=[{"type": "UIButton", "Label": "Settings", "Position": [460, 120],
+                                          "Size": [180, 44], "Target": "Menu", "Component": "SettingsMenu",
+                                          "Operation": "Open"}])
+
+
 def main_menu():
     ops = [("Level 1", "Level_1"), ("Tutorial", "Tutorial"), ("Level 2", "level_2"), ("Zombies", "Zombies"),
            ("Level 3", "level_3"), ("Level 4", "level_4"), ("Two Player", "TwoPlayer"), ("Level 5", "level5"),
@@ -441,12 +448,12 @@ def main_menu():
         fixed_camera([6, 5, -8], [12, 0, 0]),
         ground((60, 60), (0.3, 0.3, 0.32), pos=(0, -0.5, 15)),
         *towers,
-        obj("Menu", comps=[{"type": "MenuScript"}, {"type": "ButtonNavigator"}]),
+        obj("Menu", comps=[{"type": "MenuScript"}, {"type": "ButtonNavigator"}, {"type": "SettingsMenu"}]),
         obj("Canvas", children=[
             obj("Title", comps=[{"type": "UIText", "Text": "ENDLESS CITY", "Position": [60, 40], "FontSize": 44}]),
             obj("Help", comps=[{"type": "UIText", "Text": "Arrows, WASD, tab or the stick choose  -  return, space or A start",
                                 "Position": [60, 490], "FontSize": 18}]),
-            *buttons]),
+            *buttons[:-1], settings_button(), buttons[-1]]),
     ]
 
 

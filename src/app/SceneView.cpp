@@ -1,5 +1,6 @@
 #include "SceneView.h"
 
+#include "app/SettingsStore.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -7,6 +8,7 @@
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledTarget.h"
 #include "engine/render/SceneLighting.h"
 #include "engine/render/Ui.h"
 #include "engine/render/WindowSurface.h"
@@ -95,7 +97,7 @@ void SceneView::layOutTexts(Scene& scene)
 
 SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
-      ui(std::make_unique<Ui>())
+      ui(std::make_unique<Ui>()), scaledTarget(std::make_unique<ScaledTarget>())
 {
     configure(*renderer, false);
 }
@@ -106,6 +108,7 @@ SceneView::SceneView(const std::string& title, int width, int height)
     window = windowSurface.get();
     surface = std::move(windowSurface);
     renderer = std::make_unique<Renderer>();
+    scaledTarget = std::make_unique<ScaledTarget>();
     configure(*renderer, true);
     ui = std::make_unique<Ui>(window);
 }
@@ -114,6 +117,7 @@ SceneView::~SceneView()
 {
     // The interface and the renderer hold GL objects of the surface's context.
     ui.reset();
+    scaledTarget.reset();
     renderer.reset();
     surface.reset();
 }
@@ -176,9 +180,22 @@ void SceneView::Draw(Scene& scene)
     RenderSettings settings;
     if (SceneLighting* lighting = scene.FirstLive<SceneLighting>())
         lighting->ApplyTo(settings);
+    const GameSettings& quality = SettingsStore::Current();
+    quality.ApplyTo(settings);
     renderer->Settings = settings;
     if (CameraHandle* camera = CameraHandle::Main())
-        renderer->Render(scene, *camera, width, height);
+    {
+        // Slow machines draw the world smaller and stretch it; the interface stays sharp.
+        const int worldWidth = std::max(1, static_cast<int>(static_cast<float>(width) * quality.RenderScale));
+        const int worldHeight =
+            std::max(1, static_cast<int>(static_cast<float>(height) * quality.RenderScale));
+        const bool scale =
+            (worldWidth < width || worldHeight < height) && scaledTarget->Bind(worldWidth, worldHeight);
+        renderer->Render(scene, *camera, scale ? worldWidth : width, scale ? worldHeight : height);
+        if (scale)
+            scaledTarget->Stretch(width, height);
+        worldPixels = scale ? static_cast<long>(worldWidth) * worldHeight : static_cast<long>(width) * height;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (drewAny)
         renderer->Stats().FrameMilliseconds =

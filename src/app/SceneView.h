@@ -8,6 +8,7 @@
 
 class RenderSurface;
 class Renderer;
+class ScaledTarget;
 class Scene;
 class Ui;
 class WindowSurface;
@@ -44,6 +45,8 @@ public:
     // Draws one frame of scene (the engine's draw hook). A screenshot that cannot be written ends
     // the screenshots and is kept as the failure.
     void Draw(Scene& scene);
+    // Pixels the world was drawn at in the last frame (the render scale's share of the frame).
+    long WorldPixels() const { return worldPixels; }
     // Why a screenshot could not be written (empty while all went well).
     const std::string& Failure() const { return failure; }
     // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
@@ -60,6 +63,8 @@ private:
     WindowSurface* window = nullptr;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<Ui> ui;
+    std::unique_ptr<ScaledTarget> scaledTarget;
+    long worldPixels = 0;
     int every = 0;
     std::filesystem::path everyDirectory;
     std::filesystem::path endPath;

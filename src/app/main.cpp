@@ -4,6 +4,7 @@
 #include "SceneView.h"
 #include "StopSignals.h"
 #include "app/GameComponents.h"
+#include "app/GameServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberValidator.h"
 #include "engine/core/Random.h"
@@ -123,7 +124,8 @@ int run(int argc, char** argv)
     LogLevel level;
     if (!Log::ParseLevel(logLevel, level))
     {
-        std::fprintf(stderr, "endless-city: --log-level must be debug, info, warning, error or off, not '%s'\n",
+        std::fprintf(stderr,
+                     "endless-city: --log-level must be debug, info, warning, error or off, not '%s'\n",
                      logLevel.c_str());
         return 2;
     }
@@ -223,12 +225,14 @@ int run(int argc, char** argv)
     // Fixed frame times ask for repeatable runs: the city generator then works in step with the frames.
     GenerateMapNearPlayer::SetLockstep(fixedDt > 0.0f);
     CatalogueLibrary::SetAssetsRoot(assets);
+    std::unique_ptr<GameServices> services;
     try
     {
         std::filesystem::path root(assets);
         engine.LoadSceneList(root / "scenes" / "scenes.json");
         if (std::filesystem::exists(root / "input.json"))
             Input::Configure(InputSettings::Load(root / "input.json"));
+        services = std::make_unique<GameServices>(engine, root, fixedDt > 0.0f);
         if (!inputScript.empty())
             engine.SetInputSource(std::make_unique<InputScript>(InputScript::Load(inputScript)));
         else if (view->Windowed())

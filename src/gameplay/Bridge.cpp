@@ -1,5 +1,6 @@
 #include "gameplay/Bridge.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneObject.h"
 
@@ -16,7 +17,11 @@ void Bridge::OnTriggerEnter(Collider& other)
     if (!touching || touching->Tag != "Player")
         return;
     if (Animator* found = animator.Get())
+    {
         found->SetTrigger("Lower Bridge");
+        Sound::Fire(*Object(), "switch");
+        Sound::Fire(*Object(), "bridge");
+    }
     else
         missingAnimator.Warn(Object(), "Bridge finds no Animator on its object or below, so it cannot lower");
 }

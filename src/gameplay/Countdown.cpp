@@ -1,11 +1,18 @@
 #include "gameplay/Countdown.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UIText.h"
 
 #include <cmath>
 #include <fmt/format.h>
+
+namespace
+{
+// Seconds left from which each second ticks.
+constexpr float LAST_SECONDS = 5.0f;
+} // namespace
 
 namespace Countdown
 {
@@ -21,8 +28,12 @@ long shownSeconds(float seconds)
 
 bool Tick(float& currentTime, UIText* text)
 {
+    const float before = currentTime;
     const long shownBefore = shownSeconds(currentTime);
     currentTime -= Time::DeltaTime();
+    // The last seconds tick as the shown second changes.
+    if (currentTime > 0.0f && std::ceil(currentTime) < std::ceil(before) && std::ceil(before) <= LAST_SECONDS)
+        Audio::Play("tick");
     Log::Write(shownSeconds(currentTime) != shownBefore ? LogLevel::Info : LogLevel::Debug,
                fmt::format("{}", currentTime));
     if (text)

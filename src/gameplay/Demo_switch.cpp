@@ -1,5 +1,6 @@
 #include "gameplay/Demo_switch.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/input/Input.h"
 
 #include <string>
@@ -30,11 +31,13 @@ void Demo_switch::Update()
     {
         select(+1);
         act = false;
+        Sound::Fire(*Object(), "switch");
     }
     if (act1)
     {
         select(-1);
         act1 = false;
+        Sound::Fire(*Object(), "switch");
     }
     if (Input::GetKeyDown(KEY_NEXT) && sword_numd <= 8)
         act = true;

@@ -1,5 +1,6 @@
 #include "gameplay/EnemyHealthManager.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
 #include "gameplay/LevelEnding.h"
@@ -7,6 +8,7 @@
 void EnemyHealthManager::HurtEnemy(int Damage)
 {
     CurrentHealth = Health::Subtract(CurrentHealth, Damage);
+    Sound::Fire(*Object(), "hit");
 }
 
 void EnemyHealthManager::Update()

@@ -1,5 +1,6 @@
 #include "gameplay/PlayerHealthManager.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/Health.h"
@@ -26,6 +27,7 @@ void PlayerHealthManager::HurtPlayer(int DamageAmount)
 {
     FlashCounter = FlathLength;
     CurrentHealth = Health::Subtract(CurrentHealth, DamageAmount);
+    Sound::Fire(*Object(), "player-hit");
     if (RenderHandle* rend = renderer())
         rend->GetMaterial().SetColor("_Color", Color{1, 1, 1, 1});
     else
@@ -37,6 +39,7 @@ void PlayerHealthManager::Update()
 {
     if (CurrentHealth <= 0 && !restart.Requested())
     {
+        Audio::Play("death");
         Object()->SetActive(false);
         restart.Restart(Object());
     }

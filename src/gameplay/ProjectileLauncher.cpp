@@ -1,5 +1,6 @@
 #include "gameplay/ProjectileLauncher.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsBody.h"
@@ -65,6 +66,7 @@ void ProjectileLauncher::Update()
     SceneObject::Instantiate(*original, Object()->WorldPosition() + direction * fMuzzleDistance,
                              Quat::LookRotation(direction, {0, 1, 0}));
     Shots++;
+    Sound::Fire(*Object(), "shot");
 }
 
 void ProjectileLauncher::DeclareFields(FieldList<ProjectileLauncher>& fields)

@@ -1,5 +1,6 @@
 #include "gameplay/RestartLevelOnCollision.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/physics/Collision.h"
 #include "engine/scene/SceneObject.h"
 
@@ -7,5 +8,8 @@ void RestartLevelOnCollision::OnCollisionEnter(const Collision& collision)
 {
     SceneObject* touching = collision.OtherColliderObject();
     if (touching && touching->Tag == strTag)
+    {
+        Audio::Play("death");
         change.Restart(touching);
+    }
 }

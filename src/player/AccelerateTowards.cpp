@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 #include "player/AddPlayerControlledVelocity.h"
+#include "player/PlayerSounds.h"
 
 void AccelerateTowards::Start()
 {
@@ -29,6 +30,7 @@ void AccelerateTowards::Update()
     }
     Vec3 d = target->WorldPosition() - Object()->WorldPosition();
     float length = d.Length();
+    PlayerSounds::Approach(*Object(), length, announced);
     Vec3 n = length <= 0.00001f ? Vec3() : d / length;
     float dt = Time::DeltaTime();
     Vec3 v = rigid->Velocity();

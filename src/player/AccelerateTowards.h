@@ -27,4 +27,6 @@ public:
 private:
     WarningLatch missingBody;
     WarningLatch missingTarget;
+    // Whether the approach was announced (PlayerSounds::Approach).
+    bool announced = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/CameraHandle.h"
 #include "player/FlightController.h"
+#include "player/PlayerSounds.h"
 
 #include <algorithm>
 
@@ -58,6 +59,8 @@ void FirstPersonController::Update()
     bool grounded = onGround();
     float run = Input::GetAxis("Run");
     float startHeight = body->WorldPosition().y;
+    const Vec3 before = body->WorldPosition();
+    bool jumped = false;
 
     Quat rotation = body->WorldRotation();
     Vec3 move = rotation * Vec3{0, 0, 1} * Input::GetAxis("Move Y") +
@@ -100,11 +103,15 @@ void FirstPersonController::Update()
         jumpLocked = true;
         verticalSpeed = JumpStrength;
         timeInAir = JUMP_GRACE_TIME;
+        jumped = true;
     }
-    if (Input::GetAxisRaw("Jetpack") > AXIS_THRESHOLD)
+    const bool jetpack = Input::GetAxisRaw("Jetpack") > AXIS_THRESHOLD;
+    if (jetpack)
         verticalSpeed = JETPACK_SPEED;
 
     mover->Move(Vec3{0, 1, 0} * (dt * verticalSpeed));
+    const Vec3 walked = body->WorldPosition() - before;
+    sounds.Walk(*body, grounded, Vec3{walked.x, 0.0f, walked.z}.Length(), run, jumped, jetpack);
 
     if (Input::GetKeyDown(FlightController::OnOffKey))
     {
@@ -113,6 +120,11 @@ void FirstPersonController::Update()
             flight->SetEnabled(true);
         cameraTilt = SWITCH_TILT;
     }
+}
+
+void FirstPersonController::OnDisable()
+{
+    sounds.Silence();
 }
 
 void FirstPersonController::OnDestroy()

@@ -4,6 +4,7 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "player/PlayerSounds.h"
 
 // Walks the player's collision capsule through the scene: the move axes push it along the body's
 // heading (Run triples the speed), Look X turns the body about the world's up axis, Look Y tilts
@@ -42,6 +43,8 @@ public:
     // One walking step: move, turn, tilt, gravity, jump, jetpack, mode switch.
     void Update() override;
     // Gives the cursor back (shown, free) when the player goes, e.g. with its scene.
+    // Stops the jetpack's hum.
+    void OnDisable() override;
     void OnDestroy() override;
     // Clears the vertical speed (for scene events; the controllers never call it).
     void Enable();
@@ -75,4 +78,5 @@ private:
     float timeInAir = 0.0f;
     bool jumpLocked = false;
     bool warned = false;
+    PlayerSounds sounds;
 };

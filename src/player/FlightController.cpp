@@ -35,6 +35,15 @@ void FlightController::OnEnable()
         Vec3 e = camera->WorldRotation().EulerAngles();
         camera->SetWorldRotation(Quat::Euler(TAKE_OFF_PITCH, e.y, e.z));
     }
+    flying = true;
+    sounds.TakeOff(*body);
+}
+
+void FlightController::OnDisable()
+{
+    if (flying)
+        sounds.TouchDown(*Object());
+    flying = false;
 }
 
 void FlightController::refuse(const std::string& why)
@@ -68,6 +77,8 @@ void FlightController::Update()
     float sensitivity = walking ? walking->LookSensitivity : 0.0f;
     body->SetWorldRotation(Quat::AngleAxis(Input::GetAxis("Look X") * dt * sensitivity, {0, 1, 0}) *
                            body->WorldRotation());
+    if (flying)
+        sounds.Fly(*body, Velocity, MAX_VELOCITY);
 }
 
 void FlightController::DeclareFields(FieldList<FlightController>& fields)

@@ -2,6 +2,7 @@
 
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
+#include "player/PlayerSounds.h"
 
 class FirstPersonController;
 
@@ -32,6 +33,8 @@ public:
     // Take-off; refused (one warning, walking stays) without an initialised map or a walking
     // controller.
     void OnEnable() override;
+    // Ends the flight's wind with a touch-down sound.
+    void OnDisable() override;
     // One flight step: glide, maybe land, change speed, turn.
     void Update() override;
 
@@ -45,4 +48,6 @@ private:
     void refuse(const std::string& why);
 
     ComponentHandle<FirstPersonController> firstPersonController;
+    PlayerSounds sounds;
+    bool flying = false;
 };

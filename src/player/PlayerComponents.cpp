@@ -9,6 +9,7 @@
 #include "player/CopyPosition.h"
 #include "player/FirstPersonController.h"
 #include "player/FlightController.h"
+#include "player/Footsteps.h"
 #include "player/MoveOneButton.h"
 #include "player/NewBehaviourScript.h"
 
@@ -24,4 +25,5 @@ void RegisterPlayerComponents()
     ComponentRegistry::Register<CameraFollowPLayer_2>("CameraFollowPLayer_2");
     ComponentRegistry::Register<CopyPosition>("CopyPosition");
     ComponentRegistry::Register<ControlsHint>("ControlsHint");
+    ComponentRegistry::Register<Footsteps>("Footsteps");
 }

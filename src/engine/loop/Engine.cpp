@@ -1,5 +1,6 @@
 #include "engine/loop/Engine.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -11,8 +12,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/SceneLoader.h"
-#include "engine/ui/UIButton.h"
 #include "engine/ui/TouchControls.h"
+#include "engine/ui/UIButton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -83,7 +84,12 @@ void Engine::SetScene(std::unique_ptr<Scene> next)
     SetPaused(PauseReason::Ending, false);
     pendingScene.reset();
     if (scene)
+    {
+        Audio::SceneStarted(scene->Name);
         scene->Run();
+        if (SceneStartHook)
+            SceneStartHook(*scene);
+    }
 }
 
 bool Engine::RequestScene(int index)
@@ -236,6 +242,11 @@ void Engine::Frame()
     // A scene just loaded has run none of its start calls: nothing of it could be drawn. The old
     // scene's last picture stays on screen until the new one has run its first frame.
     bool changed = applyPendingScene();
+    // The camera hears: positioned sounds pan and fade relative to it.
+    if (CameraHandle* camera = scene ? CameraHandle::Main() : nullptr)
+        Audio::SetListener(camera->Object()->WorldPosition(),
+                           camera->Object()->WorldRotation() * Vec3(1, 0, 0));
+    Audio::Update(duration);
     if (DrawHook && scene && !changed)
         DrawHook(*scene);
 }

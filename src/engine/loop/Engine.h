@@ -40,9 +40,9 @@ struct EngineSettings
 
 // The frame loop and what spans scenes: the scene list, the running scene, pending scene
 // changes, the input source and quitting. One engine exists at a time (Engine::Current()).
-// Each frame: read input (on-screen controls take their fingers), dispatch clicks and taps, run the physics steps due
-// (for each: per-step calls, the step, contact notifications), per-frame calls, routines whose wait is over,
-// late calls, end-of-frame destruction and scene change, then the draw hook. Main thread only.
+// Each frame: read input (on-screen controls take their fingers), dispatch clicks and taps, run the physics
+// steps due (for each: per-step calls, the step, contact notifications), per-frame calls, routines whose wait
+// is over, late calls, end-of-frame destruction and scene change, then the draw hook. Main thread only.
 class Engine
 {
 public:
@@ -95,6 +95,9 @@ public:
 
     // Input comes from source from now on (null: no input).
     void SetInputSource(std::unique_ptr<InputSource> source);
+    // Called with each new scene once it runs, before its first frame (the game adds to every
+    // scene what every scene has).
+    std::function<void(Scene&)> SceneStartHook;
     // Called at the end of every frame with the running scene (the renderer draws here), except in
     // a frame that changed the scene: the new scene is first drawn after its first frame.
     std::function<void(Scene&)> DrawHook;

@@ -1,5 +1,6 @@
 #include "engine/loop/EngineComponents.h"
 
+#include "engine/audio/Sound.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CapsuleMover.h"
@@ -32,4 +33,5 @@ void RegisterEngineComponents()
     ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
     ComponentRegistry::Register<MeshCollider>("MeshCollider");
     ComponentRegistry::Register<CapsuleMover>("CapsuleMover");
+    ComponentRegistry::Register<Sound>("Sound");
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/ButtonNavigator.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Scene.h"
@@ -102,6 +103,8 @@ void ButtonNavigator::Update()
         FocusIndex = (FocusIndex + 1) % count;
     if (left != right)
         FocusIndex = besideIndex(buttons, FocusIndex, right ? 1 : -1);
+    if (up != down || left != right)
+        Audio::PlayInterface("menu-move");
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == FocusIndex;
     if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),

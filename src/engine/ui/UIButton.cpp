@@ -1,5 +1,6 @@
 #include "engine/ui/UIButton.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
@@ -26,6 +27,7 @@ bool UIButton::Click()
         Component& candidate = *component;
         if (std::type_index(typeid(candidate)) == type->Type)
         {
+            Audio::PlayInterface("menu-choose");
             operation->Invoke(type->Owner(candidate));
             return true;
         }
