@@ -1,0 +1,202 @@
+#include "MainLoop.h"
+
+#include "SceneView.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/loop/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/UIButton.h"
+#include "world/GenerateMapNearPlayer.h"
+#include "world/MapBehaviour.h"
+
+#include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
+namespace
+{
+struct Loop
+{
+    Engine* TheEngine = nullptr;
+    SceneView* View = nullptr;
+    long MaxFrames = -1;
+    long Frames = 0;
+};
+
+Loop loop;
+
+// Game time and the city's generator stand still while the app is away; they go on where they
+// were when it comes back.
+void setBackground(bool away)
+{
+    if (!loop.TheEngine || loop.TheEngine->Paused(PauseReason::Background) == away)
+        return;
+    loop.TheEngine->SetPaused(PauseReason::Background, away);
+    GenerateMapNearPlayer::SetHeld(away);
+    Log::Info(away ? "In the background: the game is paused."
+                   : "Back from the background: the game goes on.");
+}
+
+// Sees every event as SDL queues it, before any reader of input takes it: a phone's app events
+// and a window hidden or shown (the browser's page visibility arrives as these).
+int watchLife(void*, SDL_Event* event)
+{
+    switch (event->type)
+    {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+        setBackground(true);
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+        setBackground(false);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event->window.event == SDL_WINDOWEVENT_HIDDEN || event->window.event == SDL_WINDOWEVENT_MINIMIZED)
+            setBackground(true);
+        else if (event->window.event == SDL_WINDOWEVENT_SHOWN ||
+                 event->window.event == SDL_WINDOWEVENT_RESTORED)
+            setBackground(false);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+#ifdef __EMSCRIPTEN__
+// The page's visibility straight from the browser: a hidden page gets no animation frames, so
+// nothing would notice it from inside a frame.
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
+{
+    setBackground(event->hidden != 0);
+    return EM_FALSE;
+}
+
+// The browser may drop the GL context (a phone short of memory, a driver reset): everything of the
+// old one is gone, and drawing waits until the context comes back, to be built anew.
+EM_BOOL contextLost(int, const void*, void*)
+{
+    Log::Warning("The GL context was lost; drawing waits until the browser restores it.");
+    loop.View->ContextLost();
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestored(int, const void*, void*)
+{
+    loop.View->ContextRestored();
+    Log::Info("The GL context is back: meshes, textures, shaders and render targets are rebuilt.");
+    return EM_TRUE;
+}
+
+// The first active object tagged "Player", depth first.
+SceneObject* findPlayer(SceneObject& object)
+{
+    if (!object.ActiveInHierarchy())
+        return nullptr;
+    if (object.Tag == "Player")
+        return &object;
+    for (const auto& child : object.GetChildren())
+        if (SceneObject* found = findPlayer(*child))
+            return found;
+    return nullptr;
+}
+
+EM_JS(void, setGameState,
+      (const char* scene, double frame, double time, int paused, int player, float x, float y, float z,
+       int chunks, int blocks, int waiting, const char* buttons, float width, float height),
+      {
+          Module.gameState = {
+              scene : UTF8ToString(scene),
+              buttons : JSON.parse(UTF8ToString(buttons)),
+              screen : [ width, height ],
+              frame : frame,
+              time : time,
+              paused : !!paused,
+              player : player ? [ x, y, z ] : null,
+              chunks : chunks,
+              blocks : blocks,
+              waitingForContext : !!waiting
+          };
+      });
+
+// What the page (and the browser test) can read after each frame, as Module.gameState: the
+// scene, its buttons (label and rectangle in drawn pixels), the drawn size, the frame count, game
+// time, whether it is paused, the player's position, the city's chunks and blocks, and whether
+// drawing waits for the GL context.
+void publishState()
+{
+    Scene* scene = loop.TheEngine->ActiveScene();
+    float x = 0, y = 0, z = 0;
+    int player = 0, chunks = -1, blocks = -1;
+    if (scene)
+    {
+        for (SceneObject* root : scene->GetRootObjects())
+            if (SceneObject* found = findPlayer(*root))
+            {
+                Vec3 p = found->WorldPosition();
+                x = p.x, y = p.y, z = p.z;
+                player = 1;
+                break;
+            }
+        if (MapBehaviour* map = scene->FindObjectOfType<MapBehaviour>())
+        {
+            blocks = static_cast<int>(map->BuiltCount());
+            if (auto* generator = map->Object()->GetComponent<GenerateMapNearPlayer>())
+                chunks = static_cast<int>(generator->ChunksGenerated());
+        }
+    }
+    nlohmann::json buttons = nlohmann::json::array();
+    if (scene)
+        scene->ForEachLive<UIButton>(
+            [&](UIButton& button)
+            {
+                buttons.push_back({{"label", button.Label},
+                                   {"x", button.Position.x},
+                                   {"y", button.Position.y},
+                                   {"width", button.Size.x},
+                                   {"height", button.Size.y}});
+            });
+    const Vec2 screen = Input::ScreenSize();
+    setGameState(scene ? scene->Name.c_str() : "", static_cast<double>(loop.Frames), Time::TimeSinceStart(),
+                 loop.TheEngine->Paused() ? 1 : 0, player, x, y, z, chunks, blocks,
+                 loop.View->WaitingForContext() ? 1 : 0, buttons.dump().c_str(), screen.x, screen.y);
+}
+
+void browserFrame()
+{
+    if (loop.TheEngine->QuitRequested() || (loop.MaxFrames >= 0 && loop.Frames >= loop.MaxFrames))
+    {
+        emscripten_cancel_main_loop();
+        EM_ASM(if (Module.gameEnded) Module.gameEnded(););
+        return;
+    }
+    loop.TheEngine->Frame();
+    loop.Frames++;
+    publishState();
+}
+#endif
+} // namespace
+
+long RunMainLoop(Engine& engine, SceneView& view, long maxFrames)
+{
+    loop = Loop{&engine, &view, maxFrames, 0};
+    SDL_AddEventWatch(watchLife, nullptr);
+#ifdef __EMSCRIPTEN__
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, contextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, contextRestored);
+    // 0: as often as the browser draws the page. Never returns; main's locals stay alive.
+    emscripten_set_main_loop(browserFrame, 0, 1);
+    return loop.Frames;
+#else
+    loop.Frames = engine.Run(maxFrames);
+    SDL_DelEventWatch(watchLife, nullptr);
+    return loop.Frames;
+#endif
+}
