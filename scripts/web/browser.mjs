@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 
 export function loadClient(clientFolder) {
-  return require(path.join(clientFolder, 'node_modules', 'chrome-remote-interface'));
+  return require(path.resolve(clientFolder, 'node_modules', 'chrome-remote-interface'));
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

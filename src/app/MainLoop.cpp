@@ -7,6 +7,7 @@
 #include "engine/loop/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
 #include "world/GenerateMapNearPlayer.h"
 #include "world/MapBehaviour.h"
 
@@ -109,11 +110,13 @@ SceneObject* findPlayer(SceneObject& object)
 
 EM_JS(void, setGameState,
       (const char* scene, double frame, double time, int paused, int player, float x, float y, float z,
-       int chunks, int blocks, int waiting, const char* buttons, float width, float height),
+       int chunks, int blocks, int waiting, const char* controls, float width, float height),
       {
+          const parsed = JSON.parse(UTF8ToString(controls));
           Module.gameState = {
               scene : UTF8ToString(scene),
-              buttons : JSON.parse(UTF8ToString(buttons)),
+              buttons : parsed.buttons,
+              sticks : parsed.sticks,
               screen : [ width, height ],
               frame : frame,
               time : time,
@@ -126,7 +129,8 @@ EM_JS(void, setGameState,
       });
 
 // What the page (and the browser test) can read after each frame, as Module.gameState: the
-// scene, its buttons (label and rectangle in drawn pixels), the drawn size, the frame count, game
+// scene, its buttons (label and rectangle in drawn pixels) and on-screen sticks (centre and
+// radius), the drawn size, the frame count, game
 // time, whether it is paused, the player's position, the city's chunks and blocks, and whether
 // drawing waits for the GL context.
 void publishState()
@@ -162,10 +166,16 @@ void publishState()
                                    {"width", button.Size.x},
                                    {"height", button.Size.y}});
             });
+    nlohmann::json sticks = nlohmann::json::array();
+    if (scene)
+        scene->ForEachLive<UIJoystick>(
+            [&](UIJoystick& stick)
+            { sticks.push_back({{"x", stick.Position.x}, {"y", stick.Position.y}, {"radius", stick.Radius}}); });
+    const nlohmann::json controls = {{"buttons", buttons}, {"sticks", sticks}};
     const Vec2 screen = Input::ScreenSize();
     setGameState(scene ? scene->Name.c_str() : "", static_cast<double>(loop.Frames), Time::TimeSinceStart(),
                  loop.TheEngine->Paused() ? 1 : 0, player, x, y, z, chunks, blocks,
-                 loop.View->WaitingForContext() ? 1 : 0, buttons.dump().c_str(), screen.x, screen.y);
+                 loop.View->WaitingForContext() ? 1 : 0, controls.dump().c_str(), screen.x, screen.y);
 }
 
 void browserFrame()
