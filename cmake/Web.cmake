@@ -18,9 +18,12 @@ endif()
 list(GET EC_WEB_IMGUI_SOURCE 0 EC_WEB_IMGUI_SOURCE)
 
 # Threads everywhere: every object of a program with WebAssembly threads must be built with them.
-# Native WebAssembly exceptions: the solver's backtracking throws, and emulated ones are slow.
-add_compile_options(-pthread -fwasm-exceptions)
-add_link_options(-pthread -fwasm-exceptions)
+# The solver's backtracking throws. Native WebAssembly exceptions (-fwasm-exceptions) would be
+# faster, but with LLVM 14 they do not work together with threads (the landing pad's context is
+# not thread-local: no exception is caught, on any thread), so exceptions are emulated through
+# JavaScript; they cost only where a call may throw.
+add_compile_options(-pthread -fexceptions)
+add_link_options(-pthread -fexceptions)
 # Our own headers for what LLVM 14's C++ library lacks (picked before the library's own).
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/cmake/web/include")
 

@@ -143,7 +143,9 @@ try {
 
   if (inCity) {
     await check('the city is built around the player', async () => {
-      const state = await page.waitFor('nine chunks and built blocks', (s) => s.chunks >= 9 && s.blocks > 100, 90000);
+      // About 44 chunks have their centre within the generator's range of 30 units around a player
+      // standing still; 30 of them show the generator at work beyond the first few.
+      const state = await page.waitFor('30 chunks and built blocks', (s) => s.chunks >= 30 && s.blocks > 1000, 90000);
       return { text: `${state.chunks} chunks, ${state.blocks} blocks after ${state.time.toFixed(1)} s of game time` };
     });
 

@@ -38,7 +38,7 @@ export async function launch({ width = 1280, height = 720 } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'endless-city-chromium-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--remote-debugging-port=0', `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
-    '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+    ...(process.env.EC_CHROMIUM_FLAGS ? process.env.EC_CHROMIUM_FLAGS.split(' ') : []), '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
     '--disable-renderer-backgrounding', '--disable-background-timer-throttling',
     '--disable-backgrounding-occluded-windows', '--enable-features=SharedArrayBuffer', 'about:blank'];
   // Chromium's sandbox refuses to run as root; as any other user it stays on.

@@ -1,8 +1,10 @@
 #include "MainLoop.h"
 
+#include "FrameSummary.h"
 #include "SceneView.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/RenderStats.h"
 #include "engine/input/Input.h"
 #include "engine/loop/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -12,6 +14,8 @@
 #include "world/MapBehaviour.h"
 
 #include <SDL.h>
+#include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #ifdef __EMSCRIPTEN__
@@ -30,6 +34,23 @@ struct Loop
 };
 
 Loop loop;
+std::unique_ptr<FrameSummary> summary;
+
+// One frame, timed on the main thread.
+void runFrame()
+{
+    const auto start = std::chrono::steady_clock::now();
+    loop.TheEngine->Frame();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    summary->Add(milliseconds, loop.View->Stats());
+    loop.Frames++;
+}
+
+bool loopOver()
+{
+    return loop.TheEngine->QuitRequested() || (loop.MaxFrames >= 0 && loop.Frames >= loop.MaxFrames);
+}
 
 // Game time and the city's generator stand still while the app is away; they go on where they
 // were when it comes back.
@@ -178,16 +199,25 @@ void publishState()
                  loop.View->WaitingForContext() ? 1 : 0, controls.dump().c_str(), screen.x, screen.y);
 }
 
+EM_JS(void, endGame, (const char* text, double median, double p99, double drawCalls, double triangles), {
+    Module.frameSummary =
+        {text : UTF8ToString(text), median : median, p99 : p99, drawCalls : drawCalls, triangles : triangles};
+    if (Module.gameEnded)
+        Module.gameEnded();
+});
+
 void browserFrame()
 {
-    if (loop.TheEngine->QuitRequested() || (loop.MaxFrames >= 0 && loop.Frames >= loop.MaxFrames))
+    if (loopOver())
     {
         emscripten_cancel_main_loop();
-        EM_ASM(if (Module.gameEnded) Module.gameEnded(););
+        const std::string text = summary->Describe(loop.TheEngine->ActiveScene());
+        Log::Info(text);
+        endGame(text.c_str(), summary->MedianMilliseconds(), summary->P99Milliseconds(), summary->MeanDrawCalls(),
+                summary->MeanTriangles());
         return;
     }
-    loop.TheEngine->Frame();
-    loop.Frames++;
+    runFrame();
     publishState();
 }
 #endif
@@ -196,6 +226,7 @@ void browserFrame()
 long RunMainLoop(Engine& engine, SceneView& view, long maxFrames)
 {
     loop = Loop{&engine, &view, maxFrames, 0};
+    summary = std::make_unique<FrameSummary>(maxFrames);
     SDL_AddEventWatch(watchLife, nullptr);
 #ifdef __EMSCRIPTEN__
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
@@ -205,8 +236,10 @@ long RunMainLoop(Engine& engine, SceneView& view, long maxFrames)
     emscripten_set_main_loop(browserFrame, 0, 1);
     return loop.Frames;
 #else
-    loop.Frames = engine.Run(maxFrames);
+    while (!loopOver())
+        runFrame();
     SDL_DelEventWatch(watchLife, nullptr);
+    Log::Info(summary->Describe(engine.ActiveScene()));
     return loop.Frames;
 #endif
 }

@@ -99,6 +99,11 @@ void SceneView::ContextRestored()
     ui->OverlayVisible = overlayWanted;
 }
 
+RenderStats SceneView::Stats() const
+{
+    return renderer ? renderer->Stats() : RenderStats{};
+}
+
 void SceneView::Draw(Scene& scene)
 {
     if (!renderer)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+struct RenderStats;
 class RenderSurface;
 class Renderer;
 class Scene;
@@ -54,6 +55,8 @@ public:
     void ContextRestored();
     // Whether frames wait for the GL context to come back.
     bool WaitingForContext() const { return !renderer; }
+    // What the last frame drew (all zero while waiting for the context).
+    RenderStats Stats() const;
 
     // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
     // when it cannot be written.
