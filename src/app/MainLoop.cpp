@@ -212,7 +212,6 @@ void browserFrame()
     {
         emscripten_cancel_main_loop();
         const std::string text = summary->Describe(loop.TheEngine->ActiveScene());
-        Log::Info(text);
         endGame(text.c_str(), summary->MedianMilliseconds(), summary->P99Milliseconds(), summary->MeanDrawCalls(),
                 summary->MeanTriangles());
         return;
