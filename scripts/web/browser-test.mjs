@@ -5,7 +5,8 @@
 // menu appears; a tap on "Endless City" loads the city; a drag on the on-screen move stick moves
 // the player; the city is built around the player; pictures at 360 x 640 portrait and 1280 x 720
 // landscape match the references; a lost and restored GL context gives the same picture again;
-// hiding the page stops game time and showing it lets it go on. Exits 1 when a check fails.
+// hiding the page stops game time and showing it lets it go on; nothing logged an error. Exits 1
+// when a check fails.
 import fs from 'node:fs';
 import path from 'node:path';
 import { loadClient, serve, launch, openPage, sleep } from './browser.mjs';
@@ -153,14 +154,17 @@ try {
       const state = await page.state();
       const [width, height] = [await page.evaluate('innerWidth'), await page.evaluate('innerHeight')];
       const ratio = await page.evaluate('window.devicePixelRatio');
-      // The move stick sits in the lower left; a finger from its centre pushes it forwards.
+      // The move stick sits in the lower left: a finger from its centre (or, without a stick the
+      // page can name, from where it stands) pushes it forwards and holds it there.
       const stick = state.sticks.find((s) => s.x / ratio < width / 2 && s.y / ratio > height / 2);
-      if (!stick) return { skipped: `the city shows no on-screen move stick in the lower left (sticks: ${JSON.stringify(state.sticks)})` };
-      const [x, y] = [stick.x / ratio, stick.y / ratio];
+      const [x, y] = stick ? [stick.x / ratio, stick.y / ratio] : [width * 0.15, height * 0.8];
+      const reach = stick ? stick.radius / ratio : height * 0.1;
       const before = state.player;
-      await page.drag(x, y, x, y - stick.radius / ratio, 2000);
+      await page.drag(x, y, x, y - reach, 2000);
       const after = (await page.state()).player;
       const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
+      if (moved <= 1 && !stick)
+        return { skipped: `the player moved ${moved.toFixed(2)} units, and the city shows no on-screen stick (needs the on-screen controls)` };
       expect(moved > 1, `the player moved ${moved.toFixed(2)} units (from ${before} to ${after})`);
       return { text: `moved ${moved.toFixed(2)} units` };
     });
@@ -212,6 +216,10 @@ try {
       return matchReference(page, `city-${width}x${height}.png`, await page.screenshot());
     });
   }
+  await check('the page logged no errors', async () => {
+    const errors = fs.readFileSync(logFile, 'utf8').split('\n').filter((line) => /\[error\]|\[exception\]/.test(line));
+    expect(errors.length === 0, `${errors.length} error lines, the first: ${errors[0]}`);
+  });
 } finally {
   if (page) await page.client.close();
   await browser.stop();

@@ -11,6 +11,7 @@ case "${1:-}" in
   *) echo "build.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
 esac
 web_prepare
+mkdir -p "$WEB_BUILD_DIR"
 if [ ! -f "$WEB_BUILD_DIR/cmake/build.ninja" ]; then
   emcmake cmake -S "$WEB_ROOT" -B "$WEB_BUILD_DIR/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DEC_WEB_DEPS="$WEB_DEPS" -DEC_WEB_OUTPUT="$WEB_BUILD_DIR" > "$WEB_BUILD_DIR/configure.log" ||

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sourced by run.sh and test.sh for the web build: Debian's emscripten with a writable copy of its
-# configuration and cache, and SDL2 and Bullet built for WebAssembly from Debian's source packages.
+# configuration and cache, and SDL2, Bullet and Dear ImGui built for WebAssembly from Debian's source
+# packages.
 # Everything it makes lives under build-web/ (build-web/deps holds the toolchain copy and the
 # libraries; it survives rebuilds of the game and can be cached between CI steps).
 set -euo pipefail
@@ -10,21 +11,11 @@ WEB_BUILD_DIR="${WEB_BUILD_DIR:-$WEB_ROOT/build-web}"
 WEB_DEPS="${WEB_DEPS:-$WEB_BUILD_DIR/deps}"
 WEB_JOBS="${EC_JOBS:-$(nproc)}"
 
-WEB_PACKAGES=(emscripten chromium)
+source "$WEB_ROOT/scripts/common.sh"
 
+# The build's packages, emscripten and Debian's chromium for the browser test.
 web_install_packages() {
-  local missing=()
-  for package in "${WEB_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  # The browser test's DevTools client comes from the npm registry; Node.js may come from elsewhere.
-  command -v npm > /dev/null 2>&1 || missing+=(nodejs npm)
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing missing packages: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  install_packages emscripten chromium
 }
 
 # The packaged configuration freezes the cache, which refuses to build the system libraries a

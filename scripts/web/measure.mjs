@@ -9,6 +9,11 @@ import { loadClient, serve, launch, openPage } from './browser.mjs';
 
 const options = { build: 'build-web', client: null, frames: 600, width: 360, height: 640, scale: 1 };
 for (let i = 2; i < process.argv.length; i += 2) {
+  if (['--help', '-h'].includes(process.argv[i])) {
+    console.log('Usage: node measure.mjs --build build-web --client DIR [--frames 600] [--width 360] [--height 640] [--scale 1]\n' +
+      'Runs the demo flight in headless Chromium and prints what its frames cost.');
+    process.exit(0);
+  }
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in options) || i + 1 >= process.argv.length) {
     console.error(`measure.mjs: unknown argument '${process.argv[i]}' (see the head of the file)`);
