@@ -51,10 +51,10 @@ double FrameSummary::MeanTriangles() const
 
 std::string FrameSummary::Describe(const Scene* scene) const
 {
-    std::string text = fmt::format("Frames: {}, main thread per frame median {:.2f} ms, p99 {:.2f} ms; "
-                                   "{:.0f} draw calls and {:.0f} triangles per frame",
-                                   Frames(), MedianMilliseconds(), P99Milliseconds(), MeanDrawCalls(),
-                                   MeanTriangles());
+    std::string text =
+        fmt::format("Frames: {}, main thread per frame median {:.2f} ms, p99 {:.2f} ms; "
+                    "{:.0f} draw calls and {:.0f} triangles per frame",
+                    Frames(), MedianMilliseconds(), P99Milliseconds(), MeanDrawCalls(), MeanTriangles());
     GenerateMapNearPlayer* generator = scene ? scene->FindObjectOfType<GenerateMapNearPlayer>() : nullptr;
     if (generator)
     {

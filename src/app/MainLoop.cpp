@@ -4,9 +4,9 @@
 #include "SceneView.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/render/RenderStats.h"
 #include "engine/input/Input.h"
 #include "engine/loop/Engine.h"
+#include "engine/render/RenderStats.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
@@ -133,7 +133,13 @@ EM_JS(void, setGameState,
       (const char* scene, double frame, double time, int paused, int player, float x, float y, float z,
        int chunks, int blocks, int waiting, const char* controls, float width, float height),
       {
-          const parsed = JSON.parse(UTF8ToString(controls));
+          const text = UTF8ToString(controls);
+          if (text != Module.gameControlsText)
+          {
+              Module.gameControlsText = text;
+              Module.gameControls = JSON.parse(text);
+          }
+          const parsed = Module.gameControls;
           Module.gameState = {
               scene : UTF8ToString(scene),
               buttons : parsed.buttons,
@@ -154,49 +160,90 @@ EM_JS(void, setGameState,
 // radius), the drawn size, the frame count, game
 // time, whether it is paused, the player's position, the city's chunks and blocks, and whether
 // drawing waits for the GL context.
+// What publishState keeps between frames, so that a frame only formats anew what changed.
+struct Published
+{
+    Scene* TheScene = nullptr;
+    ObjectHandle Player;
+    long NextSearch = 0;
+    // The controls as JSON, and what they were made from.
+    std::string Controls;
+    float Signature = -1.0f;
+};
+Published published;
+
+// A sum over the controls' places and sizes and the screen: it changes when any of them does.
+float controlsSignature(Scene& scene)
+{
+    const Vec2 screen = Input::ScreenSize();
+    float sum = screen.x * 3.0f + screen.y * 7.0f;
+    scene.ForEachLive<UIButton>([&](UIButton& b)
+                                { sum += 1.0f + b.Position.x + 2 * b.Position.y + b.Size.x; });
+    scene.ForEachLive<UIJoystick>([&](UIJoystick& j)
+                                  { sum += 5.0f + j.Position.x + 3 * j.Position.y + j.Radius; });
+    return sum;
+}
+
 void publishState()
 {
     Scene* scene = loop.TheEngine->ActiveScene();
-    float x = 0, y = 0, z = 0;
-    int player = 0, chunks = -1, blocks = -1;
-    if (scene)
+    if (scene != published.TheScene)
+        published = Published{scene};
+    // A scene without a player (or one rebuilt in place) is searched again now and then.
+    if (scene && !published.Player && loop.Frames >= published.NextSearch)
     {
+        published.NextSearch = loop.Frames + 30;
         for (SceneObject* root : scene->GetRootObjects())
             if (SceneObject* found = findPlayer(*root))
             {
-                Vec3 p = found->WorldPosition();
-                x = p.x, y = p.y, z = p.z;
-                player = 1;
+                published.Player = ObjectHandle(found);
                 break;
             }
+    }
+    float x = 0, y = 0, z = 0;
+    int player = 0, chunks = -1, blocks = -1;
+    if (SceneObject* found = published.Player.Get())
+    {
+        Vec3 p = found->WorldPosition();
+        x = p.x, y = p.y, z = p.z;
+        player = 1;
+    }
+    if (scene)
+    {
         if (MapBehaviour* map = scene->FindObjectOfType<MapBehaviour>())
         {
             blocks = static_cast<int>(map->BuiltCount());
             if (auto* generator = map->Object()->GetComponent<GenerateMapNearPlayer>())
                 chunks = static_cast<int>(generator->ChunksGenerated());
         }
+        const float signature = controlsSignature(*scene);
+        if (signature != published.Signature)
+        {
+            nlohmann::json buttons = nlohmann::json::array(), sticks = nlohmann::json::array();
+            scene->ForEachLive<UIButton>(
+                [&](UIButton& button)
+                {
+                    buttons.push_back({{"label", button.Label},
+                                       {"x", button.Position.x},
+                                       {"y", button.Position.y},
+                                       {"width", button.Size.x},
+                                       {"height", button.Size.y}});
+                });
+            scene->ForEachLive<UIJoystick>(
+                [&](UIJoystick& stick) {
+                    sticks.push_back(
+                        {{"x", stick.Position.x}, {"y", stick.Position.y}, {"radius", stick.Radius}});
+                });
+            published.Controls = nlohmann::json{{"buttons", buttons}, {"sticks", sticks}}.dump();
+            published.Signature = signature;
+        }
     }
-    nlohmann::json buttons = nlohmann::json::array();
-    if (scene)
-        scene->ForEachLive<UIButton>(
-            [&](UIButton& button)
-            {
-                buttons.push_back({{"label", button.Label},
-                                   {"x", button.Position.x},
-                                   {"y", button.Position.y},
-                                   {"width", button.Size.x},
-                                   {"height", button.Size.y}});
-            });
-    nlohmann::json sticks = nlohmann::json::array();
-    if (scene)
-        scene->ForEachLive<UIJoystick>(
-            [&](UIJoystick& stick)
-            { sticks.push_back({{"x", stick.Position.x}, {"y", stick.Position.y}, {"radius", stick.Radius}}); });
-    const nlohmann::json controls = {{"buttons", buttons}, {"sticks", sticks}};
     const Vec2 screen = Input::ScreenSize();
     setGameState(scene ? scene->Name.c_str() : "", static_cast<double>(loop.Frames), Time::TimeSinceStart(),
                  loop.TheEngine->Paused() ? 1 : 0, player, x, y, z, chunks, blocks,
-                 loop.View->WaitingForContext() ? 1 : 0, controls.dump().c_str(), screen.x, screen.y);
+                 loop.View->WaitingForContext() ? 1 : 0,
+                 published.Controls.empty() ? "{\"buttons\":[],\"sticks\":[]}" : published.Controls.c_str(),
+                 screen.x, screen.y);
 }
 
 EM_JS(void, endGame, (const char* text, double median, double p99, double drawCalls, double triangles), {
@@ -212,8 +259,8 @@ void browserFrame()
     {
         emscripten_cancel_main_loop();
         const std::string text = summary->Describe(loop.TheEngine->ActiveScene());
-        endGame(text.c_str(), summary->MedianMilliseconds(), summary->P99Milliseconds(), summary->MeanDrawCalls(),
-                summary->MeanTriangles());
+        endGame(text.c_str(), summary->MedianMilliseconds(), summary->P99Milliseconds(),
+                summary->MeanDrawCalls(), summary->MeanTriangles());
         return;
     }
     runFrame();

@@ -1,4 +1,5 @@
 #include "engine/core/AssetReader.h"
+
 #include "engine/core/JsonFile.h"
 
 #include <filesystem>
