@@ -5,11 +5,31 @@
 #                       of 61 s of game time at flight speed (20 units/s); writes out/flight.png (six
 #                       frames along the way) and out/city.glb (the generated city) and prints
 #                       statistics
+#   ./run.sh --web      the game for the browser: builds it into build-web/ (index.html beside the
+#                       game's files) and serves it on 127.0.0.1 with the headers threads need,
+#                       printing the address to open (--port N picks the port; default 8080)
+#   ./run.sh --web --build-only   only builds the web version
 #   ./run.sh ARGS...    any other arguments go to the game program (try --help)
 # Only the game program is built here; the tools (wfc-solve, block-kit, catalogue-builder, render-demo)
 # are built with cmake --build build --target NAME (see the README).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
+if [ "${1:-}" = "--web" ]; then
+  shift
+  port=8080 build_only=0
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --build-only) build_only=1 ;;
+      --port) port="${2:?--port needs a number}"; shift ;;
+      *) echo "run.sh --web: unknown argument '$1' (--build-only, --port N)" >&2; exit 2 ;;
+    esac
+    shift
+  done
+  "$ROOT/scripts/web/build.sh"
+  [ "$build_only" -eq 1 ] && exit 0
+  echo "Open the address below in a browser (Ctrl+C stops serving)."
+  exec python3 "$ROOT/scripts/web/serve.py" "$ROOT/build-web" --port "$port"
+fi
 echo "Building the game program (the first build takes a few minutes)..."
 install_packages
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then

@@ -2,7 +2,8 @@
 # Builds and runs every test: the default build (warnings as errors), then the same tests once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer with asserts enabled, and the threaded tests
 # under ThreadSanitizer, a short run of every fuzz target (clang, in build-fuzz/), and last the
-# default build's tests, whose summary closes the output.
+# default build's tests, whose summary closes the output. Before those, the web build and its
+# browser test (scripts/web/test.sh; EC_WEB_TEST=0 skips it).
 # `./test.sh --quick` runs the default build and the fuzz run only. EC_JOBS=N limits parallelism;
 # EC_FUZZ_SECONDS=N sets the seconds per fuzz target (default 3, 0 skips fuzzing).
 set -euo pipefail
@@ -37,6 +38,13 @@ fi
 if [ "${EC_FUZZ_SECONDS:-3}" -gt 0 ]; then
   echo "== Fuzzing =="
   "$ROOT/fuzz/run.sh" -t "${EC_FUZZ_SECONDS:-3}" -j 2 --fresh
+fi
+
+# The web build in a real browser (headless Chromium): menu, touch, city, pictures, lost context,
+# hidden page. EC_WEB_TEST=0 skips it.
+if [ "$quick" -eq 0 ] && [ "${EC_WEB_TEST:-1}" != 0 ]; then
+  echo "== Web build in the browser =="
+  "$ROOT/scripts/web/test.sh"
 fi
 
 # Last, so that its summary closes the output.

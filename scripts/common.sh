@@ -17,9 +17,10 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
 
+# install_packages [PACKAGE ...]: the build's packages and any others given.
 install_packages() {
   local missing=()
-  for package in "${PACKAGES[@]}"; do
+  for package in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   # The glTF validator of the tests comes from the npm registry; Node.js may come from elsewhere.

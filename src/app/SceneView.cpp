@@ -140,18 +140,41 @@ void SceneView::ScreenshotAtEnd(const std::filesystem::path& path)
 
 void SceneView::ShowOverlay(bool value)
 {
+    overlayWanted = value;
     ui->OverlayVisible = value;
+}
+
+void SceneView::ContextLost()
+{
+    ui.reset();
+    renderer.reset();
+}
+
+void SceneView::ContextRestored()
+{
+    ui.reset();
+    renderer = std::make_unique<Renderer>();
+    configure(*renderer, window != nullptr);
+    ui = window ? std::make_unique<Ui>(window) : std::make_unique<Ui>();
+    ui->OverlayVisible = overlayWanted;
+}
+
+RenderStats SceneView::Stats() const
+{
+    return renderer ? renderer->Stats() : RenderStats{};
 }
 
 void SceneView::Draw(Scene& scene)
 {
+    if (!renderer)
+        return;
     const int width = surface->Width(), height = surface->Height();
     // Pointer positions are read against the drawn size, which follows the window.
     Input::SetScreenSize({static_cast<float>(width), static_cast<float>(height)});
     if (Input::GetKeyDown(KeyCode::F2))
         DebugLines::SetEnabled(!DebugLines::Enabled());
     if (Input::GetKeyDown(KeyCode::F3))
-        ui->OverlayVisible = !ui->OverlayVisible;
+        overlayWanted = ui->OverlayVisible = !ui->OverlayVisible;
     if (window && Input::GetKeyDown(KeyCode::F11))
         window->SetFullscreen(!window->Fullscreen());
     surface->BeginFrame();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+struct RenderStats;
 class RenderSurface;
 class Renderer;
 class ScaledTarget;
@@ -49,6 +50,17 @@ public:
     long WorldPixels() const { return worldPixels; }
     // Why a screenshot could not be written (empty while all went well).
     const std::string& Failure() const { return failure; }
+    // The GL context is gone with everything made in it (the browser dropped it): the renderer and
+    // the interface are let go, and frames are not drawn until ContextRestored.
+    void ContextLost();
+    // The context is back (or new and current): shaders, meshes, textures and render targets are
+    // made again from the scene's own data as they are drawn, so the picture is the same as before.
+    void ContextRestored();
+    // Whether frames wait for the GL context to come back.
+    bool WaitingForContext() const { return !renderer; }
+    // What the last frame drew (all zero while waiting for the context).
+    RenderStats Stats() const;
+
     // Writes the end screenshot if one was asked for; throws std::runtime_error naming the file
     // when it cannot be written.
     void Finish();
@@ -70,6 +82,8 @@ private:
     std::filesystem::path endPath;
     long frame = 0;
     bool drewAny = false;
+    // The overlay's state, kept across a lost context.
+    bool overlayWanted = false;
     // When the previous frame was drawn: the overlay shows the wall time from one frame to the next.
     std::chrono::steady_clock::time_point lastDraw;
     std::string failure;

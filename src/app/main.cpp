@@ -1,10 +1,12 @@
 // endless-city: runs one scene of the game's scene list.
 
 #include "FlightRecorder.h"
+#include "MainLoop.h"
 #include "SceneView.h"
 #include "StopSignals.h"
 #include "app/GameComponents.h"
 #include "app/GameServices.h"
+#include "engine/core/AssetReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberValidator.h"
 #include "engine/core/Random.h"
@@ -76,7 +78,7 @@ int run(int argc, char** argv)
     float fixedDt = 0.0f;
     std::optional<uint32_t> seed;
     std::string logLevel = "info";
-    std::string assets = "assets";
+    std::string assets;
     std::string screenshot;
     std::vector<std::string> screenshotEvery;
     int width = 960, height = 540;
@@ -97,8 +99,8 @@ int run(int argc, char** argv)
         ->check(SeedValidator(UINT32_MAX));
     app.add_option("--log-level", logLevel, "Lowest level printed: debug, info, warning, error or off")
         ->capture_default_str();
-    app.add_option("--assets", assets, "The assets folder (scene list, scenes, input settings)")
-        ->capture_default_str();
+    app.add_option("--assets", assets,
+                   "The assets folder (scene list, scenes, input settings; default: beside the program)");
     app.add_option("--screenshot", screenshot, "Headless: write the last frame to this PNG file");
     app.add_option("--screenshot-every", screenshotEvery, "Headless: write every K-th frame into DIR")
         ->expected(2)
@@ -157,7 +159,7 @@ int run(int argc, char** argv)
     }
 
     StopSignals::Install();
-    std::unique_ptr<SceneView> view;
+    KEPT_FOR_MAIN_LOOP std::unique_ptr<SceneView> view;
     try
     {
         view = headless ? std::make_unique<SceneView>(width, height)
@@ -186,7 +188,7 @@ int run(int argc, char** argv)
     if (!screenshot.empty())
         view->ScreenshotAtEnd(screenshot);
 
-    std::unique_ptr<FlightRecorder> recorder;
+    KEPT_FOR_MAIN_LOOP std::unique_ptr<FlightRecorder> recorder;
     if (!flightSheet.empty() || !cityGlb.empty() || cityStatistics)
     {
         recorder = std::make_unique<FlightRecorder>(frames);
@@ -194,7 +196,7 @@ int run(int argc, char** argv)
             recorder->SheetTo(flightSheet);
         if (!cityGlb.empty())
             recorder->CityTo(cityGlb);
-        view->AfterDraw = [&recorder](Scene& scene, long frame, int width, int height)
+        view->AfterDraw = [&](Scene& scene, long frame, int width, int height)
         {
             recorder->AfterDraw(scene, frame, width, height);
         };
@@ -203,10 +205,10 @@ int run(int argc, char** argv)
     RegisterGameComponents();
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
-    Engine engine(settings);
-    CityWatch city;
-    std::string cityFailure;
-    engine.DrawHook = [&view, &engine, &city, &cityFailure](Scene& scene)
+    KEPT_FOR_MAIN_LOOP Engine engine(settings);
+    KEPT_FOR_MAIN_LOOP CityWatch city;
+    KEPT_FOR_MAIN_LOOP std::string cityFailure;
+    engine.DrawHook = [&](Scene& scene)
     {
         view->Draw(scene);
         // A run that was asked for screenshots and cannot write them has failed.
@@ -224,13 +226,15 @@ int run(int argc, char** argv)
         Random::InitState(*seed);
     // Fixed frame times ask for repeatable runs: the city generator then works in step with the frames.
     GenerateMapNearPlayer::SetLockstep(fixedDt > 0.0f);
-    CatalogueLibrary::SetAssetsRoot(assets);
-    std::unique_ptr<GameServices> services;
+    if (!assets.empty())
+        AssetReader::SetRoot(assets);
+    const std::filesystem::path root = AssetReader::Root();
+    CatalogueLibrary::SetAssetsRoot(root);
+    KEPT_FOR_MAIN_LOOP std::unique_ptr<GameServices> services;
     try
     {
-        std::filesystem::path root(assets);
         engine.LoadSceneList(root / "scenes" / "scenes.json");
-        if (std::filesystem::exists(root / "input.json"))
+        if (AssetReader::Exists(root / "input.json"))
             Input::Configure(InputSettings::Load(root / "input.json"));
         services = std::make_unique<GameServices>(engine, root, fixedDt > 0.0f);
         if (!inputScript.empty())
@@ -254,7 +258,7 @@ int run(int argc, char** argv)
     }
     if (frames < 0 && inputScript.empty())
         Log::Warning("Running until the game quits: no --frames and no input script were given.");
-    long ran = engine.Run(frames);
+    long ran = RunMainLoop(engine, *view, frames);
     if (StopSignals::Received() != 0)
         Log::Info("Stopping on signal " + std::to_string(StopSignals::Received()) + " after " +
                   std::to_string(ran) + " frames.");
@@ -267,7 +271,7 @@ int run(int argc, char** argv)
     {
         view->Finish();
         if (recorder)
-            recorder->Finish(engine.ActiveScene(), assets);
+            recorder->Finish(engine.ActiveScene(), root);
     }
     catch (const std::runtime_error& error)
     {

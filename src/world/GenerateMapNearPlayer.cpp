@@ -4,12 +4,14 @@
 #include "solver/CollapseStoppedException.h"
 #include "solver/InfiniteMap.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 namespace
 {
 bool lockstepRuns = false;
+std::atomic<bool> heldRuns = false;
 
 // Chunk addresses stay within this distance of the origin, so that address * ChunkSize and
 // its neighbours are ints whatever the target does.
@@ -46,6 +48,16 @@ void GenerateMapNearPlayer::SetLockstep(bool value)
 bool GenerateMapNearPlayer::Lockstep()
 {
     return lockstepRuns;
+}
+
+void GenerateMapNearPlayer::SetHeld(bool value)
+{
+    heldRuns = value;
+}
+
+bool GenerateMapNearPlayer::Held()
+{
+    return heldRuns;
 }
 
 const char* GenerateMapNearPlayer::StateName(State value)
@@ -346,6 +358,14 @@ void GenerateMapNearPlayer::generatorThread()
             }
             else if (stopRequested())
                 break;
+            else if (heldRuns)
+            {
+                std::unique_lock lock(controlLock);
+                if (wake.wait_for(lock, std::chrono::milliseconds(PAUSE_MILLISECONDS),
+                                  [this] { return stopFlag; }))
+                    break;
+                continue;
+            }
             Generate();
             if (lockstep)
             {

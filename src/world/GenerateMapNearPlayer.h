@@ -104,6 +104,11 @@ public:
     // from now on. Main thread, before scenes start.
     static void SetLockstep(bool value);
     static bool Lockstep();
+    // Holds every generator thread (the app is in the background): no new chunk is started until
+    // released; a chunk in progress finishes. Any thread.
+    static void SetHeld(bool value);
+    // Whether generator threads are held.
+    static bool Held();
 
     // State, chunk count and the last failure; any thread.
     State GetState() const { return state.load(); }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -255,3 +256,21 @@ TEST_F(ServicesTest, BoxOutlineDrawsTwelveEdgesInOrder)
     }
 }
 } // namespace
+
+TEST(PauseResumeTest, TheFirstFrameAfterAPauseDoesNotCountTheTimeAway)
+{
+    // Measured frame times, as in the browser: a hidden page gets no frames while it is away.
+    Engine engine(EngineSettings{0.0f, 0.02f, 5, 0.25f});
+    engine.SetScene(std::make_unique<Scene>("Away"));
+    engine.Run(2);
+    engine.SetPaused(PauseReason::Background, true);
+    engine.Run(1);
+    const double before = Time::TimeSinceStart();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    engine.SetPaused(PauseReason::Background, false);
+    engine.Run(1);
+    EXPECT_EQ(Time::TimeSinceStart(), before) << "the 120 ms away are not game time";
+    engine.Run(1);
+    EXPECT_GT(Time::TimeSinceStart(), before) << "and after that, time goes on";
+    EXPECT_LT(Time::TimeSinceStart() - before, 0.1);
+}

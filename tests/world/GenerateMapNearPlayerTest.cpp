@@ -6,7 +6,9 @@
 #include "world/SlotRegistry.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -299,3 +301,34 @@ TEST_F(GenerateMapNearPlayerTest, DisablingInsideTheBuildingStepStopsOnceTheStep
     }
 }
 } // namespace
+
+// The app in the background: held generators start no chunk, and go on once released.
+TEST_F(GenerateMapNearPlayerTest, HeldGeneratorsStartNoChunkUntilReleased)
+{
+    StartCity();
+    engine.Run(5);
+    ASSERT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Running);
+    GenerateMapNearPlayer::SetHeld(true);
+    struct Release
+    {
+        ~Release() { GenerateMapNearPlayer::SetHeld(false); }
+    } release;
+    // A chunk in progress when the hold came finishes; none starts after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long held = generator->ChunksGenerated();
+    rig->SetLocalPosition({200, 15, 0});
+    for (int i = 0; i < 30; i++)
+    {
+        engine.Run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(generator->ChunksGenerated(), held) << "chunks were made while held";
+    EXPECT_EQ(generator->GetState(), GenerateMapNearPlayer::State::Running);
+    GenerateMapNearPlayer::SetHeld(false);
+    for (int i = 0; i < 1000 && generator->ChunksGenerated() == held; i++)
+    {
+        engine.Run(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(generator->ChunksGenerated(), held) << "generation did not go on after the release";
+}

@@ -1,11 +1,8 @@
 #include "engine/core/JsonFile.h"
 
+#include "engine/core/AssetReader.h"
 #include "engine/core/SceneError.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -61,14 +58,14 @@ std::string JsonMessage(const std::exception& error)
 
 std::string ReadTextFile(const std::filesystem::path& file, const std::string& label)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw JsonError(label + ": cannot open the file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw JsonError(label + ": cannot read the file: " + std::strerror(errno));
-    return text.str();
+    try
+    {
+        return AssetReader::ReadBytes(file, label);
+    }
+    catch (const AssetError& error)
+    {
+        throw JsonError(error.what());
+    }
 }
 
 template <class JsonT> JsonT ParseJsonText(std::string_view text, const std::string& label)

@@ -85,8 +85,13 @@ public:
     // physics step runs and no routine's wait ends.
     void SetPaused(PauseReason reason, bool paused)
     {
+        const bool was = Paused();
         pauseReasons = paused ? pauseReasons | static_cast<unsigned>(reason)
                               : pauseReasons & ~static_cast<unsigned>(reason);
+        // Time spent paused is not measured into the next frame (a page hidden for minutes gets no
+        // frames at all, so the first one back would otherwise count the whole absence).
+        if (was && !Paused())
+            firstFrame = true;
     }
     // Whether any reason to pause is set.
     bool Paused() const { return pauseReasons != 0; }

@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshFile.h"
 
+#include "engine/core/AssetReader.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
@@ -14,8 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <tiny_gltf.h>
 #include <vector>
@@ -328,12 +327,14 @@ std::string materialName(float opacity)
 
 std::string readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in)
+    try
+    {
+        return AssetReader::ReadBytes(path, path);
+    }
+    catch (const AssetError&)
+    {
         fail(path, "cannot be read");
-    return bytes.str();
+    }
 }
 
 uint32_t u32At(std::string_view bytes, size_t offset)
@@ -381,14 +382,24 @@ std::string_view checkGlbContainer(std::string_view bytes, const std::string& pa
 // a pipe cannot make the reader wait or fill memory without end.
 bool readBufferFile(std::vector<unsigned char>* out, std::string* error, const std::string& file, void*)
 {
-    std::error_code fault;
-    if (!std::filesystem::is_regular_file(file, fault))
+    if (!AssetReader::Exists(file))
     {
         if (error)
             *error += "buffer file " + file + " is not a regular file\n";
         return false;
     }
-    return tinygltf::ReadWholeFile(out, error, file, nullptr);
+    try
+    {
+        std::string bytes = AssetReader::ReadBytes(file, file);
+        out->assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    catch (const AssetError& fault)
+    {
+        if (error)
+            *error += std::string(fault.what()) + "\n";
+        return false;
+    }
 }
 
 // Embedded textures are irrelevant to the mesh, so images are left undecoded.
@@ -411,7 +422,7 @@ TriangleMesh MeshFile::Load(const std::string& path)
 
 TriangleMesh MeshFile::LoadObj(const std::string& path)
 {
-    if (!std::filesystem::is_regular_file(path))
+    if (!AssetReader::Exists(path))
         fail(path, "file not found");
     const std::string text = readBytes(path);
     // See-through materials come from the libraries beside the file; a missing one is no fault,
@@ -422,7 +433,7 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
         if (std::filesystem::path(library).filename() != std::filesystem::path(library))
             continue;
         const std::filesystem::path libraryPath = std::filesystem::path(path).parent_path() / library;
-        if (std::filesystem::is_regular_file(libraryPath))
+        if (AssetReader::Exists(libraryPath))
             opacities.merge(ObjParser::ParseOpacities(readBytes(libraryPath.string()), libraryPath.string()));
     }
     return ObjParser::Parse(text, path, opacities);
@@ -430,7 +441,7 @@ TriangleMesh MeshFile::LoadObj(const std::string& path)
 
 TriangleMesh MeshFile::LoadGltf(const std::string& path)
 {
-    if (!std::filesystem::is_regular_file(path))
+    if (!AssetReader::Exists(path))
         fail(path, "file not found");
     return ParseGltf(readBytes(path), lowerExtension(path) == ".glb", path,
                      std::filesystem::path(path).parent_path().string());

@@ -1,9 +1,11 @@
 #include "engine/render/Image.h"
 
+#include "engine/core/AssetReader.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/render/Gl.h"
 
 #include <cassert>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
@@ -33,7 +35,19 @@ Image Image::ReadFramebuffer(int width, int height)
 Image Image::LoadPng(const std::string& path)
 {
     int w = 0, h = 0, channels = 0;
-    std::uint8_t* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    std::string bytes;
+    try
+    {
+        bytes = AssetReader::ReadBytes(path, path);
+    }
+    catch (const AssetError& error)
+    {
+        throw std::runtime_error(fmt::format("{}: cannot load image: {}", path, error.what()));
+    }
+    if (bytes.size() > INT_MAX)
+        throw std::runtime_error(fmt::format("{}: cannot load image: larger than 2 GB", path));
+    std::uint8_t* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!data)
         throw std::runtime_error(fmt::format("{}: cannot load image: {}", path, stbi_failure_reason()));
     Image image(w, h);

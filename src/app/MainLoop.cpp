@@ -1,0 +1,291 @@
+#include "MainLoop.h"
+
+#include "FrameSummary.h"
+#include "SceneView.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/loop/Engine.h"
+#include "engine/render/RenderStats.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIJoystick.h"
+#include "world/GenerateMapNearPlayer.h"
+#include "world/MapBehaviour.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
+namespace
+{
+struct Loop
+{
+    Engine* TheEngine = nullptr;
+    SceneView* View = nullptr;
+    long MaxFrames = -1;
+    long Frames = 0;
+};
+
+Loop loop;
+std::unique_ptr<FrameSummary> summary;
+
+// One frame, timed on the main thread.
+void runFrame()
+{
+    const auto start = std::chrono::steady_clock::now();
+    loop.TheEngine->Frame();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    summary->Add(milliseconds, loop.View->Stats());
+    loop.Frames++;
+}
+
+bool loopOver()
+{
+    return loop.TheEngine->QuitRequested() || (loop.MaxFrames >= 0 && loop.Frames >= loop.MaxFrames);
+}
+
+// Game time and the city's generator stand still while the app is away; they go on where they
+// were when it comes back.
+void setBackground(bool away)
+{
+    if (!loop.TheEngine || loop.TheEngine->Paused(PauseReason::Background) == away)
+        return;
+    loop.TheEngine->SetPaused(PauseReason::Background, away);
+    GenerateMapNearPlayer::SetHeld(away);
+    Log::Info(away ? "In the background: the game is paused."
+                   : "Back from the background: the game goes on.");
+}
+
+// Sees every event as SDL queues it, before any reader of input takes it: a phone's app events
+// and a window hidden or shown (the browser's page visibility arrives as these).
+int watchLife(void*, SDL_Event* event)
+{
+    switch (event->type)
+    {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+        setBackground(true);
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+        setBackground(false);
+        break;
+    case SDL_WINDOWEVENT:
+        if (event->window.event == SDL_WINDOWEVENT_HIDDEN || event->window.event == SDL_WINDOWEVENT_MINIMIZED)
+            setBackground(true);
+        else if (event->window.event == SDL_WINDOWEVENT_SHOWN ||
+                 event->window.event == SDL_WINDOWEVENT_RESTORED)
+            setBackground(false);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+#ifdef __EMSCRIPTEN__
+// The page's visibility straight from the browser: a hidden page gets no animation frames, so
+// nothing would notice it from inside a frame.
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void*)
+{
+    setBackground(event->hidden != 0);
+    return EM_FALSE;
+}
+
+// The browser may drop the GL context (a phone short of memory, a driver reset): everything of the
+// old one is gone, and drawing waits until the context comes back, to be built anew.
+EM_BOOL contextLost(int, const void*, void*)
+{
+    Log::Warning("The GL context was lost; drawing waits until the browser restores it.");
+    loop.View->ContextLost();
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestored(int, const void*, void*)
+{
+    loop.View->ContextRestored();
+    Log::Info("The GL context is back: meshes, textures, shaders and render targets are rebuilt.");
+    return EM_TRUE;
+}
+
+// The first active object tagged "Player", depth first.
+SceneObject* findPlayer(SceneObject& object)
+{
+    if (!object.ActiveInHierarchy())
+        return nullptr;
+    if (object.Tag == "Player")
+        return &object;
+    for (const auto& child : object.GetChildren())
+        if (SceneObject* found = findPlayer(*child))
+            return found;
+    return nullptr;
+}
+
+EM_JS(void, setGameState,
+      (const char* scene, double frame, double time, int paused, int player, float x, float y, float z,
+       int chunks, int blocks, int waiting, const char* controls, float width, float height),
+      {
+          const text = UTF8ToString(controls);
+          if (text != Module.gameControlsText)
+          {
+              Module.gameControlsText = text;
+              Module.gameControls = JSON.parse(text);
+          }
+          const parsed = Module.gameControls;
+          Module.gameState = {
+              scene : UTF8ToString(scene),
+              buttons : parsed.buttons,
+              sticks : parsed.sticks,
+              screen : [ width, height ],
+              frame : frame,
+              time : time,
+              paused : !!paused,
+              player : player ? [ x, y, z ] : null,
+              chunks : chunks,
+              blocks : blocks,
+              waitingForContext : !!waiting
+          };
+      });
+
+// What the page (and the browser test) can read after each frame, as Module.gameState: the
+// scene, its buttons (label and rectangle in drawn pixels) and on-screen sticks (centre and
+// radius), the drawn size, the frame count, game
+// time, whether it is paused, the player's position, the city's chunks and blocks, and whether
+// drawing waits for the GL context.
+// What publishState keeps between frames, so that a frame only formats anew what changed.
+struct Published
+{
+    Scene* TheScene = nullptr;
+    ObjectHandle Player;
+    long NextSearch = 0;
+    // The controls as JSON, and what they were made from.
+    std::string Controls;
+    float Signature = -1.0f;
+};
+Published published;
+
+// A sum over the controls' places and sizes and the screen: it changes when any of them does.
+float controlsSignature(Scene& scene)
+{
+    const Vec2 screen = Input::ScreenSize();
+    float sum = screen.x * 3.0f + screen.y * 7.0f;
+    scene.ForEachLive<UIButton>([&](UIButton& b)
+                                { sum += 1.0f + b.Position.x + 2 * b.Position.y + b.Size.x; });
+    scene.ForEachLive<UIJoystick>([&](UIJoystick& j)
+                                  { sum += 5.0f + j.Position.x + 3 * j.Position.y + j.Radius; });
+    return sum;
+}
+
+void publishState()
+{
+    Scene* scene = loop.TheEngine->ActiveScene();
+    if (scene != published.TheScene)
+        published = Published{scene};
+    // A scene without a player (or one rebuilt in place) is searched again now and then.
+    if (scene && !published.Player && loop.Frames >= published.NextSearch)
+    {
+        published.NextSearch = loop.Frames + 30;
+        for (SceneObject* root : scene->GetRootObjects())
+            if (SceneObject* found = findPlayer(*root))
+            {
+                published.Player = ObjectHandle(found);
+                break;
+            }
+    }
+    float x = 0, y = 0, z = 0;
+    int player = 0, chunks = -1, blocks = -1;
+    if (SceneObject* found = published.Player.Get())
+    {
+        Vec3 p = found->WorldPosition();
+        x = p.x, y = p.y, z = p.z;
+        player = 1;
+    }
+    if (scene)
+    {
+        if (MapBehaviour* map = scene->FindObjectOfType<MapBehaviour>())
+        {
+            blocks = static_cast<int>(map->BuiltCount());
+            if (auto* generator = map->Object()->GetComponent<GenerateMapNearPlayer>())
+                chunks = static_cast<int>(generator->ChunksGenerated());
+        }
+        const float signature = controlsSignature(*scene);
+        if (signature != published.Signature)
+        {
+            nlohmann::json buttons = nlohmann::json::array(), sticks = nlohmann::json::array();
+            scene->ForEachLive<UIButton>(
+                [&](UIButton& button)
+                {
+                    buttons.push_back({{"label", button.Label},
+                                       {"x", button.Position.x},
+                                       {"y", button.Position.y},
+                                       {"width", button.Size.x},
+                                       {"height", button.Size.y}});
+                });
+            scene->ForEachLive<UIJoystick>(
+                [&](UIJoystick& stick) {
+                    sticks.push_back(
+                        {{"x", stick.Position.x}, {"y", stick.Position.y}, {"radius", stick.Radius}});
+                });
+            published.Controls = nlohmann::json{{"buttons", buttons}, {"sticks", sticks}}.dump();
+            published.Signature = signature;
+        }
+    }
+    const Vec2 screen = Input::ScreenSize();
+    setGameState(scene ? scene->Name.c_str() : "", static_cast<double>(loop.Frames), Time::TimeSinceStart(),
+                 loop.TheEngine->Paused() ? 1 : 0, player, x, y, z, chunks, blocks,
+                 loop.View->WaitingForContext() ? 1 : 0,
+                 published.Controls.empty() ? "{\"buttons\":[],\"sticks\":[]}" : published.Controls.c_str(),
+                 screen.x, screen.y);
+}
+
+EM_JS(void, endGame, (const char* text, double median, double p99, double drawCalls, double triangles), {
+    Module.frameSummary =
+        {text : UTF8ToString(text), median : median, p99 : p99, drawCalls : drawCalls, triangles : triangles};
+    if (Module.gameEnded)
+        Module.gameEnded();
+});
+
+void browserFrame()
+{
+    if (loopOver())
+    {
+        emscripten_cancel_main_loop();
+        const std::string text = summary->Describe(loop.TheEngine->ActiveScene());
+        endGame(text.c_str(), summary->MedianMilliseconds(), summary->P99Milliseconds(),
+                summary->MeanDrawCalls(), summary->MeanTriangles());
+        return;
+    }
+    runFrame();
+    publishState();
+}
+#endif
+} // namespace
+
+long RunMainLoop(Engine& engine, SceneView& view, long maxFrames)
+{
+    loop = Loop{&engine, &view, maxFrames, 0};
+    summary = std::make_unique<FrameSummary>(maxFrames);
+    SDL_AddEventWatch(watchLife, nullptr);
+#ifdef __EMSCRIPTEN__
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilityChanged);
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, contextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, contextRestored);
+    // 0: as often as the browser draws the page. Never returns; main's locals stay alive.
+    emscripten_set_main_loop(browserFrame, 0, 1);
+    return loop.Frames;
+#else
+    while (!loopOver())
+        runFrame();
+    SDL_DelEventWatch(watchLife, nullptr);
+    Log::Info(summary->Describe(engine.ActiveScene()));
+    return loop.Frames;
+#endif
+}
