@@ -3,6 +3,7 @@
 #include "app/PauseMenu.h"
 #include "app/SettingsStore.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/AssetReader.h"
 #include "engine/core/Log.h"
 #include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
@@ -42,15 +43,14 @@ GameServices::GameServices(Engine& engine, const std::filesystem::path& assets, 
     : engine(engine)
 {
     std::filesystem::path bank = assets / "audio" / "sounds.json";
-    if (std::filesystem::exists(bank))
+    if (AssetReader::Exists(bank))
     {
         Audio::Start(bank, lockstep);
     }
     else
         Log::Warning("Sound: there is no sound bank " + bank.string() + "; the game runs without sound.");
     std::filesystem::path input = assets / "input.json";
-    SettingsStore::Open(std::filesystem::exists(input) ? InputSettings::Load(input)
-                                                       : InputSettings::Defaults(),
+    SettingsStore::Open(AssetReader::Exists(input) ? InputSettings::Load(input) : InputSettings::Defaults(),
                         GameSettings::DefaultFile());
     engine.SceneStartHook = [](Scene& scene)
     {
