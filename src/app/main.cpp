@@ -163,9 +163,13 @@ int main(int argc, char** argv)
     EngineSettings settings;
     settings.FixedFrameDuration = fixedDt;
     Engine engine(settings);
-    engine.DrawHook = [&view, &engine](Scene& scene)
+    engine.DrawHook = [&view, &engine, &recorder](Scene& scene)
     {
+        if (recorder)
+            recorder->DrawStarts();
         view->Draw(scene);
+        if (recorder)
+            recorder->DrawEnds();
         // A run that was asked for screenshots and cannot write them has failed.
         if (!view->Failure().empty())
             engine.Quit();
