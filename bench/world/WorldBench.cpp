@@ -11,6 +11,7 @@
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
+#include "solver/InfiniteMap.h"
 #include "world/CatalogueLibrary.h"
 #include "world/ChunkSpiral.h"
 #include "world/CityCoverage.h"
@@ -332,7 +333,13 @@ void BM_FlightMemory(benchmark::State& state)
         double solver = 0.0;
         {
             std::lock_guard lock(city.map->MapLock());
-            solver = static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+            InfiniteMap& grid = *city.map->GetMap();
+            solver = static_cast<double>(grid.MemoryBytes()) / (1024.0 * 1024.0);
+            state.counters["slots"] = static_cast<double>(grid.SlotCount());
+            state.counters["solver_states"] = static_cast<double>(grid.LiveStates());
+            state.counters["count_tables"] = static_cast<double>(grid.LiveCountTables());
+            state.counters["blocks_whole"] = static_cast<double>(grid.ResidentBlocks());
+            state.counters["blocks_compact"] = static_cast<double>(grid.CompactBlocks());
         }
         double km = (flown - 500.0) / 1000.0;
         state.counters["km"] = flown / 1000.0;

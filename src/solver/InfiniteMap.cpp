@@ -6,7 +6,9 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <stdexcept>
 #include <unordered_set>
@@ -83,6 +85,12 @@ bool InfiniteMap::IsSlotInitialized(Vec3i p) const
     if (block.compact)
         return codeAt(*block.compact, indexInBlock(p)) != 0;
     return block.slots[indexInBlock(p)].has_value();
+}
+
+bool InfiniteMap::IsBlockCompact(Vec3i p) const
+{
+    auto found = blocks.find(blockKey(p));
+    return found != blocks.end() && found->second.compact != nullptr;
 }
 
 Slot* InfiniteMap::existing(Vec3i p)
@@ -169,7 +177,10 @@ size_t InfiniteMap::MemoryBytes() const
         if (block.compact)
             bytes += sizeof(CompactBlock) + block.compact->codes.capacity() +
                      block.compact->missed.capacity() * sizeof(uint64_t) +
-                     block.compact->open.capacity() * sizeof(OpenSlot);
+                     block.compact->open.capacity() * sizeof(uint32_t);
+    // A state's bytes, its string and hash node, and its place in the list.
+    for (const std::string* record : openStates)
+        bytes += record->capacity() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(uint32_t);
     const size_t stateBytes =
         sizeof(SlotState) + (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
     bytes += LiveStates() * stateBytes;
@@ -318,8 +329,17 @@ bool InfiniteMap::compact(uint64_t key, Block& block)
         else
         {
             const SlotState& state = *slot->state;
-            form->open.push_back(
-                {state.Modules, state.Count, state.WeightSum, state.PLogPSum, state.Entropy});
+            std::string record(reinterpret_cast<const char*>(state.Modules.Words().data()),
+                               state.Modules.Words().size_bytes());
+            record.append(reinterpret_cast<const char*>(&state.Count), sizeof(state.Count));
+            record.append(reinterpret_cast<const char*>(&state.Entropy), sizeof(state.Entropy));
+            record.append(reinterpret_cast<const char*>(&state.WeightSum), sizeof(state.WeightSum));
+            record.append(reinterpret_cast<const char*>(&state.PLogPSum), sizeof(state.PLogPSum));
+            auto [found, added] =
+                openIndex.try_emplace(std::move(record), static_cast<uint32_t>(openStates.size()));
+            if (added)
+                openStates.push_back(&found->first);
+            form->open.push_back(found->second);
             dropSlotState(&*slot);
         }
         if (wide)
@@ -387,13 +407,25 @@ void InfiniteMap::expand(uint64_t key, Block& block)
             slot.Forget();
             continue;
         }
-        OpenSlot& saved = form->open[nextOpen++];
+        const std::string& record = *openStates[form->open[nextOpen++]];
         SlotState& state = *slot.state;
-        state.Modules = std::move(saved.Modules);
-        state.Count = saved.Count;
-        state.WeightSum = saved.WeightSum;
-        state.PLogPSum = saved.PLogPSum;
-        state.Entropy = saved.Entropy;
+        const size_t wordBytes = state.Modules.Words().size_bytes();
+        state.Modules.Clear();
+        for (size_t w = 0; w < wordBytes / sizeof(uint64_t); w++)
+        {
+            uint64_t word;
+            std::memcpy(&word, record.data() + w * sizeof(uint64_t), sizeof(word));
+            for (; word != 0; word &= word - 1)
+                state.Modules.Add(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+        }
+        const char* rest = record.data() + wordBytes;
+        std::memcpy(&state.Count, rest, sizeof(state.Count));
+        rest += sizeof(state.Count);
+        std::memcpy(&state.Entropy, rest, sizeof(state.Entropy));
+        rest += sizeof(state.Entropy);
+        std::memcpy(&state.WeightSum, rest, sizeof(state.WeightSum));
+        rest += sizeof(state.WeightSum);
+        std::memcpy(&state.PLogPSum, rest, sizeof(state.PLogPSum));
         // Counted again from the neighbours when the solver needs them, as for any far slot.
         compactSlot(&slot);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 // The endless map: Height layers, unbounded in x and z. A slot is created on first lookup when it
@@ -64,6 +65,8 @@ public:
     // Returns the number of blocks compacted. A block that could not be compacted is tried again
     // only after a while.
     size_t CompactFarBlocks(Vec3i center, int distance, size_t maxBlocks);
+    // Whether the block holding position is in compact form.
+    bool IsBlockCompact(Vec3i position) const;
     // Blocks of slots held whole, and in compact form (statistics).
     size_t ResidentBlocks() const { return residentKeys.size(); }
     size_t CompactBlocks() const { return blocks.size() - residentKeys.size(); }
@@ -89,24 +92,15 @@ private:
     // Drops the counts of the slots far from the range limit's centre.
     void compactFarSlots();
 
-    // An open slot of a compact block: what the solver needs to go on with it exactly as it was
-    // (its support counts are counted again from the neighbours when needed).
-    struct OpenSlot
-    {
-        ModuleSet Modules;
-        int Count;
-        double WeightSum;
-        double PLogPSum;
-        float Entropy;
-    };
     // A block in compact form: a code per slot (0 none, 1 .. ModuleCount the forgotten slot's
-    // module index + 1, OPEN_CODE an open slot, whose state is in open, in slot order), one or two
-    // bytes each, and the missed marks as bits.
+    // module index + 1, OPEN_CODE an open slot), one or two bytes each, the missed marks as bits,
+    // and for the open slots, in slot order, the number of their state among the map's open
+    // states.
     struct CompactBlock
     {
         std::vector<uint8_t> codes;
         std::vector<uint64_t> missed;
-        std::vector<OpenSlot> open;
+        std::vector<uint32_t> open;
     };
     // The slots of BLOCK_COLUMNS x BLOCK_COLUMNS columns, made in one piece when the first of
     // them is looked up: a slot costs its own few bytes here, and its solver state only while it
@@ -139,6 +133,12 @@ private:
     uint32_t codeAt(const CompactBlock& block, size_t index) const;
 
     std::unordered_map<uint64_t, Block> blocks;
+    // The states of the open slots of compact blocks, each kept once: what the solver needs to go
+    // on with such a slot exactly as it was (candidate words, count, weight sums and entropy, as
+    // bytes; the support counts are counted again from the neighbours when needed). Far open
+    // slots at the edges of the generated ground mostly share a few states.
+    std::unordered_map<std::string, uint32_t> openIndex;
+    std::vector<const std::string*> openStates;
     // The keys of the blocks held whole.
     std::vector<uint64_t> residentKeys;
     uint64_t compactionAttempts = 0;

@@ -33,10 +33,12 @@ class SlotRegistry;
 class MapBehaviour : public ComponentOf<MapBehaviour>
 {
 public:
-    // The most objects the building step creates in a frame of BUDGET_FRAME_SECONDS or less; a
-    // longer frame builds in proportion to its length, and a backlog raises the budget so that
-    // the queue is worked off within about CATCH_UP_FRAMES frames (see BuildBudget).
-    static constexpr int BUILD_BUDGET = 50;
+    // The objects the building step creates at least in a frame of BUDGET_FRAME_SECONDS or less;
+    // a longer frame builds in proportion to its length, and the queue raises the budget so that
+    // it is worked off within about CATCH_UP_FRAMES frames (see BuildBudget). A chunk's blocks are
+    // so spread over a few frames instead of coming in one, and a fast flight or slow frames
+    // never leave the building behind the generator.
+    static constexpr int BUILD_BUDGET = 16;
     static constexpr float BUDGET_FRAME_SECONDS = 1.0f / 60.0f;
     static constexpr int CATCH_UP_FRAMES = 4;
     // Chunks released per frame at least; a longer list of releases is worked off within about
@@ -134,7 +136,7 @@ public:
     // The objects a building step of a frame of frameSeconds may create with queuedSlots slots
     // waiting: BUILD_BUDGET per BUDGET_FRAME_SECONDS of frame (at least BUILD_BUDGET), raised to a
     // CATCH_UP_FRAMES-th of the queue, so that the building keeps pace with the generator at any
-    // frame rate.
+    // speed and frame rate.
     static int BuildBudget(float frameSeconds, size_t queuedSlots);
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
     // registration), then, when the slot is collapsed, its module spawns and its chunk is not

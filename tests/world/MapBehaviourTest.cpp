@@ -136,7 +136,7 @@ TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
     EXPECT_EQ(childNames().size(), 4u);
 }
 
-TEST(MapBehaviourBudget, FiftyObjectsPerSixtiethOfASecondRaisedToWorkOffABacklogInAFewFrames)
+TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFrames)
 {
     struct Case
     {
@@ -145,9 +145,9 @@ TEST(MapBehaviourBudget, FiftyObjectsPerSixtiethOfASecondRaisedToWorkOffABacklog
         int Budget;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (Case c :
-         {Case{1.0f / 60.0f, 0, 50}, Case{1.0f / 120.0f, 10, 50}, Case{0.02f, 100, 60},
-          Case{1.0f / 15.0f, 0, 200}, Case{1.0f / 60.0f, 1000, 250}, Case{nan, 0, 50}, Case{0.0f, 0, 50}})
+    for (Case c : {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19},
+                   Case{0.02f, 100, 25}, Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 1000, 250},
+                   Case{nan, 0, 16}, Case{0.0f, 0, 16}})
         EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued), c.Budget)
             << c.FrameSeconds << " s, " << c.Queued << " queued";
 }
@@ -179,7 +179,8 @@ TEST_F(MapBehaviourTest, TheBuildingStepCreatesItsBudgetOfObjectsAFrameOldestFir
     EXPECT_EQ(names, oldest);
     EXPECT_EQ(map->GetMap()->BuildQueue().size(), static_cast<size_t>(100 - budget));
     EXPECT_EQ(registry->OutdatedCalls, 1);
-    engine.Frame();
+    for (int frame = 0; frame < 10 && !map->GetMap()->BuildQueue().empty(); frame++)
+        engine.Frame();
     EXPECT_EQ(childNames().size(), 100u);
     EXPECT_TRUE(map->GetMap()->BuildQueue().empty());
 }
