@@ -25,7 +25,8 @@
 // - Lockstep runs, under the hand-off lock: the main thread grants one search at the end of a
 //   frame, the worker runs it, and the next building step waits until it is done.
 //
-// The hand-off lock is taken alone (never with another lock) and nothing waits on it for long.
+// The hand-off lock may be taken under the map lock (game code stopping the generator inside the
+// building step) but no lock is taken under it, and nothing waits on it for long.
 class MapHandOff
 {
 public:
@@ -77,7 +78,7 @@ public:
 
 private:
     std::vector<FinishedChunk> finished;
-    OrderedMutex lock{"hand-off lock", 0, true};
+    OrderedMutex lock{"hand-off lock", 30};
     std::condition_variable_any wake;
     bool stopRequested = false;
     bool attached = false;
