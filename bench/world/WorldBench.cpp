@@ -162,6 +162,8 @@ void BM_ChunkGeneration(benchmark::State& state)
         state.counters["chunk_ms_mean"] = mean * 1e3;
         state.counters["chunks/s_with_pause"] =
             1.0 / (mean + GenerateMapNearPlayer::PAUSE_MILLISECONDS / 1000.0);
+        state.counters["chunks/s_with_short_pause"] =
+            1.0 / (mean + GenerateMapNearPlayer::SHORT_PAUSE_MILLISECONDS / 1000.0);
     }
 }
 

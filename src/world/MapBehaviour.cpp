@@ -314,7 +314,7 @@ int MapBehaviour::BuildBudget(float frameSeconds, size_t queuedSlots)
         std::isfinite(frameSeconds) ? static_cast<double>(frameSeconds) / BUDGET_FRAME_SECONDS : 1.0;
     double budget = std::round(BUILD_BUDGET * std::clamp(frames, 1.0, 1e6));
     double catchUp = std::ceil(static_cast<double>(queuedSlots) / CATCH_UP_FRAMES);
-    return static_cast<int>(std::max(budget, catchUp));
+    return static_cast<int>(std::min(std::max(budget, catchUp), budget * MAX_BUDGET_FACTOR));
 }
 
 void MapBehaviour::countBuiltChunks()

@@ -40,6 +40,10 @@ public:
     // never leave the building behind the generator.
     static constexpr int BUILD_BUDGET = 16;
     static constexpr float BUDGET_FRAME_SECONDS = 1.0f / 60.0f;
+    // A backlog raises the budget to at most this many times the frame's share (a large one, as
+    // at start-up, is so spread over frames too): still ahead of a flight at four times the top
+    // speed at 15 or 60 frames a second.
+    static constexpr int MAX_BUDGET_FACTOR = 8;
     static constexpr int CATCH_UP_FRAMES = 4;
     // Chunks released per frame at least; a longer list of releases is worked off within about
     // CATCH_UP_FRAMES frames.
@@ -135,8 +139,8 @@ public:
     void Update() override;
     // The objects a building step of a frame of frameSeconds may create with queuedSlots slots
     // waiting: BUILD_BUDGET per BUDGET_FRAME_SECONDS of frame (at least BUILD_BUDGET), raised to a
-    // CATCH_UP_FRAMES-th of the queue, so that the building keeps pace with the generator at any
-    // speed and frame rate.
+    // CATCH_UP_FRAMES-th of the queue but not beyond MAX_BUDGET_FACTOR times the frame's share,
+    // so that the building keeps pace with the generator at any speed and frame rate.
     static int BuildBudget(float frameSeconds, size_t queuedSlots);
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
     // registration), then, when the slot is collapsed, its module spawns and its chunk is not

@@ -136,7 +136,7 @@ TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
     EXPECT_EQ(childNames().size(), 4u);
 }
 
-TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFrames)
+TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFramesUpToEightTimes)
 {
     struct Case
     {
@@ -145,9 +145,10 @@ TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQue
         int Budget;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (Case c : {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19},
-                   Case{0.02f, 100, 25}, Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 1000, 250},
-                   Case{nan, 0, 16}, Case{0.0f, 0, 16}})
+    for (Case c :
+         {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19}, Case{0.02f, 100, 25},
+          Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 300, 75}, Case{1.0f / 60.0f, 1000, 128},
+          Case{1.0f / 15.0f, 4000, 512}, Case{nan, 0, 16}, Case{0.0f, 0, 16}})
         EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued), c.Budget)
             << c.FrameSeconds << " s, " << c.Queued << " queued";
 }
