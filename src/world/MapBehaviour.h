@@ -42,8 +42,8 @@ public:
     static constexpr float BUDGET_FRAME_SECONDS = 1.0f / 60.0f;
     // A backlog raises the budget to at most this many times the frame's share (a large one, as
     // at start-up, is so spread over frames too): still ahead of a flight at four times the top
-    // speed at 15 or 60 frames a second.
-    static constexpr int MAX_BUDGET_FACTOR = 8;
+    // speed at 60 frames a second, which brings about 56 objects a frame.
+    static constexpr int MAX_BUDGET_FACTOR = 16;
     static constexpr int CATCH_UP_FRAMES = 4;
     // Chunks released per frame at least; a longer list of releases is worked off within about
     // CATCH_UP_FRAMES frames.

@@ -136,7 +136,8 @@ TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
     EXPECT_EQ(childNames().size(), 4u);
 }
 
-TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFramesUpToEightTimes)
+TEST(MapBehaviourBudget,
+     SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFramesUpToSixteenTimes)
 {
     struct Case
     {
@@ -147,8 +148,8 @@ TEST(MapBehaviourBudget, SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQue
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (Case c :
          {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19}, Case{0.02f, 100, 25},
-          Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 300, 75}, Case{1.0f / 60.0f, 1000, 128},
-          Case{1.0f / 15.0f, 4000, 512}, Case{nan, 0, 16}, Case{0.0f, 0, 16}})
+          Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 300, 75}, Case{1.0f / 60.0f, 1000, 250},
+          Case{1.0f / 60.0f, 2000, 256}, Case{1.0f / 15.0f, 8000, 1024}, Case{nan, 0, 16}, Case{0.0f, 0, 16}})
         EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued), c.Budget)
             << c.FrameSeconds << " s, " << c.Queued << " queued";
 }
