@@ -11,6 +11,7 @@
 #include "engine/scene/CameraHandle.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
+#include "solver/InfiniteMap.h"
 #include "world/CatalogueLibrary.h"
 #include "world/ChunkSpiral.h"
 #include "world/CityCoverage.h"
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <time.h>
+#include <unordered_set>
 
 namespace
 {
@@ -41,17 +44,52 @@ double seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// A flight at 20 units per second along a path that keeps turning one way and the other.
+// A flight at Speed units per second (20, the top flight speed, by default) along a path that
+// keeps turning one way and the other; a straight one winds about a fixed heading instead of
+// curling round, so that it keeps reaching new ground.
 struct WindingFlight
 {
+    double Speed = 20.0;
+    bool Straight = false;
     double Time = 0.0, X = 0.0, Z = 0.0;
     Vec3 Advance(double dt)
     {
-        double heading = 0.9 * std::sin(Time / 6.0) + 0.35 * Time / 6.0;
-        X += std::sin(heading) * 20.0 * dt;
-        Z += std::cos(heading) * 20.0 * dt;
+        double heading = 0.9 * std::sin(Time / 6.0) + (Straight ? 0.0 : 0.35 * Time / 6.0);
+        X += std::sin(heading) * Speed * dt;
+        Z += std::cos(heading) * Speed * dt;
         Time += dt;
         return {static_cast<float>(X), 15.0f, static_cast<float>(Z)};
+    }
+};
+
+// The main thread's processor time in seconds (drawing is not part of a benchmark frame here).
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The chunks the generator must make: every chunk whose centre has come within its Range of the
+// target so far.
+struct ChunkNeed
+{
+    std::unordered_set<Vec3i, Vec3iHash> seen;
+    void Sample(const GenerateMapNearPlayer& generator)
+    {
+        Vec3 t = generator.Target->WorldPosition() - generator.Object()->WorldPosition();
+        const float cw = static_cast<float>(generator.ChunkSize) * AbstractMap::BLOCK_SIZE;
+        const int reach = static_cast<int>(std::ceil(generator.Range / cw)) + 1;
+        const int tx = static_cast<int>(std::floor((t.x + 1.0f) / cw)),
+                  tz = static_cast<int>(std::floor((t.z + 1.0f) / cw));
+        for (int x = tx - reach; x <= tx + reach; x++)
+            for (int z = tz - reach; z <= tz + reach; z++)
+            {
+                float cx = cw * (static_cast<float>(x) + 0.5f) - 1.0f,
+                      cz = cw * (static_cast<float>(z) + 0.5f) - 1.0f;
+                if (std::hypot(cx - t.x, cz - t.z) < generator.Range)
+                    seen.insert({x, 0, z});
+            }
     }
 };
 
@@ -124,6 +162,8 @@ void BM_ChunkGeneration(benchmark::State& state)
         state.counters["chunk_ms_mean"] = mean * 1e3;
         state.counters["chunks/s_with_pause"] =
             1.0 / (mean + GenerateMapNearPlayer::PAUSE_MILLISECONDS / 1000.0);
+        state.counters["chunks/s_with_short_pause"] =
+            1.0 / (mean + GenerateMapNearPlayer::SHORT_PAUSE_MILLISECONDS / 1000.0);
     }
 }
 
@@ -164,31 +204,46 @@ void BM_BuildingStep(benchmark::State& state)
     }
 }
 
-// A minute of flight at 20 units per second with the free-running generator, frames paced at
-// 60 per second of real time (without drawing): chunks per second, and the share of chunks
-// within 24 units of the target that stand built, sampled every frame.
+// A flight of the given seconds with the free-running generator at a multiple of the top flight
+// speed, frames paced at the given rate of real time (without drawing): the main thread's
+// processor time per frame (median, p99, max), chunks made per second against the chunks per second
+// the flight needs (those whose centre comes within the generator's Range), and the share of the
+// chunks within 24 units of the target that stand built, sampled every frame.
 void BM_FreeRunningFlight(benchmark::State& state)
 {
     LogCapture quiet;
     for (auto _ : state)
     {
-        const double dt = 1.0 / 60.0;
+        const double dt = 1.0 / static_cast<double>(state.range(2));
         City city(0.0f);
         WindingFlight flight;
+        flight.Speed = 20.0 * static_cast<double>(state.range(1));
         CityCoverage coverage;
+        ChunkNeed need;
+        std::vector<double> cpu;
         auto start = Clock::now();
-        const int frames = static_cast<int>(state.range(0) / dt);
+        const int frames = static_cast<int>(static_cast<double>(state.range(0)) / dt);
         for (int frame = 0; frame < frames; frame++)
         {
             city.rig->SetLocalPosition(flight.Advance(dt));
+            double before = threadSeconds();
             city.engine.Frame();
+            cpu.push_back(threadSeconds() - before);
             coverage.Sample(*city.generator);
+            need.Sample(*city.generator);
             std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * dt));
         }
         double elapsed = seconds(start);
+        double median = percentile(cpu, 0.5);
+        state.counters["cpu_ms_median"] = median * 1e3;
+        state.counters["cpu_ms_p99"] = percentile(cpu, 0.99) * 1e3;
+        state.counters["cpu_ms_max"] = percentile(cpu, 1.0) * 1e3;
+        state.counters["p99/median"] = median > 0 ? percentile(cpu, 0.99) / median : 0.0;
         state.counters["chunks/s"] = static_cast<double>(city.generator->ChunksGenerated()) / elapsed;
+        state.counters["need_chunks/s"] = static_cast<double>(need.seen.size()) / elapsed;
         state.counters["near_built_%"] = coverage.Percent();
         state.counters["frames_with_gaps"] = static_cast<double>(coverage.FramesWithGaps());
+        state.counters["released"] = static_cast<double>(city.map->ReleasedChunks());
         city.generator->Stop();
     }
 }
@@ -227,12 +282,13 @@ void BM_HeadlessCityFrame(benchmark::State& state)
     }
 }
 // The memory of a long flight: the shipped city flown at 20 units per second in lockstep (one
-// chunk a frame, frames of 1/30 s, no drawing) for the given distance in world units, with the
-// scene's release of far blocks (second argument 1) or every block kept (0).
-// The resident set is sampled every 100 units; the growth per km is taken from the first 500
-// units on, so the start-up and the blocks around the target (which stay) are left out. Run it
-// alone in its process (--benchmark_filter): memory freed by an earlier benchmark makes the
-// resident set look smaller than it is.
+// search a frame, frames of 1/30 s, no drawing) for the given distance in world units, with the
+// scene's release of far blocks (second argument 1) or every block kept (0), along a path that
+// winds about a fixed heading, so that it keeps reaching new ground. The resident set is sampled
+// every 100 units; the growth per km is taken from the first 500 units on, so the start-up and the
+// blocks around the target (which stay) are left out, and the resident set half way shows whether
+// it still grows. Run it alone in its process (--benchmark_filter): memory freed by an earlier
+// benchmark makes the resident set look smaller than it is.
 void BM_FlightMemory(benchmark::State& state)
 {
     LogCapture quiet;
@@ -243,10 +299,12 @@ void BM_FlightMemory(benchmark::State& state)
         if (state.range(1) == 0)
             city.map->ReleaseDistance = 0.0f;
         WindingFlight flight;
+        flight.Straight = true;
         const double distance = static_cast<double>(state.range(0));
-        double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0;
+        double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0,
+               residentAtHalf = 0.0;
         double peak = 0.0;
-        std::vector<double> frameTimes;
+        std::vector<double> cpu;
         Vec3 last = city.rig->WorldPosition();
         while (flown < distance)
         {
@@ -254,14 +312,16 @@ void BM_FlightMemory(benchmark::State& state)
             flown += std::hypot(position.x - last.x, position.z - last.z);
             last = position;
             city.rig->SetLocalPosition(position);
-            auto start = Clock::now();
+            double before = threadSeconds();
             city.engine.Frame();
-            frameTimes.push_back(seconds(start));
+            cpu.push_back(threadSeconds() - before);
             if (flown >= nextSample)
             {
                 nextSample += 100.0;
                 double resident = ProcessMemory::ResidentMegabytes();
                 peak = std::max(peak, resident);
+                if (residentAtHalf == 0.0 && flown >= distance / 2)
+                    residentAtHalf = resident;
                 if (residentAtStart == 0.0 && flown >= 500.0)
                 {
                     residentAtStart = resident;
@@ -275,14 +335,22 @@ void BM_FlightMemory(benchmark::State& state)
         double solver = 0.0;
         {
             std::lock_guard lock(city.map->MapLock());
-            solver = static_cast<double>(city.map->GetMap()->MemoryBytes()) / (1024.0 * 1024.0);
+            InfiniteMap& grid = *city.map->GetMap();
+            solver = static_cast<double>(grid.MemoryBytes()) / (1024.0 * 1024.0);
+            state.counters["slots"] = static_cast<double>(grid.SlotCount());
+            state.counters["solver_states"] = static_cast<double>(grid.LiveStates());
+            state.counters["count_tables"] = static_cast<double>(grid.LiveCountTables());
+            state.counters["blocks_whole"] = static_cast<double>(grid.ResidentBlocks());
+            state.counters["blocks_compact"] = static_cast<double>(grid.CompactBlocks());
         }
         double km = (flown - 500.0) / 1000.0;
         state.counters["km"] = flown / 1000.0;
         // The frames without drawing: generation handed over, building, releasing, culling.
-        state.counters["frame_ms_median"] = percentile(frameTimes, 0.5) * 1e3;
-        state.counters["frame_ms_p99"] = percentile(frameTimes, 0.99) * 1e3;
+        state.counters["cpu_ms_median"] = percentile(cpu, 0.5) * 1e3;
+        state.counters["cpu_ms_p99"] = percentile(cpu, 0.99) * 1e3;
+        state.counters["cpu_ms_max"] = percentile(cpu, 1.0) * 1e3;
         state.counters["chunks"] = static_cast<double>(city.generator->ChunksGenerated());
+        state.counters["rss_MB_half"] = residentAtHalf;
         state.counters["rss_MB_end"] = resident;
         state.counters["rss_MB_peak"] = peak;
         state.counters["rss_MB/km"] = km > 0 ? (resident - residentAtStart) / km : 0.0;
@@ -298,8 +366,15 @@ void BM_FlightMemory(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_FlightMemory)->Args({3000, 0})->Args({3000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlightMemory)->Args({3000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkGeneration)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildingStep)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FreeRunningFlight)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreeRunningFlight)
+    ->Args({120, 1, 60})
+    ->Args({60, 2, 60})
+    ->Args({60, 4, 60})
+    ->Args({60, 1, 15})
+    ->Args({60, 4, 15})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_HeadlessCityFrame)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "FlightRecorder.h"
 
+#include "engine/core/CpuClock.h"
 #include "engine/core/ProcessMemory.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
@@ -49,6 +50,17 @@ GenerateMapNearPlayer* generatorOf(Scene& scene)
 } // namespace
 
 FlightRecorder::FlightRecorder(long frames) : frames(frames) {}
+
+void FlightRecorder::DrawStarts()
+{
+    if (drawEnded)
+        frameCpuSeconds.push_back(CpuClock::ThreadSeconds() - *drawEnded);
+}
+
+void FlightRecorder::DrawEnds()
+{
+    drawEnded = CpuClock::ThreadSeconds();
+}
 
 void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
 {
@@ -175,6 +187,9 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
     text += "\n";
     text += fmt::format("  frame time: median {:.2f} ms, p99 {:.2f} ms\n",
                         percentile(frameSeconds, 0.5) * 1e3, percentile(frameSeconds, 0.99) * 1e3);
+    text += fmt::format("  frame CPU without drawing: median {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+                        percentile(frameCpuSeconds, 0.5) * 1e3, percentile(frameCpuSeconds, 0.99) * 1e3,
+                        percentile(frameCpuSeconds, 1.0) * 1e3);
     if (!sheetFile.empty())
         text += fmt::format("  {}: {} frames along the way\n", sheetFile.string(), sheetFrames.size());
     if (!exported.empty())

@@ -37,6 +37,10 @@ public:
     // After each frame is drawn, before it is shown: samples the scene and reads the framebuffer
     // when the frame belongs on the sheet.
     void AfterDraw(Scene& scene, long frame, int width, int height);
+    // Right before a frame is drawn and right after it was shown: the main thread's processor
+    // time between the two is the frame's without drawing.
+    void DrawStarts();
+    void DrawEnds();
     // Stops the generator, writes the files and prints the statistics to standard output. Throws
     // std::runtime_error naming a file that cannot be written, or the glTF file when the scene has
     // no city to export.
@@ -48,6 +52,9 @@ private:
     std::filesystem::path cityFile;
     std::vector<Image> sheetFrames;
     std::vector<double> frameSeconds;
+    // The main thread's processor time per frame, drawing left out, and where the last draw ended.
+    std::vector<double> frameCpuSeconds;
+    std::optional<double> drawEnded;
     std::optional<std::chrono::steady_clock::time_point> lastFrame;
     std::optional<Vec3> lastTarget;
     double distanceFlown = 0.0;

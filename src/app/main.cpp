@@ -210,7 +210,11 @@ int run(int argc, char** argv)
     KEPT_FOR_MAIN_LOOP std::string cityFailure;
     engine.DrawHook = [&](Scene& scene)
     {
+        if (recorder)
+            recorder->DrawStarts();
         view->Draw(scene);
+        if (recorder)
+            recorder->DrawEnds();
         // A run that was asked for screenshots and cannot write them has failed.
         if (!view->Failure().empty())
             engine.Quit();

@@ -56,6 +56,9 @@ public:
     // Unregisters the block at the slot's position before its object goes; nothing when no
     // exterior block is registered there.
     void RemoveBlock(const Slot& slot);
+    // Whether an exterior block is registered at position, and how many are.
+    bool HoldsBlock(Vec3i position) const { return instanceByPosition.contains(position); }
+    size_t BlockCount() const { return instanceByPosition.size(); }
 
 private:
     // Per exterior block position: the renderers captured when it was added.

@@ -2,6 +2,7 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Log.h"
 #include "engine/math/FloorDivide.h"
 #include "solver/AbstractMap.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -162,6 +164,7 @@ void CullingData::AddSlot(Slot& slot)
     for (int d = 0; d < 6; d++)
         refreshFace(slot.Position, d);
     dropEmptyChunks();
+    checkInvariants("AddSlot", false);
 }
 
 void CullingData::addInterior(Slot& slot, SceneObject& instance, Chunk& chunk)
@@ -345,6 +348,75 @@ void CullingData::RemoveSlot(Slot& slot)
     touchedChunks.push_back(GetChunkAddress(slot.Position));
     removeSlot(slot);
     dropEmptyChunks();
+    checkInvariants("RemoveSlot", false);
+}
+
+void CullingData::RemoveSlots(std::span<Slot* const> slots)
+{
+    if (!ready())
+        return;
+    leavingPositions.clear();
+    for (const Slot* slot : slots)
+        leavingPositions.push_back(slot->Position);
+    std::sort(leavingPositions.begin(), leavingPositions.end(),
+              [](Vec3i a, Vec3i b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    auto leaves = [this](Vec3i p)
+    {
+        return std::binary_search(leavingPositions.begin(), leavingPositions.end(), p,
+                                  [](Vec3i a, Vec3i b)
+                                  { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    };
+    // Every slot leaves first, and every room it is in dissolves once; the rooms are held until
+    // their portals have let go of them.
+    unregistered.clear();
+    for (Slot* slot : slots)
+    {
+        const Vec3i position = slot->Position;
+        outdatedSlots.erase(position);
+        const Module* module = registeredModule(position);
+        if (!module)
+            continue;
+        touchedChunks.push_back(GetChunkAddress(position));
+        if (!module->Prototype->IsInterior)
+        {
+            getChunkFromPosition(position).RemoveBlock(*slot);
+            blocks.erase(position);
+            unregistered.push_back(position);
+            continue;
+        }
+        std::shared_ptr<Room> room = RoomsByPosition.at(position);
+        for (const RoomSlot& s : room->Slots)
+        {
+            RoomsByPosition.erase(s.Position);
+            blocks.erase(s.Position);
+            pendingFaces.erase(s.Position);
+            if (!leaves(s.Position))
+                outdatedSlots.insert(s.Position);
+            unregistered.push_back(s.Position);
+        }
+        removeRoom(*room);
+        dissolved.push_back(std::move(room));
+    }
+    // Then the faces: towards a registered slot the portal is decided again, and between two
+    // unregistered positions it simply goes.
+    for (Vec3i position : unregistered)
+        for (int d = 0; d < 6; d++)
+        {
+            Vec3i next = position + Orientations::Direction()[d];
+            if (registeredModule(next))
+            {
+                refreshFace(position, d);
+                continue;
+            }
+            Vec3i key = d >= 3 ? next : position;
+            auto places = portalsByPosition.find(key);
+            if (places != portalsByPosition.end())
+                if (std::shared_ptr<Portal> portal = places->second[d % 3])
+                    removePortal(portal);
+        }
+    dissolved.clear();
+    dropEmptyChunks();
+    checkInvariants("RemoveSlots", true);
 }
 
 void CullingData::dropEmptyChunks()
@@ -459,7 +531,10 @@ void CullingData::ClearOutdatedSlots()
         return;
     resolvePendingFaces();
     if (outdatedSlots.empty())
+    {
+        checkInvariants("ClearOutdatedSlots", true);
         return;
+    }
     outdatedCopy.assign(outdatedSlots.begin(), outdatedSlots.end());
     outdatedSlots.clear();
     InfiniteMap* map = mapBehaviour->GetMap();
@@ -469,6 +544,170 @@ void CullingData::ClearOutdatedSlots()
         if (slot && slot->Collapsed())
             AddSlot(*slot);
     }
+    checkInvariants("ClearOutdatedSlots", true);
+}
+
+void CullingData::checkInvariants(const char* after, bool always)
+{
+    if (!DebugChecks::Enabled() || (!always && blocks.size() > VALIDATE_EVERY_CHANGE_UP_TO))
+        return;
+    std::vector<std::string> problems = Validate();
+    if (problems.empty())
+        return;
+    std::string message = "CullingData after " + std::string(after) + ":";
+    for (const std::string& problem : problems)
+        message += "\n  " + problem;
+    DebugChecks::Fail(message);
+}
+
+std::vector<std::string> CullingData::Validate() const
+{
+    constexpr size_t MAX_PROBLEMS = 12;
+    std::vector<std::string> problems;
+    auto problem = [&](const std::string& text)
+    {
+        if (problems.size() < MAX_PROBLEMS)
+            problems.push_back(text);
+    };
+    auto chunkAt = [this](Vec3i position) -> const Chunk*
+    {
+        auto found = Chunks.find(GetChunkAddress(position));
+        return found == Chunks.end() ? nullptr : found->second.get();
+    };
+    auto roomIsLive = [this](const Room* room)
+    {
+        if (room->Slots.empty())
+            return false;
+        auto found = RoomsByPosition.find(room->Slots.front().Position);
+        return found != RoomsByPosition.end() && found->second.get() == room;
+    };
+    // Every registered block in exactly one place.
+    size_t exterior = 0;
+    for (const auto& [position, module] : blocks)
+    {
+        const Chunk* chunk = chunkAt(position);
+        auto room = RoomsByPosition.find(position);
+        const std::string where = "block " + position.ToString();
+        if (!chunk)
+            problem(where + ": its chunk " + GetChunkAddress(position).ToString() + " does not exist");
+        if (!module->Prototype->IsInterior)
+        {
+            exterior++;
+            if (chunk && !chunk->HoldsBlock(position))
+                problem(where + ": an exterior block its chunk does not hold");
+            if (room != RoomsByPosition.end())
+                problem(where + ": an exterior block in a room");
+            continue;
+        }
+        if (chunk && chunk->HoldsBlock(position))
+            problem(where + ": an interior block among its chunk's exterior blocks");
+        if (room == RoomsByPosition.end())
+        {
+            problem(where + ": an interior block in no room");
+            continue;
+        }
+        size_t times = std::count_if(room->second->Slots.begin(), room->second->Slots.end(),
+                                     [&](const RoomSlot& s) { return s.Position == position; });
+        if (times != 1)
+            problem(where + ": listed " + std::to_string(times) + " times in its room");
+    }
+    for (const auto& [position, room] : RoomsByPosition)
+        if (!blocks.contains(position))
+            problem("room entry " + position.ToString() + " without a registered block");
+    for (Vec3i position : outdatedSlots)
+        if (blocks.contains(position))
+            problem("outdated " + position.ToString() + " is registered");
+    // Chunks: their blocks and rooms.
+    std::unordered_set<const Chunk*> chunkSet;
+    size_t held = 0, inRange = 0;
+    for (const auto& [address, chunk] : Chunks)
+    {
+        chunkSet.insert(chunk.get());
+        held += chunk->BlockCount();
+        if (chunk->InRenderRange())
+            inRange++;
+        if (droppedChunks.contains(address))
+            problem("chunk " + address.ToString() + " exists and is listed as dropped");
+        for (const auto& room : chunk->Rooms)
+        {
+            if (room->ListingChunk != chunk.get())
+                problem("chunk " + address.ToString() + " lists a room that names another chunk");
+            if (!roomIsLive(room.get()))
+                problem("chunk " + address.ToString() + " lists a dissolved room");
+            if (std::count(chunk->Rooms.begin(), chunk->Rooms.end(), room) != 1)
+                problem("chunk " + address.ToString() + " lists a room twice");
+        }
+    }
+    if (held != exterior)
+        problem("the chunks hold " + std::to_string(held) + " exterior blocks, " + std::to_string(exterior) +
+                " are registered");
+    std::unordered_set<const Room*> rooms;
+    for (const auto& [position, room] : RoomsByPosition)
+    {
+        if (!rooms.insert(room.get()).second)
+            continue;
+        if (!room->ListingChunk || !chunkSet.contains(room->ListingChunk))
+            problem("room of " + position.ToString() + " is listed by no chunk that exists");
+        else if (std::find(room->ListingChunk->Rooms.begin(), room->ListingChunk->Rooms.end(), room) ==
+                 room->ListingChunk->Rooms.end())
+            problem("room of " + position.ToString() + " is missing from its chunk's list");
+        for (const RoomSlot& s : room->Slots)
+            if (auto found = RoomsByPosition.find(s.Position);
+                found == RoomsByPosition.end() || found->second != room)
+                problem("room of " + position.ToString() + " holds " + s.Position.ToString() +
+                        ", registered elsewhere");
+        for (const auto& portal : room->Portals)
+            if (portal->Room1.lock() != room && portal->Room2.lock() != room)
+                problem("room of " + position.ToString() + " lists a portal that does not name it");
+    }
+    // Portals: in both their chunks, and in both their rooms.
+    for (const auto& [key, places] : portalsByPosition)
+        for (int i = 0; i < 3; i++)
+        {
+            const std::shared_ptr<Portal>& portal = places[i];
+            if (!portal)
+                continue;
+            const std::string where = "portal " + key.ToString() + " axis " + std::to_string(i);
+            if (portal->Position1 != key || portal->Direction != i)
+                problem(where + ": stored at the wrong place");
+            for (Vec3i end : {portal->Position1, portal->Position2})
+            {
+                const Chunk* chunk = chunkAt(end);
+                if (!chunk || std::count(chunk->Portals.begin(), chunk->Portals.end(), portal) != 1)
+                    problem(where + ": not listed once by the chunk of " + end.ToString());
+                std::shared_ptr<Room> side =
+                    end == portal->Position1 ? portal->Room1.lock() : portal->Room2.lock();
+                std::shared_ptr<Room> registered = GetRoom(end);
+                if (side != registered)
+                    problem(where + ": names another room at " + end.ToString() +
+                            " than is registered there");
+                if (side &&
+                    std::find(side->Portals.begin(), side->Portals.end(), portal) == side->Portals.end())
+                    problem(where + ": not listed by its room at " + end.ToString());
+            }
+        }
+    for (const auto& [address, chunk] : Chunks)
+        for (const auto& portal : chunk->Portals)
+        {
+            auto found = portalsByPosition.find(portal->Position1);
+            if (found == portalsByPosition.end() || found->second[portal->Direction] != portal)
+                problem("chunk " + address.ToString() + " lists a portal that is gone");
+        }
+    // The chunks in range.
+    std::unordered_set<const Chunk*> listed;
+    for (const Chunk* chunk : ChunksInRange)
+    {
+        if (!chunkSet.contains(chunk))
+            problem("ChunksInRange holds a chunk that does not exist");
+        else if (!chunk->InRenderRange())
+            problem("ChunksInRange holds a chunk whose range flag is off");
+        if (!listed.insert(chunk).second)
+            problem("ChunksInRange holds a chunk twice");
+    }
+    if (listed.size() != inRange)
+        problem(std::to_string(inRange) + " chunks have their range flag on, ChunksInRange holds " +
+                std::to_string(listed.size()));
+    return problems;
 }
 
 void CullingData::DeclareFields(FieldList<CullingData>& fields)

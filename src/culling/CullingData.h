@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -94,6 +96,11 @@ public:
     // dissolved, with the room's portals, and the room's other slots wait to be registered again.
     // Chunks left empty and out of range are dropped.
     void RemoveSlot(Slot& slot) override;
+    // Unregisters several slots whose objects go together (a released chunk), ending where
+    // removing them one by one ends, at a cost in proportion to the slots and the rooms they
+    // dissolve: every slot leaves first, then only the faces towards what stays are decided
+    // again, and the portals between leaving slots simply go.
+    void RemoveSlots(std::span<Slot* const> slots) override;
     // Chunks dropped out of range come back in range when made again (the range culling is off).
     void ForgetDroppedChunks();
     // The addresses of the chunks dropped out of range.
@@ -101,9 +108,24 @@ public:
     // Registers again the slots of dissolved rooms that are still collapsed.
     void ClearOutdatedSlots() override;
 
+    // Checks the registry's invariants and returns what is wrong (empty when all hold): every
+    // registered block is in exactly one place (an exterior block in its chunk's blocks, an
+    // interior one in one room, listed by a chunk that exists), every chunk's blocks and rooms
+    // are registered ones, every portal is listed in the chunks of both its positions and names
+    // the rooms registered there, which list it, and ChunksInRange holds exactly the chunks whose
+    // range flag is set, each once. Costs in proportion to the registry.
+    std::vector<std::string> Validate() const;
+    // Registries up to this many blocks are validated after every change while the self-checks
+    // run (DebugChecks); larger ones after every building step's ClearOutdatedSlots and every
+    // RemoveSlots.
+    static constexpr size_t VALIDATE_EVERY_CHANGE_UP_TO = 2000;
+
     static void DeclareFields(FieldList<CullingData>& fields);
 
 private:
+    // With the self-checks on, validates after a change (see VALIDATE_EVERY_CHANGE_UP_TO) and
+    // reports what is wrong through DebugChecks::Fail.
+    void checkInvariants(const char* after, bool always);
     bool ready();
     Chunk& getChunk(Vec3i chunkAddress);
     std::shared_ptr<Portal> getPortal(Vec3i position, int direction);
@@ -136,6 +158,9 @@ private:
     std::unordered_set<Vec3i, Vec3iHash> droppedChunks;
     // Chunks that may have lost their last content in the removal under way.
     std::vector<Vec3i> touchedChunks;
-    // Reused by ClearOutdatedSlots.
+    // Reused by ClearOutdatedSlots and RemoveSlots.
     std::vector<Vec3i> outdatedCopy;
+    std::vector<Vec3i> leavingPositions;
+    std::vector<Vec3i> unregistered;
+    std::vector<std::shared_ptr<Room>> dissolved;
 };

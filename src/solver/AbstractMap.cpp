@@ -271,6 +271,14 @@ void AbstractMap::compactSlot(Slot* slot)
     statistics.CompactedSlots++;
 }
 
+void AbstractMap::dropSlotState(Slot* slot)
+{
+    if (!slot->state)
+        return;
+    releaseState(slot->state);
+    slot->state = nullptr;
+}
+
 void AbstractMap::pushHistory(Slot* slot)
 {
     history.Emplace().Reset(slot, nextSerial++, removalLog);

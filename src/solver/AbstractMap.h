@@ -181,6 +181,9 @@ protected:
     // Drops the support counts of slot, which must be open or collapsed but not waiting in the
     // work area or the removal queue; they are counted again from the neighbours when needed.
     void compactSlot(Slot* slot);
+    // Takes back the state of a slot that is about to be destroyed (the endless map keeps far
+    // slots in compact form); the slot must not be in the work area or the removal queue.
+    void dropSlotState(Slot* slot);
 
 private:
     friend class Slot;

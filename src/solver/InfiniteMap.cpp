@@ -5,14 +5,51 @@
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <stdexcept>
 #include <unordered_set>
 
+namespace
+{
+// The code of an open slot in a compact block, for one- and two-byte codes.
+constexpr uint32_t OPEN_CODE_1 = 0xFF;
+constexpr uint32_t OPEN_CODE_2 = 0xFFFF;
+} // namespace
+
 InfiniteMap::InfiniteMap(int height, std::optional<uint64_t> seed, std::span<const Module> catalogue)
     : AbstractMap(seed, catalogue), Height(height), defaultColumn(Vec3i(1, height, 1), seed, catalogue)
 {
+    // Noted before the record goes: from then on no record still held names what it named.
+    History().OnOverflow = [this, forget = std::move(History().OnOverflow)](HistoryItem& item)
+    {
+        forgottenSerial = item.Serial;
+        forget(item);
+    };
+}
+
+Vec3i InfiniteMap::blockOrigin(uint64_t key)
+{
+    const auto bx = static_cast<int32_t>(static_cast<uint32_t>(key >> 32));
+    const auto bz = static_cast<int32_t>(static_cast<uint32_t>(key));
+    return {bx * BLOCK_COLUMNS, 0, bz * BLOCK_COLUMNS};
+}
+
+size_t InfiniteMap::blockSize() const
+{
+    return static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height);
+}
+
+Vec3i InfiniteMap::positionInBlock(uint64_t key, size_t index) const
+{
+    const Vec3i origin = blockOrigin(key);
+    const auto z = static_cast<int>(index % 16);
+    const auto y = static_cast<int>((index / 16) % static_cast<size_t>(Height));
+    const auto x = static_cast<int>(index / (16 * static_cast<size_t>(Height)));
+    return {origin.x + x, y, origin.z + z};
 }
 
 uint64_t InfiniteMap::blockKey(Vec3i p)
@@ -30,13 +67,41 @@ size_t InfiniteMap::indexInBlock(Vec3i p) const
            static_cast<size_t>(p.z & 15);
 }
 
-Slot* InfiniteMap::existing(Vec3i p) const
+uint32_t InfiniteMap::codeAt(const CompactBlock& block, size_t index) const
+{
+    if (block.codes.size() == blockSize())
+        return block.codes[index];
+    return block.codes[2 * index] | (static_cast<uint32_t>(block.codes[2 * index + 1]) << 8);
+}
+
+bool InfiniteMap::IsSlotInitialized(Vec3i p) const
+{
+    if (p.y >= Height || p.y < 0)
+        return false;
+    auto found = blocks.find(blockKey(p));
+    if (found == blocks.end())
+        return false;
+    const Block& block = found->second;
+    if (block.compact)
+        return codeAt(*block.compact, indexInBlock(p)) != 0;
+    return block.slots[indexInBlock(p)].has_value();
+}
+
+bool InfiniteMap::IsBlockCompact(Vec3i p) const
+{
+    auto found = blocks.find(blockKey(p));
+    return found != blocks.end() && found->second.compact != nullptr;
+}
+
+Slot* InfiniteMap::existing(Vec3i p)
 {
     if (p.y >= Height || p.y < 0)
         return nullptr;
     auto found = blocks.find(blockKey(p));
     if (found == blocks.end())
         return nullptr;
+    if (found->second.compact)
+        expand(found->first, found->second);
     std::optional<Slot>& slot = found->second.slots[indexInBlock(p)];
     return slot ? &*slot : nullptr;
 }
@@ -49,10 +114,13 @@ Slot* InfiniteMap::GetSlot(Vec3i p)
     Block& block = found->second;
     if (inserted)
     {
-        const size_t size = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height);
+        const size_t size = blockSize();
         block.slots = std::make_unique<std::optional<Slot>[]>(size);
         block.missed = std::make_unique<bool[]>(size);
+        residentKeys.push_back(found->first);
     }
+    else if (block.compact)
+        expand(found->first, block);
     const size_t index = indexInBlock(p);
     std::optional<Slot>& slot = block.slots[index];
     if (slot)
@@ -78,28 +146,41 @@ Slot* InfiniteMap::GetSlot(Vec3i p)
 
 SlotSequence InfiniteMap::GetAllSlots()
 {
-    const size_t size = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height);
+    const size_t size = blockSize();
+    // Compact blocks are made whole as the walk reaches them (no entry is added or removed, so
+    // the walk stays valid).
     return SlotSequence(
         [this, size, block = blocks.begin(), index = size_t{0}]() mutable -> Slot*
         {
             for (; block != blocks.end(); ++block, index = 0)
                 for (; index < size; index++)
+                {
+                    if (index == 0 && block->second.compact)
+                        expand(block->first, block->second);
                     if (std::optional<Slot>& slot = block->second.slots[index])
                     {
                         index++;
                         return &*slot;
                     }
+                }
             return nullptr;
         });
 }
 
 size_t InfiniteMap::MemoryBytes() const
 {
-    const size_t perBlock = static_cast<size_t>(BLOCK_COLUMNS) * BLOCK_COLUMNS * static_cast<size_t>(Height) *
-                            (sizeof(std::optional<Slot>) + sizeof(bool));
-    // A hash node holds the key, the block's two pointers and the link; a bucket one pointer.
+    const size_t perBlock = blockSize() * (sizeof(std::optional<Slot>) + sizeof(bool));
+    // A hash node holds the key, the block and the link; a bucket one pointer.
     const size_t node = sizeof(void*) + sizeof(uint64_t) + sizeof(Block) + sizeof(void*);
-    size_t bytes = blocks.size() * (perBlock + node);
+    size_t bytes = blocks.size() * node + residentKeys.size() * (perBlock + sizeof(uint64_t));
+    for (const auto& [key, block] : blocks)
+        if (block.compact)
+            bytes += sizeof(CompactBlock) + block.compact->codes.capacity() +
+                     block.compact->missed.capacity() * sizeof(uint64_t) +
+                     block.compact->open.capacity() * sizeof(uint32_t);
+    // A state's bytes, its string and hash node, and its place in the list.
+    for (const std::string* record : openStates)
+        bytes += record->capacity() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(uint32_t);
     const size_t stateBytes =
         sizeof(SlotState) + (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
     bytes += LiveStates() * stateBytes;
@@ -161,6 +242,181 @@ void InfiniteMap::compactFarSlots()
             withCounts[kept++] = slot;
     }
     withCounts.resize(kept);
+}
+
+bool InfiniteMap::compactable(const Slot& slot) const
+{
+    if (slot.Instance)
+        return false;
+    if (slot.Forgotten())
+        return true;
+    // A collapsed slot still in the history may be taken back; an open one the solver is working
+    // on or that a held record names must stay where it is.
+    const SlotState& state = *slot.state;
+    return !slot.Collapsed() && state.HeapIndex < 0 && state.PendingIndex < 0 &&
+           state.HistoryStamp <= forgottenSerial;
+}
+
+size_t InfiniteMap::CompactFarBlocks(Vec3i center, int distance, size_t maxBlocks)
+{
+    compactionAttempts++;
+    size_t compacted = 0;
+    const int64_t reach = std::max(distance, 0);
+    for (size_t i = 0; i < residentKeys.size() && compacted < maxBlocks;)
+    {
+        const uint64_t key = residentKeys[i];
+        Block& block = blocks.at(key);
+        const Vec3i origin = blockOrigin(key);
+        // The nearest column of the block to the centre, horizontally.
+        const int64_t dx = std::max<int64_t>(
+            {0, int64_t{origin.x} - center.x, int64_t{center.x} - (origin.x + BLOCK_COLUMNS - 1)});
+        const int64_t dz = std::max<int64_t>(
+            {0, int64_t{origin.z} - center.z, int64_t{center.z} - (origin.z + BLOCK_COLUMNS - 1)});
+        if (dx * dx + dz * dz <= reach * reach || block.retryAt > compactionAttempts)
+        {
+            i++;
+            continue;
+        }
+        if (!compact(key, block))
+        {
+            // Tried again later, less often the longer it stays in use (every block is kept while
+            // its chunk's objects are).
+            block.retryAt = compactionAttempts + block.backoff;
+            block.backoff = std::min<uint64_t>(block.backoff * 2, 1024);
+            i++;
+            continue;
+        }
+        residentKeys[i] = residentKeys.back();
+        residentKeys.pop_back();
+        compacted++;
+    }
+    return compacted;
+}
+
+bool InfiniteMap::compact(uint64_t key, Block& block)
+{
+    const size_t size = blockSize();
+    for (size_t i = 0; i < size; i++)
+        if (const std::optional<Slot>& slot = block.slots[i]; slot && !compactable(*slot))
+            return false;
+    auto form = std::make_unique<CompactBlock>();
+    const bool wide = ModuleCount() + 1 >= static_cast<int>(OPEN_CODE_1);
+    form->codes.assign(wide ? 2 * size : size, 0);
+    form->missed.assign((size + 63) / 64, 0);
+    const std::span<const Module> modules = Catalogue();
+    for (size_t i = 0; i < size; i++)
+    {
+        if (block.missed[i])
+            form->missed[i / 64] |= uint64_t{1} << (i % 64);
+        std::optional<Slot>& slot = block.slots[i];
+        if (!slot)
+            continue;
+        uint32_t code = wide ? OPEN_CODE_2 : OPEN_CODE_1;
+        if (slot->Forgotten())
+            code = static_cast<uint32_t>(slot->Module - modules.data()) + 1;
+        else
+        {
+            const SlotState& state = *slot->state;
+            std::string record(reinterpret_cast<const char*>(state.Modules.Words().data()),
+                               state.Modules.Words().size_bytes());
+            record.append(reinterpret_cast<const char*>(&state.Count), sizeof(state.Count));
+            record.append(reinterpret_cast<const char*>(&state.Entropy), sizeof(state.Entropy));
+            record.append(reinterpret_cast<const char*>(&state.WeightSum), sizeof(state.WeightSum));
+            record.append(reinterpret_cast<const char*>(&state.PLogPSum), sizeof(state.PLogPSum));
+            auto [found, added] =
+                openIndex.try_emplace(std::move(record), static_cast<uint32_t>(openStates.size()));
+            if (added)
+                openStates.push_back(&found->first);
+            form->open.push_back(found->second);
+            dropSlotState(&*slot);
+        }
+        if (wide)
+        {
+            form->codes[2 * i] = static_cast<uint8_t>(code);
+            form->codes[2 * i + 1] = static_cast<uint8_t>(code >> 8);
+        }
+        else
+            form->codes[i] = static_cast<uint8_t>(code);
+    }
+    form->codes.shrink_to_fit();
+    form->open.shrink_to_fit();
+    // Slots outside keep pointers to their neighbours here in their states: they look again.
+    const Vec3i origin = blockOrigin(key);
+    for (int y = 0; y < Height; y++)
+        for (int k = 0; k < BLOCK_COLUMNS; k++)
+        {
+            const std::pair<Vec3i, int> outside[] = {
+                {{origin.x - 1, y, origin.z + k}, Orientations::RIGHT},
+                {{origin.x + BLOCK_COLUMNS, y, origin.z + k}, Orientations::LEFT},
+                {{origin.x + k, y, origin.z - 1}, Orientations::FORWARD},
+                {{origin.x + k, y, origin.z + BLOCK_COLUMNS}, Orientations::BACK}};
+            for (const auto& [position, towards] : outside)
+            {
+                auto found = blocks.find(blockKey(position));
+                if (found == blocks.end() || found->second.compact)
+                    continue;
+                std::optional<Slot>& neighbour = found->second.slots[indexInBlock(position)];
+                if (neighbour && neighbour->state)
+                    neighbour->state->Neighbors[towards] = nullptr;
+            }
+        }
+    withCounts.erase(std::remove_if(withCounts.begin(), withCounts.end(),
+                                    [&](const Slot* slot) { return blockKey(slot->Position) == key; }),
+                     withCounts.end());
+    block.slots.reset();
+    block.missed.reset();
+    block.compact = std::move(form);
+    return true;
+}
+
+void InfiniteMap::expand(uint64_t key, Block& block)
+{
+    const size_t size = blockSize();
+    std::unique_ptr<CompactBlock> form = std::move(block.compact);
+    block.slots = std::make_unique<std::optional<Slot>[]>(size);
+    block.missed = std::make_unique<bool[]>(size);
+    residentKeys.push_back(key);
+    block.retryAt = compactionAttempts + block.backoff;
+    const uint32_t open = form->codes.size() == size ? OPEN_CODE_1 : OPEN_CODE_2;
+    const std::span<const Module> modules = Catalogue();
+    size_t nextOpen = 0;
+    for (size_t i = 0; i < size; i++)
+    {
+        block.missed[i] = (form->missed[i / 64] >> (i % 64)) & 1u;
+        const uint32_t code = codeAt(*form, i);
+        if (code == 0)
+            continue;
+        const Vec3i position = positionInBlock(key, i);
+        Slot& slot = block.slots[i].emplace(position, this, *defaultColumn.GetSlot(position));
+        if (code != open)
+        {
+            // As it was: its module, and no state.
+            slot.Module = &modules[code - 1];
+            slot.Forget();
+            continue;
+        }
+        const std::string& record = *openStates[form->open[nextOpen++]];
+        SlotState& state = *slot.state;
+        const size_t wordBytes = state.Modules.Words().size_bytes();
+        state.Modules.Clear();
+        for (size_t w = 0; w < wordBytes / sizeof(uint64_t); w++)
+        {
+            uint64_t word;
+            std::memcpy(&word, record.data() + w * sizeof(uint64_t), sizeof(word));
+            for (; word != 0; word &= word - 1)
+                state.Modules.Add(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+        }
+        const char* rest = record.data() + wordBytes;
+        std::memcpy(&state.Count, rest, sizeof(state.Count));
+        rest += sizeof(state.Count);
+        std::memcpy(&state.Entropy, rest, sizeof(state.Entropy));
+        rest += sizeof(state.Entropy);
+        std::memcpy(&state.WeightSum, rest, sizeof(state.WeightSum));
+        rest += sizeof(state.WeightSum);
+        std::memcpy(&state.PLogPSum, rest, sizeof(state.PLogPSum));
+        // Counted again from the neighbours when the solver needs them, as for any far slot.
+        compactSlot(&slot);
+    }
 }
 
 const int16_t* InfiniteMap::absentNeighbourCounts(const Slot& slot)

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 // The endless map: Height layers, unbounded in x and z. A slot is created on first lookup when it
 // lies within the range limit, as a copy of the default column's slot at its height (the column
-// carries the boundary constraints and their propagation). Used only under the map lock, since
-// even a lookup may create a slot (see AbstractMap for the calls that need no lock).
+// carries the boundary constraints and their propagation). Slots are stored in blocks of
+// BLOCK_COLUMNS x BLOCK_COLUMNS columns; a block far from the player whose slots nothing refers to
+// any more can be kept in compact form (a module index per slot, the candidates of the few open
+// ones) and is made whole again, slot for slot as it was, the first time anything looks into it.
+// Used only under the map lock, since even a lookup may create a slot (see AbstractMap for the
+// calls that need no lock).
 class InfiniteMap : public AbstractMap
 {
 public:
@@ -48,10 +53,23 @@ public:
     bool IsOutsideOfRangeLimit(Vec3i position) const;
     // The default column's slot at height y; null outside 0 .. Height - 1.
     Slot* GetDefaultSlot(int y);
-    // Whether a slot exists at position; never creates one.
-    bool IsSlotInitialized(Vec3i position) const { return existing(position) != nullptr; }
+    // Whether a slot exists at position; never creates one (nor makes a compact block whole).
+    bool IsSlotInitialized(Vec3i position) const;
     // Number of slots created so far.
     size_t SlotCount() const { return slotCount; }
+    // Puts into compact form up to maxBlocks blocks of slots whose columns all lie horizontally
+    // farther than distance slots from center and whose slots nothing refers to: every slot is
+    // forgotten (collapsed and out of the history) or open and untouched by the history, the work
+    // area and the removal queue, and none has a live scene object. The caller vouches for the
+    // rest: no slot of such a block is in the build queue or held by a pointer of its own.
+    // Returns the number of blocks compacted. A block that could not be compacted is tried again
+    // only after a while.
+    size_t CompactFarBlocks(Vec3i center, int distance, size_t maxBlocks);
+    // Whether the block holding position is in compact form.
+    bool IsBlockCompact(Vec3i position) const;
+    // Blocks of slots held whole, and in compact form (statistics).
+    size_t ResidentBlocks() const { return residentKeys.size(); }
+    size_t CompactBlocks() const { return blocks.size() - residentKeys.size(); }
     // Bytes held by slot storage and solver states (an estimate from the sizes of the parts).
     size_t MemoryBytes() const;
     // Generates the chunk at address (x, 0, z): the chunkSize x Height x chunkSize slots from
@@ -74,22 +92,59 @@ private:
     // Drops the counts of the slots far from the range limit's centre.
     void compactFarSlots();
 
+    // A block in compact form: a code per slot (0 none, 1 .. ModuleCount the forgotten slot's
+    // module index + 1, OPEN_CODE an open slot), one or two bytes each, the missed marks as bits,
+    // and for the open slots, in slot order, the number of their state among the map's open
+    // states.
+    struct CompactBlock
+    {
+        std::vector<uint8_t> codes;
+        std::vector<uint64_t> missed;
+        std::vector<uint32_t> open;
+    };
     // The slots of BLOCK_COLUMNS x BLOCK_COLUMNS columns, made in one piece when the first of
     // them is looked up: a slot costs its own few bytes here, and its solver state only while it
-    // can still change.
+    // can still change. Either whole (slots, missed) or compact.
     struct Block
     {
         std::unique_ptr<std::optional<Slot>[]> slots;
         // Positions where a lookup found no slot because of the range limit. A neighbour may
         // have changed meanwhile, so a slot created there recounts its support.
         std::unique_ptr<bool[]> missed;
+        std::unique_ptr<CompactBlock> compact;
+        // Compaction attempts (of the whole map) before this block is tried again, and the wait
+        // after the next failure.
+        uint64_t retryAt = 0;
+        uint64_t backoff = 1;
     };
 
     static uint64_t blockKey(Vec3i position);
+    static Vec3i blockOrigin(uint64_t key);
     size_t indexInBlock(Vec3i position) const;
-    Slot* existing(Vec3i position) const;
+    Vec3i positionInBlock(uint64_t key, size_t index) const;
+    size_t blockSize() const;
+    // The slot at position if it exists (a compact block is made whole first).
+    Slot* existing(Vec3i position);
+    // Makes a compact block whole again.
+    void expand(uint64_t key, Block& block);
+    // Tries to put a whole block into compact form; false when one of its slots is still in use.
+    bool compact(uint64_t key, Block& block);
+    bool compactable(const Slot& slot) const;
+    uint32_t codeAt(const CompactBlock& block, size_t index) const;
 
     std::unordered_map<uint64_t, Block> blocks;
+    // The states of the open slots of compact blocks, each kept once: what the solver needs to go
+    // on with such a slot exactly as it was (candidate words, count, weight sums and entropy, as
+    // bytes; the support counts are counted again from the neighbours when needed). Far open
+    // slots at the edges of the generated ground mostly share a few states.
+    std::unordered_map<std::string, uint32_t> openIndex;
+    std::vector<const std::string*> openStates;
+    // The keys of the blocks held whole.
+    std::vector<uint64_t> residentKeys;
+    uint64_t compactionAttempts = 0;
+    // The serial of the newest history record that left the history: a slot whose removals were
+    // last recorded no later than that is in no record still held.
+    uint64_t forgottenSerial = 0;
     size_t slotCount = 0;
     // Slots that got support counts since the last sweep or kept them through it.
     std::vector<Slot*> withCounts;

@@ -22,15 +22,15 @@ int addressLimit(int chunkSize)
 } // namespace
 
 GenerateMapNearPlayer::GenerateMapNearPlayer(const GenerateMapNearPlayer& other)
-    : ComponentOf<GenerateMapNearPlayer>(other), MapWorker(other), Target(other.Target),
-      ChunkSize(other.ChunkSize), Range(other.Range)
+    : ComponentOf<GenerateMapNearPlayer>(other), Target(other.Target), ChunkSize(other.ChunkSize),
+      Range(other.Range)
 {
 }
 
 GenerateMapNearPlayer::~GenerateMapNearPlayer()
 {
     // A joinable thread must not be destroyed, so no deferring here.
-    stop(false);
+    stop(true, false);
 }
 
 void GenerateMapNearPlayer::DeclareFields(FieldList<GenerateMapNearPlayer>& fields)
@@ -114,7 +114,9 @@ bool GenerateMapNearPlayer::Prepare()
         return false;
     map = behaviour->GetMap();
     threadMap = behaviour;
-    behaviour->SetWorker(this, this);
+    handOff = &behaviour->HandOff();
+    // The city's blocks are kept around the target.
+    behaviour->SetFocus(Target.Get());
     state = State::Prepared;
     return true;
 }
@@ -144,8 +146,12 @@ void GenerateMapNearPlayer::Start()
         return;
     }
     lockstep = lockstepRuns;
-    stopFlag = false;
-    threadEnded = false;
+    // Attached here, before the thread exists, so that a stop asked at once finds it.
+    if (!handOff->Attach())
+    {
+        state = State::Stopped;
+        return;
+    }
     state = State::Running;
     thread = std::thread(&GenerateMapNearPlayer::generatorThread, this);
 }
@@ -166,76 +172,61 @@ void GenerateMapNearPlayer::Update()
 {
     if (!lockstep)
         copyPositions();
+    // The target may have been changed by game code.
+    if (MapBehaviour* behaviour = mapBehaviour.Get())
+        behaviour->SetFocus(Target.Get());
 }
 
 void GenerateMapNearPlayer::LateUpdate()
 {
-    if (!lockstep || !thread.joinable())
+    if (!lockstep || !thread.joinable() || !handOff)
         return;
     // The previous search is done by now (the building step waited for it), unless the map
     // component did not run this frame.
-    AwaitHandOver();
+    handOff->AwaitSearch();
     copyPositions();
-    {
-        std::lock_guard lock(controlLock);
-        if (threadEnded)
-            return;
-        stepGranted = true;
-    }
-    wake.notify_all();
-}
-
-void GenerateMapNearPlayer::AwaitHandOver()
-{
-    if (!lockstep)
-        return;
-    std::unique_lock lock(controlLock);
-    wake.wait(lock, [this] { return (!stepGranted && !stepRunning) || threadEnded; });
+    handOff->GrantSearch();
 }
 
 void GenerateMapNearPlayer::OnDisable()
 {
-    Stop();
+    // Leaving the scene or being destroyed needs no finished chunk: the map goes too.
+    SceneObject* object = Object();
+    if (IsDestroyed() || (object && (object->IsDestroyed() || object->IsDestroyPending())))
+        StopNow();
+    else
+        Stop();
 }
 
 void GenerateMapNearPlayer::OnDestroy()
 {
-    Stop();
+    StopNow();
 }
 
 void GenerateMapNearPlayer::Stop()
 {
-    stop(true);
+    stop(false, true);
 }
 
-void GenerateMapNearPlayer::stop(bool mayDefer)
+void GenerateMapNearPlayer::StopNow()
+{
+    stop(true, true);
+}
+
+void GenerateMapNearPlayer::stop(bool quick, bool mayDefer)
 {
     if (!thread.joinable())
         return;
-    {
-        std::lock_guard lock(controlLock);
-        stopFlag = true;
-    }
-    wake.notify_all();
-    // A chunk in progress stops before its next collapse and is taken back.
-    if (map)
+    // The map component may have retired the worker already (its map went first).
+    if (quick && map && handOff->Attached())
         map->RequestStop();
+    handOff->RequestStop();
     MapBehaviour* behaviour = mapBehaviour.Get();
     if (mayDefer && behaviour && behaviour->IsBuilding())
-    {
-        // The thread may be waiting for the lock the building step holds: join right after it.
-        behaviour->StopWorkerAfterStep();
+        // The thread may be waiting for the lock the building step holds: the map component
+        // waits for it right after the step; the thread is joined when this component goes.
         return;
-    }
     thread.join();
-    if (state.load() == State::Running)
-        state = State::Stopped;
-}
-
-bool GenerateMapNearPlayer::stopRequested()
-{
-    std::lock_guard lock(controlLock);
-    return stopFlag;
 }
 
 std::optional<Vec3i>
@@ -299,16 +290,29 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
         throw std::logic_error("GenerateMapNearPlayer: no map to generate chunk " + address.ToString() +
                                " in");
     auto started = std::chrono::steady_clock::now();
+    {
+        std::lock_guard listLock(chunkListLock);
+        inProgress = address;
+    }
+    struct EndOfChunk
+    {
+        GenerateMapNearPlayer& Owner;
+        ~EndOfChunk()
+        {
+            std::lock_guard listLock(Owner.chunkListLock);
+            Owner.inProgress.reset();
+        }
+    } end{*this};
     try
     {
         std::lock_guard lock(behaviour->MapLock());
         map->CollapseChunk(address, chunkSize);
-        // Counted under the map lock, so that the building step knows exactly which chunks
-        // it finished.
+        // Noted under the map lock, with the build queue as the chunk left it, so that the
+        // building step knows exactly when the chunk stands built.
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         generatedChunks.insert(address);
+        behaviour->HandOff().ChunkFinished(address, map->BuildQueue().size());
         std::lock_guard listLock(chunkListLock);
-        chunkBuiltMarks.push_back(behaviour->DequeuedCount() + static_cast<long>(map->BuildQueue().size()));
         chunkList.push_back(address);
         chunkSeconds.push_back(seconds);
         chunksGenerated++;
@@ -323,70 +327,50 @@ void GenerateMapNearPlayer::CreateChunk(Vec3i address)
     }
 }
 
-void GenerateMapNearPlayer::OnSlotsBuilt(long dequeued)
+long GenerateMapNearPlayer::ChunksBuilt() const
 {
-    std::lock_guard lock(chunkListLock);
-    long built = chunksBuilt.load();
-    while (built < static_cast<long>(chunkBuiltMarks.size()) && chunkBuiltMarks[built] <= dequeued)
-        built++;
-    chunksBuilt = built;
-}
-
-bool GenerateMapNearPlayer::FocusPosition(Vec3& position) const
-{
-    SceneObject* target = Target.Get();
-    if (!target)
-        return false;
-    position = target->WorldPosition();
-    return true;
+    MapBehaviour* behaviour = mapBehaviour.Get();
+    return behaviour ? behaviour->ChunksBuilt() : 0;
 }
 
 void GenerateMapNearPlayer::generatorThread()
 {
+    using std::chrono::milliseconds;
     try
     {
         while (true)
         {
             if (lockstep)
             {
-                std::unique_lock lock(controlLock);
-                wake.wait(lock, [this] { return stepGranted || stopFlag; });
-                if (stopFlag)
+                if (!handOff->AwaitGrant())
                     break;
-                stepGranted = false;
-                stepRunning = true;
+                Generate();
+                handOff->SearchDone();
+                continue;
             }
-            else if (stopRequested())
+            if (handOff->StopRequested())
                 break;
-            else if (heldRuns)
+            // Held while the app is in the background: no chunk until it comes back.
+            if (heldRuns)
             {
-                std::unique_lock lock(controlLock);
-                if (wake.wait_for(lock, std::chrono::milliseconds(PAUSE_MILLISECONDS),
-                                  [this] { return stopFlag; }))
+                if (handOff->Pause(milliseconds(PAUSE_MILLISECONDS), milliseconds(PAUSE_MILLISECONDS)))
                     break;
                 continue;
             }
-            Generate();
-            if (lockstep)
-            {
-                {
-                    std::lock_guard lock(controlLock);
-                    stepRunning = false;
-                }
-                wake.notify_all();
-            }
-            else
-            {
-                std::unique_lock lock(controlLock);
-                if (wake.wait_for(lock, std::chrono::milliseconds(PAUSE_MILLISECONDS),
-                                  [this] { return stopFlag; }))
-                    break;
-            }
+            // After a chunk more may be missing: the short pause, which still lets a building
+            // step that found the lock taken have it before the next chunk.
+            bool made = Generate();
+            if (handOff->Pause(milliseconds(made ? SHORT_PAUSE_MILLISECONDS : PAUSE_MILLISECONDS),
+                               milliseconds(PAUSE_MILLISECONDS)))
+                break;
         }
+        state = State::Stopped;
     }
     catch (const CollapseStoppedException&)
     {
-        // Stopped between two collapses: the chunk in progress was taken back and stays unmarked.
+        // Stopped between two collapses (the quick stop): the chunk in progress was taken back
+        // and stays unmarked.
+        state = State::Stopped;
     }
     catch (const std::exception& error)
     {
@@ -400,19 +384,19 @@ void GenerateMapNearPlayer::generatorThread()
                    "): the city grows no further: an unknown failure");
         state = State::Failed;
     }
-    {
-        std::lock_guard lock(controlLock);
-        threadEnded = true;
-        stepRunning = false;
-        stepGranted = false;
-    }
-    wake.notify_all();
+    handOff->Detach();
 }
 
 std::vector<Vec3i> GenerateMapNearPlayer::GeneratedChunks() const
 {
     std::lock_guard lock(chunkListLock);
     return chunkList;
+}
+
+std::optional<Vec3i> GenerateMapNearPlayer::ChunkInProgress() const
+{
+    std::lock_guard lock(chunkListLock);
+    return inProgress;
 }
 
 std::vector<double> GenerateMapNearPlayer::ChunkSeconds() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/LockOrder.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/ComponentHandle.h"
@@ -8,8 +9,6 @@
 #include "world/MapBehaviour.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,15 +19,24 @@ class InfiniteMap;
 
 // Grows the city around a moving target: on a generator thread it repeatedly generates the
 // chunk (ChunkSize x height x ChunkSize slots) whose centre is nearest to the target within
-// Range, then pauses 50 ms; the map component on the same object builds what it collapsed. In
-// lockstep runs (fixed frame times) the thread does one search per frame, handed over at the end
-// of the frame and collected before the next building step, so a seed and an input script give
-// the same city every time. Main thread only, except where a member says otherwise.
-class GenerateMapNearPlayer : public ComponentOf<GenerateMapNearPlayer>, public MapWorker
+// Range, then pauses; the map component on the same object builds what it collapsed. The pause
+// is short while chunks in range are missing, so that the city keeps ahead of a fast player on a
+// slow device, and 50 ms once none is; either way it lasts until the map component's building
+// step got the map lock, if that step found it taken. In lockstep runs (fixed frame times) the
+// thread does one search per frame, handed over at the end of the frame and collected before the
+// next building step, so a seed and an input script give the same city every time. This
+// component calls the map component; the map component never calls back: the two threads meet
+// at the map lock and the map's hand-off (MapHandOff). Main thread only, except where a member
+// says otherwise.
+class GenerateMapNearPlayer : public ComponentOf<GenerateMapNearPlayer>
 {
 public:
-    // The pause between two searches of the free-running thread.
+    // The pause of the free-running thread after a search that found nothing to generate.
     static constexpr int PAUSE_MILLISECONDS = 50;
+    // The pause after a chunk was generated (more may be missing), at least; longer when the
+    // building step found the map lock taken, until that step has run (at most
+    // PAUSE_MILLISECONDS).
+    static constexpr int SHORT_PAUSE_MILLISECONDS = 4;
     // Largest accepted Range: a search visits about (2 Range / chunk edge)^2 chunk addresses.
     static constexpr float MAX_RANGE = 2000.0f;
     // Largest accepted ChunkSize.
@@ -69,21 +77,19 @@ public:
     void Update() override;
     // Lockstep runs: copies the positions and hands the next search to the generator thread.
     void LateUpdate() override;
-    // Stops the generator thread (see Stop); enabling again restarts nothing.
+    // Stops the generator thread (see Stop); enabling again restarts nothing. When the object
+    // is being destroyed the chunk in progress is taken back instead (see Stop).
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Requests the generator thread to stop and waits until it ended: a chunk in progress stops
-    // before its next collapse and is taken back (it stays ungenerated), a pause is cut short.
-    // Never waits while the map lock is held by the building step (the wait happens right after
-    // that step). Safe to call repeatedly.
+    // Requests the generator thread to stop and waits until it ended: a chunk in progress is
+    // finished first (and marked generated), a pause is cut short. Never waits while the map
+    // lock is held by the building step: the map component waits right after that step. Safe to
+    // call repeatedly.
     void Stop();
-    // Lockstep runs: waits until the search handed over at the end of the last frame is done.
-    void AwaitHandOver() override;
-    void StopWork() override { Stop(); }
-    void OnSlotsBuilt(long dequeued) override;
-    // The target's world position: the city's blocks are kept around it.
-    bool FocusPosition(Vec3& position) const override;
+    // The quick stop, for a generator whose scene or object goes: the chunk in progress stops
+    // before its next collapse and is taken back (it stays ungenerated), then as Stop.
+    void StopNow();
 
     // One search for the nearest missing chunk and its generation when one is found; returns
     // whether a chunk was generated. Throws what the solver throws. The generator thread's step;
@@ -116,8 +122,12 @@ public:
     long ChunksGenerated() const { return chunksGenerated.load(); }
     // The addresses generated so far; while the thread runs, a copy taken under a lock of its own.
     std::vector<Vec3i> GeneratedChunks() const;
-    // How many of GeneratedChunks() (the first ones) have every slot built; any thread.
-    long ChunksBuilt() const { return chunksBuilt.load(); }
+    // How many of GeneratedChunks() (the first ones) have every slot built (the map component
+    // counts them). Main thread.
+    long ChunksBuilt() const;
+    // The chunk being generated at the moment (from taking the map lock to the end of its
+    // collapse), if any; any thread.
+    std::optional<Vec3i> ChunkInProgress() const;
     // Seconds each chunk took to generate, in order (statistics); any thread.
     std::vector<double> ChunkSeconds() const;
     // The map component found at start-up, or null.
@@ -127,41 +137,32 @@ public:
 
 private:
     void generatorThread();
-    void stop(bool mayDefer);
+    void stop(bool quick, bool mayDefer);
     bool validate();
     void copyPositions();
-    bool stopRequested();
 
     ComponentHandle<MapBehaviour> mapBehaviour;
     InfiniteMap* map = nullptr;
     // The map component for the generator thread, which must not read the handle.
     MapBehaviour* threadMap = nullptr;
-    // Guards targetPosition and mapPosition as one pair; never held with the map lock.
-    std::mutex positionLock;
+    MapHandOff* handOff = nullptr;
+    // Guards targetPosition and mapPosition as one pair; never held with another lock.
+    OrderedMutex positionLock{"position lock", 0, true};
     Vec3 targetPosition;
     Vec3 mapPosition;
     // The main thread during start-up, then the generator thread alone; the copy below serves
     // other readers.
     std::unordered_set<Vec3i, Vec3iHash> generatedChunks;
-    mutable std::mutex chunkListLock;
+    // Taken inside the map lock by the generator thread, alone by readers.
+    mutable OrderedMutex chunkListLock{"generator chunk list lock", 20};
     std::vector<Vec3i> chunkList;
     std::vector<double> chunkSeconds;
-    // For each listed chunk, how many slots the build queue had taken in all once the chunk's
-    // last slot is out of it; rises along the list.
-    std::vector<long> chunkBuiltMarks;
+    std::optional<Vec3i> inProgress;
 
     std::thread thread;
-    // Guards the stop request and the lockstep hand-over.
-    std::mutex controlLock;
-    std::condition_variable wake;
-    bool stopFlag = false;
-    bool stepGranted = false;
-    bool stepRunning = false;
-    bool threadEnded = false;
     bool lockstep = false;
     std::atomic<State> state{State::NotStarted};
     std::atomic<long> chunksGenerated{0};
-    std::atomic<long> chunksBuilt{0};
     // Copies for the generator thread, fixed at start-up.
     int chunkSize = 4;
     float range = 30.0f;

@@ -5,6 +5,7 @@
 #include "catalogue/ModulePrototype.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/math/Quat.h"
 #include "engine/render/RenderHandle.h"
 #include "engine/scene/SceneObject.h"
@@ -58,9 +59,9 @@ MapBehaviour::MapBehaviour(const MapBehaviour& other)
 
 MapBehaviour::~MapBehaviour()
 {
-    // The worker's thread must not outlive the map or the lock; the engine normally stops it
-    // through OnDisable or OnDestroy before this point.
-    stopWorker();
+    // A worker must not outlive the map or the lock; its owner normally stops it through
+    // OnDisable or OnDestroy before this point.
+    retireWorker();
 }
 
 void MapBehaviour::DeclareFields(FieldList<MapBehaviour>& fields)
@@ -123,16 +124,15 @@ std::vector<SceneObject*> MapBehaviour::Blocks() const
     return blocks;
 }
 
-void MapBehaviour::SetWorker(Component* owner, MapWorker* newWorker)
+void MapBehaviour::retireWorker()
 {
-    workerOwner = ComponentHandle<Component>(owner);
-    worker = newWorker;
-}
-
-void MapBehaviour::stopWorker()
-{
-    if (worker && workerOwner)
-        worker->StopWork();
+    if (!handOff.Attached())
+        return;
+    // The map is about to go: the chunk in progress need not finish.
+    if (Map)
+        Map->RequestStop();
+    handOff.RequestStop();
+    handOff.AwaitDetached();
 }
 
 bool MapBehaviour::Initialize()
@@ -142,7 +142,7 @@ bool MapBehaviour::Initialize()
         Log::Error("MapBehaviour.Initialize: refused inside the building step", Object());
         return false;
     }
-    stopWorker();
+    retireWorker();
     // A failed initialisation is reported here, once; later calls find no map silently.
     reportedNotReady = true;
     std::string place = "MapBehaviour.Initialize: ";
@@ -209,6 +209,12 @@ bool MapBehaviour::Initialize()
     mapSeed = seed;
     chunks.Reset(requestedChunkSize);
     plannedFocus.reset();
+    handOff.Reset();
+    pendingReleases.clear();
+    pendingReleaseSet.clear();
+    chunkBuiltMarks.clear();
+    chunksBuilt = 0;
+    compactedBlocks = 0;
     releasedChunks = 0;
     rebuiltChunks = 0;
     builtCount = 0;
@@ -236,7 +242,7 @@ void MapBehaviour::Clear()
         Log::Error("MapBehaviour.Clear: refused inside the building step", Object());
         return;
     }
-    stopWorker();
+    retireWorker();
     if (SceneObject* object = Object())
     {
         // Collect first: destroying a child changes the list being walked.
@@ -249,6 +255,8 @@ void MapBehaviour::Clear()
     registeredSlots.clear();
     chunks.Reset(requestedChunkSize);
     plannedFocus.reset();
+    pendingReleases.clear();
+    pendingReleaseSet.clear();
     Map.reset();
     mapSeed = 0;
 }
@@ -274,15 +282,19 @@ void MapBehaviour::Update()
 {
     if (!Map)
         return;
-    if (worker && workerOwner)
-        worker->AwaitHandOver();
+    // Lockstep runs: the search handed over at the end of the last frame is done first.
+    handOff.AwaitSearch();
     {
         std::unique_lock lock(mapLock, std::try_to_lock);
+        handOff.NoteBuildingStep(!lock.owns_lock());
         if (!lock.owns_lock())
             return;
         buildQueued(true);
     }
-    afterStep();
+    // A stop asked inside the step (game code disabling the generator) could not wait for the
+    // worker, which may have been waiting for the lock the step held: it waits here.
+    if (handOff.StopRequested())
+        handOff.AwaitDetached();
 }
 
 void MapBehaviour::BuildAllSlots()
@@ -293,15 +305,32 @@ void MapBehaviour::BuildAllSlots()
         std::lock_guard lock(mapLock);
         buildQueued(false);
     }
-    afterStep();
+    if (handOff.StopRequested())
+        handOff.AwaitDetached();
 }
 
-void MapBehaviour::afterStep()
+int MapBehaviour::BuildBudget(float frameSeconds, size_t queuedSlots)
 {
-    if (!stopAfterStep)
-        return;
-    stopAfterStep = false;
-    stopWorker();
+    double frames =
+        std::isfinite(frameSeconds) ? static_cast<double>(frameSeconds) / BUDGET_FRAME_SECONDS : 1.0;
+    double budget = std::round(BUILD_BUDGET * std::clamp(frames, 1.0, 1e6));
+    double catchUp = std::ceil(static_cast<double>(queuedSlots) / CATCH_UP_FRAMES);
+    return static_cast<int>(std::min(std::max(budget, catchUp), budget * MAX_BUDGET_FACTOR));
+}
+
+void MapBehaviour::countBuiltChunks()
+{
+    std::vector<MapHandOff::FinishedChunk>& finished = handOff.Finished();
+    // The queue held QueuedSlots slots at the end of the chunk, and none of them had been taken
+    // since the step before: they are out once dequeuedCount has passed this mark.
+    for (const MapHandOff::FinishedChunk& chunk : finished)
+        chunkBuiltMarks.push_back(dequeuedCount + static_cast<long>(chunk.QueuedSlots));
+    finished.clear();
+    while (!chunkBuiltMarks.empty() && chunkBuiltMarks.front() <= dequeuedCount)
+    {
+        chunkBuiltMarks.pop_front();
+        chunksBuilt++;
+    }
 }
 
 void MapBehaviour::buildQueued(bool budgeted)
@@ -312,22 +341,34 @@ void MapBehaviour::buildQueued(bool budgeted)
         explicit BuildingFlag(bool& flag) : Flag(flag) { Flag = true; }
         ~BuildingFlag() { Flag = false; }
     } flag(building);
-    if (budgeted)
-        planReleases();
+    // Finished chunks noted before this step take the dequeued count of before it as their base.
+    countBuiltChunks();
+    focus.reset();
+    if (SceneObject* object = focusObject.Get())
+        focus = object->WorldPosition();
     SlotQueue& queue = Map->BuildQueue();
-    int budget = BUILD_BUDGET;
+    if (budgeted)
+    {
+        planReleases();
+        // A long list of releases (a fast flight, slow frames) is worked off in a few frames.
+        releaseQueued(std::max<int>(
+            RELEASES_PER_FRAME,
+            static_cast<int>((pendingReleases.size() + CATCH_UP_FRAMES - 1) / CATCH_UP_FRAMES)));
+    }
+    int budget = budgeted ? BuildBudget(Time::DeltaTime(), queue.size()) : std::numeric_limits<int>::max();
     const float release = budgeted ? EffectiveReleaseDistance() : 0.0f;
-    Vec3 focus;
-    const bool focused = release > 0.0f && worker && workerOwner && worker->FocusPosition(focus);
+    const bool focused = release > 0.0f && focus.has_value();
     const Vec3 origin = Object()->WorldPosition();
-    while ((!budgeted || budget >= 1) && !queue.empty())
+    while (budget >= 1 && !queue.empty())
     {
         Slot* slot = queue.front();
         // A chunk first reported when the focus is already far away is released before it
-        // is built: it is built when the focus comes back.
+        // is built, and one waiting to be released goes now rather than grow: either is built
+        // when the focus comes back.
         Vec3i address = chunks.AddressOf(slot->Position);
-        if (focused && !chunks.IsReleased(address) && !chunks.Find(address) &&
-            chunks.Distance(focus, origin, address) > release)
+        if (focused && !chunks.IsReleased(address) &&
+            (!chunks.Find(address) || pendingReleaseSet.contains(address)) &&
+            chunks.Distance(*focus, origin, address) > release)
             releaseChunk(address);
         bool built = BuildSlot(*slot);
         queue.pop_front();
@@ -335,12 +376,13 @@ void MapBehaviour::buildQueued(bool budgeted)
         if (built)
             budget--;
     }
-    rebuildQueued(budgeted ? budget : std::numeric_limits<int>::max());
+    rebuildQueued(budget);
     lastQueueLength = queue.size();
-    if (worker && workerOwner)
-        worker->OnSlotsBuilt(dequeuedCount);
+    countBuiltChunks();
     if (SlotRegistry* r = Registry())
         r->ClearOutdatedSlots();
+    if (budgeted)
+        compactFarSlots();
 }
 
 bool MapBehaviour::BuildSlot(Slot& slot)
@@ -390,36 +432,64 @@ bool MapBehaviour::BuildSlot(Slot& slot)
 void MapBehaviour::planReleases()
 {
     const float release = EffectiveReleaseDistance();
-    Vec3 focus;
-    if (release <= 0.0f || !worker || !workerOwner || !worker->FocusPosition(focus))
+    if (release <= 0.0f || !focus)
         return;
     // Decided again only when the focus enters another chunk (or the distance changed): a
     // frame of flight costs nothing here.
-    Vec3i focusChunk = chunks.AddressOf(GetMapPosition(focus));
+    Vec3i focusChunk = chunks.AddressOf(GetMapPosition(*focus));
     if (plannedFocus == focusChunk && plannedDistance == release)
         return;
     plannedFocus = focusChunk;
     plannedDistance = release;
-    chunks.Plan(focus, Object()->WorldPosition(), release, RebuildDistance(), toRelease);
+    chunks.Plan(*focus, Object()->WorldPosition(), release, RebuildDistance(), toRelease);
     for (Vec3i address : toRelease)
+        if (pendingReleaseSet.insert(address).second)
+            pendingReleases.push_back(address);
+}
+
+void MapBehaviour::releaseQueued(int budget)
+{
+    const float release = EffectiveReleaseDistance();
+    const Vec3 origin = Object()->WorldPosition();
+    while (budget > 0 && !pendingReleases.empty())
+    {
+        Vec3i address = pendingReleases.front();
+        pendingReleases.pop_front();
+        pendingReleaseSet.erase(address);
+        // The focus may have come back meanwhile; a chunk released already has nothing left.
+        if (release <= 0.0f || !focus || chunks.IsReleased(address) ||
+            chunks.Distance(*focus, origin, address) <= release)
+            continue;
         releaseChunk(address);
+        budget--;
+    }
 }
 
 void MapBehaviour::releaseChunk(Vec3i address)
 {
-    // Every slot's registration goes before its object: the registry may still switch the
-    // renderers and rooms it holds. Slots the solver has not reached are not looked up, so no
-    // slot is made here.
+    // Every slot's registration goes before its object, all of the chunk's at once: the registry
+    // may still switch the renderers and rooms it holds. Slots the solver has not reached are not
+    // looked up, so no slot is made here.
     SlotRegistry* r = Registry();
     const int columnSlots = chunks.ChunkSize() * chunks.ChunkSize() * Map->Height;
+    leaving.clear();
     for (int i = 0; i < columnSlots; i++)
     {
         Vec3i position = chunks.SlotPosition(address, i, Map->Height);
         if (!Map->IsSlotInitialized(position))
             continue;
         Slot& slot = *Map->GetSlot(position);
-        if (registeredSlots.erase(&slot) > 0 && r)
-            r->RemoveSlot(slot);
+        if (registeredSlots.erase(&slot) > 0)
+            leaving.push_back(&slot);
+    }
+    if (r && !leaving.empty())
+        r->RemoveSlots(leaving);
+    for (int i = 0; i < columnSlots; i++)
+    {
+        Vec3i position = chunks.SlotPosition(address, i, Map->Height);
+        if (!Map->IsSlotInitialized(position))
+            continue;
+        Slot& slot = *Map->GetSlot(position);
         // Blocks are children of the chunk's object, which goes in one piece below; one that game
         // code moved elsewhere goes on its own.
         if (SceneObject* instance = slot.Instance.Get())
@@ -429,6 +499,19 @@ void MapBehaviour::releaseChunk(Vec3i address)
     }
     chunks.Release(address);
     releasedChunks++;
+}
+
+void MapBehaviour::compactFarSlots()
+{
+    const float release = EffectiveReleaseDistance();
+    if (release <= 0.0f || !focus || !Map->BuildQueue().empty() || !pendingReleases.empty() ||
+        chunks.RebuildCount() > 0)
+        return;
+    // Far beyond the release distance every chunk is released, so no slot there has an object
+    // or a registration; the map checks the rest (history, queues) itself.
+    const int distance =
+        static_cast<int>(std::ceil(COMPACT_RELEASE_DISTANCES * release / AbstractMap::BLOCK_SIZE));
+    compactedBlocks += static_cast<long>(Map->CompactFarBlocks(GetMapPosition(*focus), distance, 1));
 }
 
 void MapBehaviour::rebuildQueued(int budget)
@@ -460,7 +543,7 @@ void MapBehaviour::rebuildQueued(int budget)
 
 void MapBehaviour::OnDestroy()
 {
-    stopWorker();
+    retireWorker();
 }
 
 Vec3 MapBehaviour::GetWorldspacePosition(Vec3 origin, Vec3i p)

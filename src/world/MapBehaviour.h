@@ -1,15 +1,17 @@
 #pragma once
 
 #include "catalogue/BoundaryConstraint.h"
+#include "engine/core/LockOrder.h"
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "solver/InfiniteMap.h"
 #include "world/BlockChunks.h"
+#include "world/MapHandOff.h"
 
+#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -19,41 +21,36 @@ class ModuleData;
 class Slot;
 class SlotRegistry;
 
-// Something that works on the map from another thread (the generator). The map component asks
-// it to stop and waits for it before the map goes. Main thread only.
-class MapWorker
-{
-public:
-    virtual ~MapWorker() = default;
-    // Ends the work and waits until the worker no longer touches the map; never called while
-    // the map lock is held.
-    virtual void StopWork() = 0;
-    // Lockstep runs: waits until the work handed to the other thread at the end of the last
-    // frame is done, so the building step always sees the same map state.
-    virtual void AwaitHandOver() {}
-    // Called at the end of each building step, under the map lock, with the number of slots taken
-    // from the build queue since the map was made: what was queued before that stands built.
-    virtual void OnSlotsBuilt(long dequeued) { (void)dequeued; }
-    // The world position the city's blocks are kept around (the generator's target); false when
-    // there is none, and then no block is released.
-    virtual bool FocusPosition(Vec3& position) const
-    {
-        (void)position;
-        return false;
-    }
-};
-
 // The scene component that owns the generated city: the catalogue, an endless map, its boundary
 // constraints, the map lock, and the scene objects built for collapsed slots, grouped by chunk
 // (one object per chunk under its own object, see BlockChunks). Converts between grid positions
-// and world positions. With a ReleaseDistance the blocks of chunks far from the worker's focus
-// are released and built again from their slots when the focus comes back, so the scene holds
-// the city near the player only. Main thread only, except where a member says otherwise.
+// and world positions. With a ReleaseDistance the blocks of chunks far from the focus (the
+// player, set by the generator) are released, a few chunks a frame, and built again from their
+// slots when the focus comes back, so the scene holds the city near the player only; the map's
+// slots far beyond are kept in compact form (InfiniteMap::CompactFarBlocks). A worker thread
+// (the generator) meets the main thread only at the map lock and the hand-off (MapHandOff): the
+// map component never calls the worker. Main thread only, except where a member says otherwise.
 class MapBehaviour : public ComponentOf<MapBehaviour>
 {
 public:
-    // The most objects the building step creates in one frame.
-    static constexpr int BUILD_BUDGET = 50;
+    // The objects the building step creates at least in a frame of BUDGET_FRAME_SECONDS or less;
+    // a longer frame builds in proportion to its length, and the queue raises the budget so that
+    // it is worked off within about CATCH_UP_FRAMES frames (see BuildBudget). A chunk's blocks are
+    // so spread over a few frames instead of coming in one, and a fast flight or slow frames
+    // never leave the building behind the generator.
+    static constexpr int BUILD_BUDGET = 16;
+    static constexpr float BUDGET_FRAME_SECONDS = 1.0f / 60.0f;
+    // A backlog raises the budget to at most this many times the frame's share (a large one, as
+    // at start-up, is so spread over frames too): still ahead of a flight at four times the top
+    // speed at 60 frames a second, which brings about 56 objects a frame.
+    static constexpr int MAX_BUDGET_FACTOR = 16;
+    static constexpr int CATCH_UP_FRAMES = 4;
+    // Chunks released per frame at least; a longer list of releases is worked off within about
+    // CATCH_UP_FRAMES frames.
+    static constexpr int RELEASES_PER_FRAME = 1;
+    // Slots of the map farther than this many release distances from the focus go into compact
+    // form, one block of slots per frame at most (only with a ReleaseDistance).
+    static constexpr float COMPACT_RELEASE_DISTANCES = 2.0f;
     // Grid coordinates are clamped to +-GRID_LIMIT, so that a neighbour of any position is still
     // an int and a huge or non-finite world position looks up a far cell instead of overflowing.
     static constexpr int GRID_LIMIT = 1 << 30;
@@ -73,7 +70,7 @@ public:
     bool ApplyBoundaryConstraints = true;
     // The catalogue file, relative to the assets folder (CatalogueLibrary::AssetsRoot).
     std::string ModuleData = "catalogue.json";
-    // Horizontal distance in world units from the worker's focus (the player) to a chunk's centre
+    // Horizontal distance in world units from the focus (the player) to a chunk's centre
     // beyond which the chunk's block objects are released; 0 keeps every block. A released chunk
     // is built again, block for block, once its centre is within RebuildDistance(). Raised to
     // what RequireBlocksWithin asks for (see EffectiveReleaseDistance).
@@ -124,6 +121,9 @@ public:
     bool Initialized() const { return Map != nullptr; }
     // The map, or null.
     InfiniteMap* GetMap() const { return Map.get(); }
+    // The object the city's blocks are kept around (the generator's target), read at every
+    // building step; without one (or once it is gone) no block is released. Main thread.
+    void SetFocus(SceneObject* object) { focusObject = ObjectHandle(object); }
     // Number of layers of the map, or MapHeight before Initialize.
     int Height() const { return Map ? Map->Height : MapHeight; }
     // The seed the map was made from (its random choices and the buildings' palettes); 0 when
@@ -131,10 +131,17 @@ public:
     uint64_t Seed() const { return mapSeed; }
 
     // The per-frame building step: takes the map lock without waiting (skips the frame when the
-    // generator holds it), builds queued slots oldest first until BUILD_BUDGET objects were
-    // created (slots that create nothing are removed at no cost), then lets the registry
-    // re-register slots of dissolved rooms. Does nothing before Initialize.
+    // generator holds it, and tells the hand-off so), releases a few far chunks, builds queued
+    // slots oldest first until the frame's budget of objects was created (slots that create
+    // nothing are removed at no cost), builds released chunks that came near again, lets the
+    // registry re-register slots of dissolved rooms, and with nothing left to do puts one far
+    // block of slots into compact form. Does nothing before Initialize.
     void Update() override;
+    // The objects a building step of a frame of frameSeconds may create with queuedSlots slots
+    // waiting: BUILD_BUDGET per BUDGET_FRAME_SECONDS of frame (at least BUILD_BUDGET), raised to a
+    // CATCH_UP_FRAMES-th of the queue but not beyond MAX_BUDGET_FACTOR times the frame's share,
+    // so that the building keeps pace with the generator at any speed and frame rate.
+    static int BuildBudget(float frameSeconds, size_t queuedSlots);
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
     // registration), then, when the slot is collapsed, its module spawns and its chunk is not
     // released, creates a copy of the module's template named "Name (x, y, z)" under its chunk's
@@ -160,20 +167,20 @@ public:
     static Vec3 GetWorldspacePosition(Vec3 origin, Vec3i position);
     static Vec3i GetMapPosition(Vec3 origin, Vec3 worldSpacePosition);
 
-    // The lock that guards the map (slots, range limit, history, build queue). The generator holds
-    // it per chunk; the main thread while building. Any thread.
-    std::mutex& MapLock() { return mapLock; }
+    // The lock that guards the map (slots, range limit, history, build queue) and the hand-off's
+    // list of finished chunks. The generator holds it per chunk; the main thread while building.
+    // Any thread.
+    OrderedMutex& MapLock() { return mapLock; }
+    // Where a worker thread and the main thread meet (see MapHandOff). Any thread.
+    MapHandOff& HandOff() { return handOff; }
     // The slot registry on this object found by Initialize, or null.
     SlotRegistry* Registry() const;
-    // The worker (a component, usually on this object) to stop before the map goes; null for
-    // none. Main thread.
-    void SetWorker(Component* owner, MapWorker* worker);
 
     // Whether the building step (or BuildAllSlots) is running and holds the map lock.
     bool IsBuilding() const { return building; }
-    // Stops the worker right after the current building step (a worker cannot be waited for
-    // while the step holds the lock it may be waiting for).
-    void StopWorkerAfterStep() { stopAfterStep = true; }
+    // How many of the chunks the worker finished (in the order it finished them) stand built:
+    // every slot queued up to the end of each was taken from the build queue. Main thread.
+    long ChunksBuilt() const { return chunksBuilt; }
 
     // Number of objects built since Initialize (statistics).
     long BuiltCount() const { return builtCount; }
@@ -184,30 +191,42 @@ public:
     // Number of chunk releases and of chunks fully built again since Initialize (statistics).
     long ReleasedChunks() const { return releasedChunks; }
     long RebuiltChunks() const { return rebuiltChunks; }
-    // Number of chunks released at the moment, and waiting to be rebuilt (statistics).
+    // Number of chunks released at the moment, waiting to be rebuilt and waiting to be released
+    // (statistics).
     size_t ChunksReleasedNow() const { return chunks.ReleasedCount(); }
     size_t ChunksAwaitingRebuild() const { return chunks.RebuildCount(); }
+    size_t ChunksAwaitingRelease() const { return pendingReleases.size(); }
+    // Number of slot blocks put into compact form since Initialize (statistics).
+    long CompactedBlocks() const { return compactedBlocks; }
 
     void OnDestroy() override;
     static void DeclareFields(FieldList<MapBehaviour>& fields);
 
 private:
     bool checkReady(const char* operation);
-    void stopWorker();
+    // Stops any worker and waits until it no longer touches the map (the map is about to go).
+    void retireWorker();
     void buildQueued(bool budgeted);
-    void afterStep();
-    // Releases and queues rebuilds when the focus entered another chunk or the distance changed.
+    // Counts the chunks the worker finished that now stand built.
+    void countBuiltChunks();
+    // Queues releases and rebuilds when the focus entered another chunk or the distance changed.
     void planReleases();
+    // Releases up to budget of the queued chunks that are still far.
+    void releaseQueued(int budget);
     void releaseChunk(Vec3i address);
     // Builds queued rebuilds until budget objects were made.
     void rebuildQueued(int budget);
+    // Puts one far block of slots into compact form when nothing waits to be built or released.
+    void compactFarSlots();
 
-    std::mutex mapLock;
+    OrderedMutex mapLock{"map lock", 10};
+    MapHandOff handOff;
     std::shared_ptr<::ModuleData> catalogue;
     ComponentHandle<Component> registryOwner;
     SlotRegistry* registry = nullptr;
-    ComponentHandle<Component> workerOwner;
-    MapWorker* worker = nullptr;
+    ObjectHandle focusObject;
+    // The focus's world position at the start of the current building step.
+    std::optional<Vec3> focus;
     // Slots whose object the registry knows, so that it hears of every removal, also of an
     // object game code destroyed.
     std::unordered_set<const Slot*> registeredSlots;
@@ -218,11 +237,20 @@ private:
     std::optional<Vec3i> plannedFocus;
     float plannedDistance = 0.0f;
     std::vector<Vec3i> toRelease;
+    // Far chunks waiting to be released, in the order planned, and the same as a set.
+    std::deque<Vec3i> pendingReleases;
+    std::unordered_set<Vec3i, Vec3iHash> pendingReleaseSet;
+    // Reused by releaseChunk.
+    std::vector<Slot*> leaving;
+    // The worker's finished chunks with the number of slots taken from the queue by the time
+    // each stands built, oldest first, and how many of the chunks noted so far stand built.
+    std::deque<long> chunkBuiltMarks;
+    long chunksBuilt = 0;
+    long compactedBlocks = 0;
     long releasedChunks = 0;
     long rebuiltChunks = 0;
     uint64_t mapSeed = 0;
     bool building = false;
-    bool stopAfterStep = false;
     bool reportedNotReady = false;
     long builtCount = 0;
     long dequeuedCount = 0;

@@ -43,14 +43,14 @@ TEST(Chunk, RangeStateReachesExteriorBlocksAndEveryBlockOfItsRooms)
     f.Place({5, 0, 0}, "Room");
     f.Place({1, 0, 0}, "Street");
     Chunk& first = f.data->getChunkFromPosition({0, 0, 0});
-    first.SetInRenderRange(false);
+    f.PutInRange(first, false);
     for (Vec3i p : {Vec3i{1, 0, 0}, Vec3i{2, 0, 0}, Vec3i{3, 0, 0}})
         EXPECT_FALSE(f.At(p).Instance->ActiveSelf()) << p.ToString();
     EXPECT_TRUE(f.At({5, 0, 0}).Instance->ActiveSelf());
     // A block added while its chunk is out of range starts inactive.
     f.Place({0, 0, 1}, "Street");
     EXPECT_FALSE(f.At({0, 0, 1}).Instance->ActiveSelf());
-    first.SetInRenderRange(true);
+    f.PutInRange(first, true);
     EXPECT_TRUE(f.At({0, 0, 1}).Instance->ActiveSelf() && f.At({3, 0, 0}).Instance->ActiveSelf());
 }
 

@@ -240,8 +240,7 @@ TEST(CullingData, RoomBlocksRegisteredAgainOutOfRangeKeepTheirRenderersAndTheRan
 {
     CullingFixture f(kinds());
     f.PlaceAll({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "Room");
-    Chunk& chunk = f.data->getChunkFromPosition({0, 0, 0});
-    chunk.SetInRenderRange(false);
+    f.PutInRange(f.data->getChunkFromPosition({0, 0, 0}), false);
     f.Remove({2, 0, 0});
     f.data->ClearOutdatedSlots();
     auto room = f.data->GetRoom({0, 0, 0});
@@ -253,7 +252,7 @@ TEST(CullingData, RoomBlocksRegisteredAgainOutOfRangeKeepTheirRenderersAndTheRan
     f.Place({2, 0, 0}, "Room");
     EXPECT_FALSE(f.At({2, 0, 0}).Instance->ActiveSelf());
     // The chunk was dropped while its room stood dissolved and made again out of range: look it up anew.
-    f.data->getChunkFromPosition({0, 0, 0}).SetInRenderRange(true);
+    f.PutInRange(f.data->getChunkFromPosition({0, 0, 0}), true);
     for (Vec3i p : {Vec3i{0, 0, 0}, Vec3i{1, 0, 0}, Vec3i{2, 0, 0}})
         EXPECT_TRUE(f.At(p).Instance->ActiveSelf()) << p.ToString();
     room = f.data->GetRoom({0, 0, 0});

@@ -184,6 +184,14 @@ RenderHandle* CullingFixture::Renderer(Vec3i position) const
     return object ? object->GetComponent<RenderHandle>() : nullptr;
 }
 
+void CullingFixture::PutInRange(Chunk& chunk, bool inRange) const
+{
+    chunk.SetInRenderRange(inRange);
+    std::erase(data->ChunksInRange, &chunk);
+    if (inRange)
+        data->ChunksInRange.push_back(&chunk);
+}
+
 void CullingFixture::Look(Vec3 position, Vec3 target) const
 {
     camera->Object()->SetWorldPosition(position);

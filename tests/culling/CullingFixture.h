@@ -75,6 +75,9 @@ public:
     Slot& At(Vec3i position) const;
     // The renderer on the object of the block at position (null when none).
     RenderHandle* Renderer(Vec3i position) const;
+    // Puts a chunk in or out of range as the range culling does: its flag, and its place in
+    // ChunksInRange.
+    void PutInRange(Chunk& chunk, bool inRange) const;
     // Places the camera at position looking at target.
     void Look(Vec3 position, Vec3 target) const;
     // Whether the block at position is drawn: its renderer enabled and not shadows-only, its

@@ -5,6 +5,7 @@
 #include "TownCatalogue.h"
 #include "catalogue/Orientations.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -158,5 +159,82 @@ TEST(InfiniteMap, FarSlotsDropTheirCountsAndGetThemBackWhenNeeded)
         map.CollapseChunk({x, 0, 1}, 4);
     EXPECT_GT(map.Stats().RebuiltSlots, 0);
     EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
+}
+// Far blocks put into compact form come back slot for slot when generation returns, and the
+// generation goes on exactly as in a map that kept every block whole: same seed, same city.
+TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
+{
+    LogCapture quiet;
+    auto catalogue = TestCatalogue::Random(48, 42, 4);
+    InfiniteMap compacting(4, 9), whole(4, 9);
+    // Out along x (far enough for the first collapses to leave the history), and back beside
+    // the first chunks.
+    std::vector<Vec3i> chunks;
+    for (int x = 0; x < 150; x++)
+        chunks.push_back({x, 0, 0});
+    for (int x = 0; x < 12; x++)
+        chunks.push_back({x, 0, 1});
+    size_t compacted = 0;
+    for (Vec3i chunk : chunks)
+    {
+        for (InfiniteMap* map : {&compacting, &whole})
+        {
+            map->CollapseChunk(chunk, 4);
+            // Nothing is built here, so nothing refers to the queued slots.
+            map->BuildQueue().clear();
+        }
+        compacted += compacting.CompactFarBlocks(chunk * 4, 24, 1000);
+    }
+    EXPECT_GT(compacted, 3u);
+    EXPECT_EQ(compacting.Stats().Collapses, whole.Stats().Collapses);
+    EXPECT_EQ(compacting.Stats().Backtracks, whole.Stats().Backtracks);
+    size_t compared = 0;
+    for (Slot* slot : whole.GetAllSlots())
+    {
+        ASSERT_TRUE(compacting.IsSlotInitialized(slot->Position)) << slot->Position.ToString();
+        Slot* again = compacting.GetSlot(slot->Position);
+        ASSERT_EQ(again->Module, slot->Module) << slot->Position.ToString();
+        if (!slot->Forgotten() && !slot->Collapsed())
+        {
+            EXPECT_EQ(again->Modules().Count(), slot->Modules().Count()) << slot->Position.ToString();
+        }
+        compared++;
+    }
+    EXPECT_EQ(compared, compacting.SlotCount());
+    EXPECT_EQ(compacting.CompactBlocks(), 0u) << "looking at every slot made every block whole";
+    EXPECT_EQ(SolverInvariants::CheckAll(compacting, &compacting), "");
+}
+
+// A block stays whole while any of its slots is in use: one with a scene object, or collapsed
+// and still in the history (it may be taken back).
+TEST(InfiniteMap, BlocksInUseAreNotCompacted)
+{
+    LogCapture quiet;
+    auto catalogue = TestCatalogue::Random(48, 42, 4);
+    Scene scene("Compact");
+    struct Case
+    {
+        const char* What;
+        bool Instance;
+        int ChunksAfter;
+        bool Compacted;
+    };
+    for (Case c : {Case{"forgotten and without an object", false, 60, true},
+                   Case{"a slot with a scene object", true, 60, false},
+                   Case{"collapsed slots still in the history", false, 0, false}})
+    {
+        InfiniteMap map(4, 3);
+        map.CollapseChunk({0, 0, 0}, 4);
+        // Enough chunks far away push the first chunk's collapses out of the history.
+        for (int x = 0; x < c.ChunksAfter; x++)
+            map.CollapseChunk({30 + x, 0, 0}, 4);
+        map.BuildQueue().clear();
+        if (c.Instance)
+            map.GetSlot({1, 0, 1})->Instance = ObjectHandle(scene.CreateObject("Block"));
+        map.CompactFarBlocks({200, 0, 0}, 100, 1000);
+        EXPECT_EQ(map.IsBlockCompact({1, 0, 1}), c.Compacted) << c.What;
+        EXPECT_TRUE(map.IsSlotInitialized({1, 0, 1})) << c.What;
+        EXPECT_TRUE(map.GetSlot({1, 0, 1})->Collapsed()) << c.What;
+    }
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "solver/Slot.h"
 #include "world/SlotRegistry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <limits>
@@ -243,6 +244,41 @@ TEST_F(GenerateMapNearPlayerTest, DisablingStopsForGoodAndReinitialisingTheMapSt
     engine.StartScene(0);
     StartCity();
     engine.Run(3);
+}
+
+TEST_F(GenerateMapNearPlayerTest, DisablingDuringAChunkLetsItFinishAndStartsNoOther)
+{
+    // Large chunks take long enough to catch one in progress.
+    engine.SetScene(std::make_unique<Scene>("Test"));
+    SceneObject* target = engine.ActiveScene()->CreateObject("Target");
+    SceneObject* object = engine.ActiveScene()->CreateObject("Map");
+    object->AddComponent<MapBehaviour>();
+    auto* generating = object->AddComponent<GenerateMapNearPlayer>();
+    generating->Target = target;
+    generating->ChunkSize = 16;
+    generating->Range = 200.0f;
+    engine.Frame();
+    ASSERT_EQ(generating->GetState(), GenerateMapNearPlayer::State::Running);
+    std::optional<Vec3i> caught;
+    for (int spin = 0; spin < 20000000 && !caught; spin++)
+        caught = generating->ChunkInProgress();
+    ASSERT_TRUE(caught) << "no chunk seen in progress";
+    const long before = generating->ChunksGenerated();
+    generating->SetEnabled(false);
+    EXPECT_EQ(generating->GetState(), GenerateMapNearPlayer::State::Stopped);
+    EXPECT_FALSE(generating->ChunkInProgress());
+    EXPECT_FALSE(generating->Map()->GetMap()->StopRequested()) << "the solver is not interrupted";
+    std::vector<Vec3i> generated = generating->GeneratedChunks();
+    EXPECT_NE(std::find(generated.begin(), generated.end(), *caught), generated.end())
+        << caught->ToString() << " was taken back";
+    EXPECT_LE(generating->ChunksGenerated(), before + 1) << "no chunk after the one in progress";
+    const long chunks = generating->ChunksGenerated();
+    engine.Run(5);
+    generating->SetEnabled(true);
+    engine.Run(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(generating->ChunksGenerated(), chunks) << "enabling again starts nothing";
+    EXPECT_EQ(generating->GetState(), GenerateMapNearPlayer::State::Stopped);
 }
 
 TEST_F(GenerateMapNearPlayerTest, LockstepRunsGiveTheSameCityForTheSameSeed)

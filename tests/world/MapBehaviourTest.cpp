@@ -3,13 +3,16 @@
 #include "TestCatalogue.h"
 #include "catalogue/ModulePrototype.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/loop/Engine.h"
 #include "engine/scene/Scene.h"
 #include "solver/Slot.h"
 #include "world/CatalogueLibrary.h"
 #include "world/SlotRegistry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 namespace
@@ -133,25 +136,54 @@ TEST_F(MapBehaviourTest, BuildsNamedObjectsAtTheirCellsTurnedByTheirModule)
     EXPECT_EQ(childNames().size(), 4u);
 }
 
-TEST_F(MapBehaviourTest, TheBuildingStepCreatesAtMostFiftyObjectsAFrameOldestFirst)
+TEST(MapBehaviourBudget,
+     SixteenObjectsPerSixtiethOfASecondRaisedToWorkOffTheQueueInFourFramesUpToSixteenTimes)
+{
+    struct Case
+    {
+        float FrameSeconds;
+        size_t Queued;
+        int Budget;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Case c :
+         {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19}, Case{0.02f, 100, 25},
+          Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 300, 75}, Case{1.0f / 60.0f, 1000, 250},
+          Case{1.0f / 60.0f, 2000, 256}, Case{1.0f / 15.0f, 8000, 1024}, Case{nan, 0, 16}, Case{0.0f, 0, 16}})
+        EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued), c.Budget)
+            << c.FrameSeconds << " s, " << c.Queued << " queued";
+}
+
+TEST_F(MapBehaviourTest, TheBuildingStepCreatesItsBudgetOfObjectsAFrameOldestFirst)
 {
     ASSERT_TRUE(map->Initialize());
     map->GetMap()->BuildQueue().clear();
+    // Rows of 50 along x, within the map's range limit.
+    auto cell = [](int i, int y)
+    {
+        return Vec3i(i % 50, y, i / 50);
+    };
     for (int i = 0; i < 60; i++)
-        collapse({i, 0, 0}, "Air R0");
-    for (int i = 0; i < 60; i++)
-        collapse({i, 1, 0}, "Wall R0");
-    ASSERT_EQ(map->GetMap()->BuildQueue().size(), 120u);
+        collapse(cell(i, 0), "Air R0");
+    for (int i = 0; i < 100; i++)
+        collapse(cell(i, 1), "Wall R0");
+    ASSERT_EQ(map->GetMap()->BuildQueue().size(), 160u);
     engine.Frame();
-    // The 60 slots that spawn nothing cost nothing; 50 walls are built, the 10 newest wait.
-    std::vector<std::string> names = childNames();
-    ASSERT_EQ(names.size(), 50u);
-    EXPECT_EQ(names.front(), "Wall (0, 1, 0)");
-    EXPECT_EQ(names.back(), "Wall (49, 1, 0)");
-    EXPECT_EQ(map->GetMap()->BuildQueue().size(), 10u);
+    // The 60 slots that spawn nothing cost nothing; the frame's budget of walls is built, the
+    // newest wait.
+    const int budget = MapBehaviour::BuildBudget(Time::DeltaTime(), 160);
+    ASSERT_LT(budget, 100);
+    std::vector<std::string> names = childNames(), oldest;
+    for (int i = 0; i < budget; i++)
+        oldest.push_back("Wall " + cell(i, 1).ToString());
+    std::sort(names.begin(), names.end());
+    std::sort(oldest.begin(), oldest.end());
+    EXPECT_EQ(names, oldest);
+    EXPECT_EQ(map->GetMap()->BuildQueue().size(), static_cast<size_t>(100 - budget));
     EXPECT_EQ(registry->OutdatedCalls, 1);
-    engine.Frame();
-    EXPECT_EQ(childNames().size(), 60u);
+    for (int frame = 0; frame < 10 && !map->GetMap()->BuildQueue().empty(); frame++)
+        engine.Frame();
+    EXPECT_EQ(childNames().size(), 100u);
     EXPECT_TRUE(map->GetMap()->BuildQueue().empty());
 }
 
@@ -225,7 +257,7 @@ TEST_F(MapBehaviourTest, SkipsTheBuildingStepWhileTheLockIsTaken)
     ASSERT_TRUE(map->Initialize());
     map->GetMap()->BuildQueue().clear();
     collapse({0, 0, 0}, "Wall R0");
-    std::mutex& lock = map->MapLock();
+    OrderedMutex& lock = map->MapLock();
     std::atomic<bool> held{false}, release{false};
     std::thread holder(
         [&]

@@ -1,15 +1,18 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/LockOrder.h"
+
 #include <algorithm>
 #include <mutex>
 #include <spdlog/spdlog.h>
 
 namespace
 {
-// One lock for the capture list and every capture's entries: logging is rare enough.
-std::mutex& logMutex()
+// One lock for the capture list and every capture's entries: logging is rare enough. The
+// innermost lock: it may be taken under any other, and nothing is taken while it is held.
+OrderedMutex& logMutex()
 {
-    static std::mutex mutex;
+    static OrderedMutex mutex{"log lock", 100};
     return mutex;
 }
 

@@ -1,0 +1,182 @@
+#include "CullingFixture.h"
+#include "catalogue/Orientations.h"
+#include "engine/core/DebugChecks.h"
+#include "solver/Slot.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+constexpr int RIGHT = Orientations::RIGHT;
+
+std::vector<std::string> reported;
+
+void record(const std::string& message)
+{
+    reported.push_back(message);
+}
+
+// The self-checks on (in every build), failures recorded instead of aborting.
+class SelfChecks
+{
+public:
+    SelfChecks() : wasEnabled(DebugChecks::Enabled()), previous(DebugChecks::SetFailureHandler(&record))
+    {
+        DebugChecks::SetEnabled(true);
+        reported.clear();
+    }
+    ~SelfChecks()
+    {
+        DebugChecks::SetFailureHandler(previous);
+        DebugChecks::SetEnabled(wasEnabled);
+    }
+
+private:
+    bool wasEnabled;
+    DebugChecks::Handler previous;
+};
+
+std::vector<BlockKind> kinds()
+{
+    return {{"Room", true}, {"Window+X", true, {RIGHT}}, {"Street", false}};
+}
+
+// Two rooms side by side, joined by a window portal, with a street beyond: rooms, portals to
+// another room and to the outside, exterior blocks, two chunks.
+void build(CullingFixture& f)
+{
+    f.PlaceAll({{0, 0, 0}, {1, 0, 0}}, "Room");
+    f.Place({2, 0, 0}, "Window+X");
+    f.PlaceAll({{3, 0, 0}, {4, 0, 0}}, "Room");
+    f.PlaceAll({{0, 0, 1}, {5, 0, 0}}, "Street");
+}
+
+std::string joined(const std::vector<std::string>& problems)
+{
+    std::string text;
+    for (const std::string& p : problems)
+        text += p + "\n";
+    return text;
+}
+
+// A registry broken on purpose in each of the ways its invariants forbid is caught, by Validate
+// and, while the self-checks run, at the registry's next change.
+TEST(RegistryValidation, EachBrokenInvariantIsFound)
+{
+    struct Case
+    {
+        const char* What;
+        std::function<void(CullingData&)> Break;
+        const char* Expected;
+    };
+    auto room = [](CullingData& data)
+    {
+        return data.GetRoom({0, 0, 0});
+    };
+    const Case cases[] = {
+        {"a chunk listed twice in range",
+         [](CullingData& d) { d.ChunksInRange.push_back(d.ChunksInRange.front()); },
+         "ChunksInRange holds a chunk twice"},
+        {"a chunk in range whose flag is off",
+         [](CullingData& d) { d.ChunksInRange.front()->SetInRenderRange(false); }, "range flag is off"},
+        {"a chunk whose flag is on left out of the list", [](CullingData& d) { d.ChunksInRange.pop_back(); },
+         "ChunksInRange holds"},
+        {"a room dropped from its chunk's list",
+         [&](CullingData& d) { room(d)->ListingChunk->Rooms.clear(); }, "missing from its chunk's list"},
+        {"a portal missing from one of its rooms", [&](CullingData& d) { room(d)->Portals.clear(); },
+         "not listed by its room"},
+        {"an interior block in no room",
+         [](CullingData& d) {
+             d.RoomsByPosition.erase({1, 0, 0});
+         },
+         "an interior block in no room"},
+        {"a slot in two rooms",
+         [](CullingData& d) {
+             d.GetRoom({3, 0, 0})->Slots.push_back(d.GetRoom({0, 0, 0})->Slots.front());
+         },
+         "registered elsewhere"},
+        {"an exterior block its chunk lost",
+         [](CullingData& d) {
+             d.getChunkFromPosition({5, 0, 0}).RemoveBlock(
+                 *d.GetMapBehaviour()->GetMap()->GetSlot({5, 0, 0}));
+         },
+         "an exterior block its chunk does not hold"},
+    };
+    for (const Case& c : cases)
+    {
+        CullingFixture f(kinds());
+        build(f);
+        ASSERT_EQ(joined(f.data->Validate()), "") << c.What << ": sound before";
+        c.Break(*f.data);
+        std::string problems = joined(f.data->Validate());
+        EXPECT_NE(problems.find(c.Expected), std::string::npos) << c.What << ":\n" << problems;
+        SelfChecks checks;
+        f.data->ClearOutdatedSlots();
+        ASSERT_EQ(reported.size(), 1u) << c.What;
+        EXPECT_NE(reported[0].find("CullingData after ClearOutdatedSlots:"), std::string::npos)
+            << reported[0];
+        EXPECT_NE(reported[0].find(c.Expected), std::string::npos) << reported[0];
+    }
+}
+
+// Blocks placed and torn down at random, one by one and a column at a time, keep every invariant
+// at every step; removing a column at once ends where removing its blocks one by one ends.
+TEST(RegistryValidation, RandomChangesKeepTheInvariantsAndColumnsLeaveAsBlocksDo)
+{
+    SelfChecks checks;
+    const std::vector<std::string> names = {"Room", "Window+X", "Street"};
+    for (unsigned seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        CullingFixture together(kinds()), apart(kinds());
+        std::vector<Vec3i> cells;
+        for (int x = 0; x < 6; x++)
+            for (int y = 0; y < 3; y++)
+                for (int z = 0; z < 4; z++)
+                    cells.push_back({x, y, z});
+        for (int step = 0; step < 120; step++)
+        {
+            Vec3i cell = cells[random() % cells.size()];
+            const std::string& kind = names[random() % names.size()];
+            for (CullingFixture* f : {&together, &apart})
+            {
+                if (f->At(cell).Collapsed())
+                    f->Remove(cell);
+                f->Place(cell, kind);
+                f->data->ClearOutdatedSlots();
+            }
+            if (step % 20 != 19)
+                continue;
+            // A column leaves: at once in one registry, block by block in the other.
+            int x = static_cast<int>(random() % 6);
+            std::vector<Slot*> column;
+            for (int y = 0; y < 3; y++)
+                for (int z = 0; z < 4; z++)
+                    if (Slot& slot = together.At({x, y, z}); slot.Instance)
+                        column.push_back(&slot);
+            together.data->RemoveSlots(column);
+            for (Slot* slot : column)
+                apart.data->RemoveSlot(apart.At(slot->Position));
+            for (CullingFixture* f : {&together, &apart})
+                f->data->ClearOutdatedSlots();
+            RegistrySnapshot a = RegistrySnapshot::Of(*together.data), b = RegistrySnapshot::Of(*apart.data);
+            EXPECT_EQ(a.Rooms, b.Rooms) << "step " << step;
+            EXPECT_EQ(a.Portals, b.Portals) << "step " << step;
+            EXPECT_EQ(a.ChunkBlocks, b.ChunkBlocks) << "step " << step;
+            for (Slot* slot : column)
+                for (CullingFixture* f : {&together, &apart})
+                {
+                    // The objects go as the map component lets them go after a release.
+                    Slot& s = f->At(slot->Position);
+                    if (SceneObject* instance = s.Instance.Get())
+                        instance->DestroyImmediate();
+                    s.Instance = {};
+                }
+        }
+        EXPECT_TRUE(reported.empty()) << reported.front();
+    }
+}
+} // namespace
