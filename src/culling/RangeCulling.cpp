@@ -1,6 +1,7 @@
 #include "culling/RangeCulling.h"
 
 #include "culling/CullingData.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Log.h"
 #include "solver/AbstractMap.h"
 #include "world/MapBehaviour.h"
@@ -134,9 +135,8 @@ void RangeCulling::UpdateRange()
             }
     if (own != data.Chunks.end())
         add(*own->second);
-#ifndef NDEBUG
-    fail(validateUpdate(camera, ownChunk));
-#endif
+    if (DebugChecks::Enabled())
+        fail(validateUpdate(camera, ownChunk));
 }
 
 std::string RangeCulling::ValidateList() const
@@ -179,15 +179,10 @@ std::string RangeCulling::validateUpdate(Vec3 camera, const Chunk* ownChunk) con
     return {};
 }
 
-void RangeCulling::fail([[maybe_unused]] const std::string& problem) const
+void RangeCulling::fail(const std::string& problem) const
 {
-#ifndef NDEBUG
-    if (!problem.empty())
-    {
-        std::fprintf(stderr, "RangeCulling: %s\n", problem.c_str());
-        std::abort();
-    }
-#endif
+    if (DebugChecks::Enabled())
+        DebugChecks::Check("RangeCulling", problem);
 }
 
 void RangeCulling::DeclareFields(FieldList<RangeCulling>& fields)

@@ -2,9 +2,9 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Extensions.h"
 #include "engine/core/Log.h"
-#include "engine/core/Validation.h"
 #include "solver/CollapseFailedException.h"
 #include "solver/CollapseStoppedException.h"
 #include "solver/Slot.h"
@@ -450,7 +450,7 @@ void AbstractMap::validateAround(Slot* slot, const HistoryItem& record)
     {
         if (!s)
             return true;
-        return Validation::Check("the solver's support counts", CheckSupportCounts(*s));
+        return DebugChecks::Check("the solver's support counts", CheckSupportCounts(*s));
     };
     if (!check(slot))
         return;
@@ -481,7 +481,7 @@ void AbstractMap::Undo(int steps)
             removal.Slot->addModules(removal.Modules.Words().data());
         item.Slot->Module = nullptr;
         NotifySlotCollapseUndone(item.Slot);
-        if constexpr (Validation::ENABLED)
+        if (DebugChecks::Enabled())
             validateAround(item.Slot, item);
         removalLog.RewindTo(item.First());
         statistics.UndoneCollapses++;

@@ -2,8 +2,8 @@
 
 #include "catalogue/Module.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Log.h"
-#include "engine/core/Validation.h"
 #include "solver/AbstractMap.h"
 #include "solver/CollapseFailedException.h"
 
@@ -259,7 +259,7 @@ void Slot::Collapse(const ::Module& module)
     toRemove.Remove(module);
     RemoveModules(toRemove, true);
     map->NotifySlotCollapsed(this);
-    if constexpr (Validation::ENABLED)
+    if (DebugChecks::Enabled())
         map->validateAround(this, map->history.Peek());
 }
 

@@ -1,4 +1,4 @@
-#include "engine/core/Validation.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/scene/Scene.h"
 
 #include <functional>
@@ -156,9 +156,8 @@ TEST(ComponentLists, ValidationFindsListsBrokenOnPurposeAndTheFrameEndReportsThe
          },
          "entry 1 believes it is at 2"},
     };
-    Validation::Handler previous =
-        Validation::SetHandler([](std::string_view structure, const std::string& fault)
-                               { reported.push_back(std::string(structure) + ": " + fault); });
+    DebugChecks::Handler previous =
+        DebugChecks::SetFailureHandler([](const std::string& message) { reported.push_back(message); });
     for (const Breakage& breakage : breakages)
     {
         reported.clear();
@@ -177,19 +176,19 @@ TEST(ComponentLists, ValidationFindsListsBrokenOnPurposeAndTheFrameEndReportsThe
         EXPECT_NE(scene.Validate().find(breakage.Fault), std::string::npos)
             << breakage.What << ": " << scene.Validate();
         scene.EndFrame();
-        if constexpr (Validation::ENABLED)
+        if (DebugChecks::Enabled())
         {
             ASSERT_EQ(reported.size(), 1u) << breakage.What;
             EXPECT_NE(reported[0].find("the component lists of scene 'Broken': "), std::string::npos)
                 << reported[0];
         }
         else
-            EXPECT_TRUE(reported.empty()) << "only debug and sanitizer builds validate at each frame's end";
+            EXPECT_TRUE(reported.empty()) << "with the self-checks off nothing is validated at a frame's end";
         // Mend what was broken, so that the scene ends soundly.
         SceneProbe::UpdateList(scene) = updates;
         SceneProbe::IndexList(scene, ComponentIndex::TypeId<Ticking>()) = indexed;
         EXPECT_EQ(scene.Validate(), "") << breakage.What;
     }
-    Validation::SetHandler(previous);
+    DebugChecks::SetFailureHandler(previous);
 }
 } // namespace

@@ -1,8 +1,8 @@
 #include "SocketTiles.h"
 #include "TestCatalogue.h"
 #include "catalogue/Orientations.h"
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Log.h"
-#include "engine/core/Validation.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/TilingMap.h"
@@ -22,17 +22,17 @@ namespace
 {
 std::vector<std::string> faults;
 
-void recordFault(std::string_view structure, const std::string& fault)
+void recordFault(const std::string& message)
 {
-    faults.push_back(std::string(structure) + ": " + fault);
+    faults.push_back(message);
 }
 
 // Records validation failures instead of aborting while it lives.
 struct RecordedFaults
 {
-    Validation::Handler previous;
-    RecordedFaults() : previous(Validation::SetHandler(recordFault)) { faults.clear(); }
-    ~RecordedFaults() { Validation::SetHandler(previous); }
+    DebugChecks::Handler previous;
+    RecordedFaults() : previous(DebugChecks::SetFailureHandler(recordFault)) { faults.clear(); }
+    ~RecordedFaults() { DebugChecks::SetFailureHandler(previous); }
 };
 
 std::string checkEverySlot(AbstractMap& map)
@@ -80,7 +80,7 @@ TEST(SupportCountValidation, ABrokenCountIsCaught)
     SlotTestAccess::SideCounts(*broken, Orientations::RIGHT)[0]++;
     EXPECT_NE(map.CheckSupportCounts(*broken).find("slot (1, 0, 1) side 3"), std::string::npos)
         << map.CheckSupportCounts(*broken);
-    if (!Validation::ENABLED)
+    if (!DebugChecks::Enabled())
         GTEST_SKIP() << "this build runs no validators (NDEBUG)";
 
     RecordedFaults recorded;

@@ -39,6 +39,14 @@ void DebugChecks::Fail(const std::string& message)
     handler.load()(message);
 }
 
+bool DebugChecks::Check(std::string_view structure, const std::string& fault)
+{
+    if (fault.empty())
+        return true;
+    Fail(std::string(structure) + ": " + fault);
+    return false;
+}
+
 DebugChecks::Handler DebugChecks::SetFailureHandler(Handler replacement)
 {
     return handler.exchange(replacement ? replacement : &abortWith);

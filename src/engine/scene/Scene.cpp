@@ -1,7 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include "engine/core/DebugChecks.h"
 #include "engine/core/Time.h"
-#include "engine/core/Validation.h"
 
 #include <algorithm>
 #include <cassert>
@@ -287,8 +287,8 @@ void Scene::EndFrame()
             roots[i]->rootIndex = i;
         rootHoles = 0;
     }
-    if constexpr (Validation::ENABLED)
-        Validation::Check("the component lists of scene '" + Name + "'", Validate());
+    if (DebugChecks::Enabled())
+        DebugChecks::Check("the component lists of scene '" + Name + "'", Validate());
 }
 
 std::string Scene::Validate() const
