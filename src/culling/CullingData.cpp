@@ -606,8 +606,10 @@ std::vector<std::string> CullingData::Validate() const
             problem(where + ": an interior block in no room");
             continue;
         }
+        // Named: clang 14 (the web build) lets no lambda capture a structured binding.
+        const Vec3i at = position;
         size_t times = std::count_if(room->second->Slots.begin(), room->second->Slots.end(),
-                                     [&](const RoomSlot& s) { return s.Position == position; });
+                                     [at](const RoomSlot& s) { return s.Position == at; });
         if (times != 1)
             problem(where + ": listed " + std::to_string(times) + " times in its room");
     }
