@@ -165,7 +165,7 @@ GameSettings GameSettings::Parse(std::string_view text, const std::string& label
         for (const auto& [axis, value] : keys->items())
         {
             auto binding = std::find_if(s.KeyBindings.begin(), s.KeyBindings.end(),
-                                        [&](const Keys& k) { return k.Axis == axis; });
+                                        [&name = axis](const Keys& k) { return k.Axis == name; });
             const std::string place = "keys." + axis;
             if (binding == s.KeyBindings.end())
                 r.in.Fail("keys", JsonFieldReader::Quote(axis),
@@ -180,7 +180,7 @@ GameSettings GameSettings::Parse(std::string_view text, const std::string& label
         for (const auto& [axis, value] : buttons->items())
         {
             auto binding = std::find_if(s.ButtonBindings.begin(), s.ButtonBindings.end(),
-                                        [&](const Button& b) { return b.Axis == axis; });
+                                        [&name = axis](const Button& b) { return b.Axis == name; });
             if (binding == s.ButtonBindings.end())
                 r.in.Fail("buttons", JsonFieldReader::Quote(axis),
                           "the input settings have no gamepad-button axis of that name");
