@@ -588,10 +588,12 @@ std::vector<std::string> CullingData::Validate() const
         const Chunk* chunk = chunkAt(position);
         auto room = RoomsByPosition.find(position);
         const std::string where = "block " + position.ToString();
-        if (!chunk)
-            problem(where + ": its chunk " + GetChunkAddress(position).ToString() + " does not exist");
         if (!module->Prototype->IsInterior)
         {
+            // An interior block lives by its room, which the chunk of another block may list: its
+            // own chunk can have been dropped empty. An exterior block lives in its chunk.
+            if (!chunk)
+                problem(where + ": its chunk " + GetChunkAddress(position).ToString() + " does not exist");
             exterior++;
             if (chunk && !chunk->HoldsBlock(position))
                 problem(where + ": an exterior block its chunk does not hold");

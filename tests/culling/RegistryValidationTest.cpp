@@ -121,6 +121,25 @@ TEST(RegistryValidation, EachBrokenInvariantIsFound)
     }
 }
 
+// A room that reaches into the next chunk is listed by the chunk where it began; the next chunk,
+// holding nothing else, is dropped, and the registry is sound (its room block lives by its room).
+TEST(RegistryValidation, ARoomReachingIntoADroppedChunkIsSound)
+{
+    SelfChecks checks;
+    CullingFixture f(kinds());
+    f.Place({2, 0, 0}, "Room");
+    f.Place({3, 0, 0}, "Room");
+    f.Place({5, 0, 0}, "Street");
+    f.data->ClearOutdatedSlots();
+    // Out of range, the next chunk is kept by its street block only; when that leaves, it goes.
+    f.PutInRange(*f.data->Chunks.at({1, 0, 0}), false);
+    f.data->RemoveSlots(std::vector<Slot*>{&f.At({5, 0, 0})});
+    f.data->ClearOutdatedSlots();
+    EXPECT_EQ(f.data->Chunks.count({1, 0, 0}), 0u) << "the second chunk holds nothing of its own";
+    EXPECT_EQ(joined(f.data->Validate()), "");
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
 // Blocks placed and torn down at random, one by one and a column at a time, keep every invariant
 // at every step; removing a column at once ends where removing its blocks one by one ends.
 TEST(RegistryValidation, RandomChangesKeepTheInvariantsAndColumnsLeaveAsBlocksDo)
