@@ -34,7 +34,9 @@ std::vector<SoundClip> renderAll(const std::vector<std::pair<std::string, const 
                 failed[i] = std::current_exception();
             }
     };
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#if defined(__EMSCRIPTEN__)
+    // The browser's main thread must never wait: a thread beyond the page's pool of workers starts
+    // only once this call has returned to the browser, so joining it here would hang the page.
     work();
 #else
     const size_t helpers =
