@@ -177,10 +177,18 @@ float controlsSignature(Scene& scene)
 {
     const Vec2 screen = Input::ScreenSize();
     float sum = screen.x * 3.0f + screen.y * 7.0f;
-    scene.ForEachLive<UIButton>([&](UIButton& b)
-                                { sum += 1.0f + b.Position.x + 2 * b.Position.y + b.Size.x; });
-    scene.ForEachLive<UIJoystick>([&](UIJoystick& j)
-                                  { sum += 5.0f + j.Position.x + 3 * j.Position.y + j.Radius; });
+    scene.ForEachLive<UIButton>(
+        [&](UIButton& b)
+        {
+            const ScreenRect r = b.Rect();
+            sum += 1.0f + r.Min.x + 2 * r.Min.y + r.Size.x;
+        });
+    scene.ForEachLive<UIJoystick>(
+        [&](UIJoystick& j)
+        {
+            const Vec2 c = j.Centre();
+            sum += 5.0f + c.x + 3 * c.y + j.ScreenRadius();
+        });
     return sum;
 }
 
@@ -223,16 +231,20 @@ void publishState()
             scene->ForEachLive<UIButton>(
                 [&](UIButton& button)
                 {
+                    // Where the button stands on the screen, in drawn pixels (its Position is an
+                    // offset in interface units from its anchor).
+                    const ScreenRect rect = button.Rect();
                     buttons.push_back({{"label", button.Label},
-                                       {"x", button.Position.x},
-                                       {"y", button.Position.y},
-                                       {"width", button.Size.x},
-                                       {"height", button.Size.y}});
+                                       {"x", rect.Min.x},
+                                       {"y", rect.Min.y},
+                                       {"width", rect.Size.x},
+                                       {"height", rect.Size.y}});
                 });
             scene->ForEachLive<UIJoystick>(
-                [&](UIJoystick& stick) {
-                    sticks.push_back(
-                        {{"x", stick.Position.x}, {"y", stick.Position.y}, {"radius", stick.Radius}});
+                [&](UIJoystick& stick)
+                {
+                    const Vec2 centre = stick.Centre();
+                    sticks.push_back({{"x", centre.x}, {"y", centre.y}, {"radius", stick.ScreenRadius()}});
                 });
             published.Controls = nlohmann::json{{"buttons", buttons}, {"sticks", sticks}}.dump();
             published.Signature = signature;
