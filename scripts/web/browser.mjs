@@ -62,7 +62,20 @@ export async function launch({ width = 1280, height = 720 } = {}) {
         browser.kill();
         await ended;
       }
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      // The browser's helper processes may still write into the profile for a moment after it
+      // ended: try again for a few seconds, then leave it with a word rather than fail the run.
+      for (let attempt = 0; ; attempt++) {
+        try {
+          fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+          break;
+        } catch (error) {
+          if (attempt >= 10) {
+            console.warn(`could not remove the browser profile ${profile}: ${error.message}`);
+            break;
+          }
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+      }
     },
   };
 }
