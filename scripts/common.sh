@@ -64,7 +64,7 @@ export_test_environment() {
 
 # The test programs that hold threaded tests, and the pattern of those tests' names.
 EC_THREADED_SUITES=(solver_tests world_tests app_tests engine_tests)
-EC_THREADED_TESTS='Thread|StreamingSoak|GenerateMapNearPlayer|CityScene|ShippedScenes|Listening|Mixer|Synth|Recipe'
+EC_THREADED_TESTS='Thread|StreamingSoak|GenerateMapNearPlayer|CityScene|ShippedScenes|Listening|Mixer|SynthTest|Recipe|CommandQueue'
 
 # ctest_retrying_tracer_crashes DIR [CTEST_ARGS ...]: runs DIR's tests under the leak checker. The
 # leak checker now and then crashes while it stops the threads at exit ("Tracer caught signal"),
