@@ -10,6 +10,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIJoystick.h"
+#include "engine/ui/UiLayout.h"
 #include "world/GenerateMapNearPlayer.h"
 #include "world/MapBehaviour.h"
 
@@ -265,6 +266,37 @@ EM_JS(void, endGame, (const char* text, double median, double p99, double drawCa
         Module.gameEnded();
 });
 
+// The page's safe area (a phone's notch and rounded corners, CSS env(safe-area-inset-*), which the
+// page's viewport-fit=cover exposes) in the canvas's pixels: top, right, bottom, left.
+EM_JS(void, readSafeArea, (float* out), {
+    let probe = Module.safeAreaProbe;
+    if (!probe)
+    {
+        probe = document.createElement('div');
+        probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+                              'padding:env(safe-area-inset-top) env(safe-area-inset-right) ' +
+                              'env(safe-area-inset-bottom) env(safe-area-inset-left)';
+        document.body.appendChild(probe);
+        Module.safeAreaProbe = probe;
+    }
+    const style = getComputedStyle(probe);
+    const canvas = Module.canvas;
+    const scale = canvas && canvas.clientWidth ? canvas.width / canvas.clientWidth : 1;
+    const insets = [ style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft ];
+    for (let i = 0; i < 4; i++)
+        HEAPF32[(out >> 2) + i] = (parseFloat(insets[i]) || 0) * scale;
+});
+
+// The insets change when the phone turns; reading them now and then is enough.
+void followSafeArea()
+{
+    if (loop.Frames % 30 != 0)
+        return;
+    float insets[4] = {};
+    readSafeArea(insets);
+    UiLayout::SetSafeArea(insets[0], insets[1], insets[2], insets[3]);
+}
+
 void browserFrame()
 {
     if (loopOver())
@@ -275,6 +307,7 @@ void browserFrame()
                 summary->MeanDrawCalls(), summary->MeanTriangles());
         return;
     }
+    followSafeArea();
     runFrame();
     publishState();
 }
