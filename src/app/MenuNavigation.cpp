@@ -12,14 +12,6 @@ namespace
 // The stick counts as one step per push: it must come back below this before the next one.
 constexpr float PUSH = 0.5f;
 
-bool anyDown(std::initializer_list<int> keys)
-{
-    for (int key : keys)
-        if (Input::GetKeyDown(key))
-            return true;
-    return false;
-}
-
 // A push of the axis past PUSH this frame, or one of the keys.
 int pushed(float value, float& last, int negativeKey, int positiveKey)
 {
@@ -49,10 +41,10 @@ MenuNavigation::Action MenuNavigation::Step(std::span<UIButton* const> buttons)
     }
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == focus;
-    if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
-                 KeyCode::ControllerButton(1, 0)}))
+    if (Input::GetAnyKeyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
+                              KeyCode::ControllerButton(1, 0)}))
         return Action::Choose;
-    if (anyDown({KeyCode::ControllerButton(0, 1), KeyCode::ControllerButton(1, 1)}))
+    if (Input::GetAnyKeyDown({KeyCode::ControllerButton(0, 1), KeyCode::ControllerButton(1, 1)}))
         return Action::Back;
     if (horizontal != 0)
         return horizontal < 0 ? Action::Left : Action::Right;

@@ -96,6 +96,14 @@ bool Input::GetKeyDown(int keyCode)
 {
     return contains(state().Pressed, keyCode);
 }
+bool Input::GetAnyKeyDown(std::initializer_list<int> keyCodes)
+{
+    for (int keyCode : keyCodes)
+        if (GetKeyDown(keyCode))
+            return true;
+    return false;
+}
+
 bool Input::GetKeyUp(int keyCode)
 {
     return contains(state().Released, keyCode);

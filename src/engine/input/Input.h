@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 #include "engine/math/Vec2.h"
 
+#include <initializer_list>
 #include <string_view>
 
 // The input of the current frame: named axes read smoothed or raw, keys held or pressed this
@@ -24,6 +25,8 @@ public:
     static bool GetKey(int keyCode);
     // Whether the key went down this frame.
     static bool GetKeyDown(int keyCode);
+    // Whether any of the keys went down this frame.
+    static bool GetAnyKeyDown(std::initializer_list<int> keyCodes);
     // Whether the key went up this frame.
     static bool GetKeyUp(int keyCode);
     // Whether the pointer button went down this frame (anywhere).

@@ -13,14 +13,6 @@
 namespace
 {
 constexpr float PUSH = 0.5f;
-
-bool anyDown(std::initializer_list<int> keys)
-{
-    for (int key : keys)
-        if (Input::GetKeyDown(key))
-            return true;
-    return false;
-}
 } // namespace
 
 std::vector<UIButton*> ButtonNavigator::liveButtons() const
@@ -107,9 +99,9 @@ void ButtonNavigator::Update()
         Audio::PlayInterface("menu-move");
     for (int i = 0; i < count; i++)
         buttons[static_cast<size_t>(i)]->Focused = i == FocusIndex;
-    if (anyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
-                 KeyCode::ControllerButton(0, 6), KeyCode::ControllerButton(1, 0),
-                 KeyCode::ControllerButton(1, 6)}))
+    if (Input::GetAnyKeyDown({KeyCode::RETURN, KeyCode::SPACE, KeyCode::ControllerButton(0, 0),
+                              KeyCode::ControllerButton(0, 6), KeyCode::ControllerButton(1, 0),
+                              KeyCode::ControllerButton(1, 6)}))
         buttons[static_cast<size_t>(FocusIndex)]->Click();
 }
 
