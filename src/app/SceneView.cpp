@@ -1,10 +1,12 @@
 #include "SceneView.h"
 
+#include "app/PauseMenu.h"
 #include "app/SettingsStore.h"
 #include "engine/core/DebugLines.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
+#include "engine/loop/Engine.h"
 #include "engine/render/HeadlessSurface.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -68,13 +70,31 @@ float fittedLetters(const Ui& ui, std::string_view label, const ScreenRect& box,
 }
 } // namespace
 
-void SceneView::layOutTexts(Scene& scene)
+namespace
 {
+// Whether object is modal or below it.
+bool isBelow(const SceneObject* object, const SceneObject* modal)
+{
+    for (; object; object = object->GetParent())
+        if (object == modal)
+            return true;
+    return false;
+}
+} // namespace
+
+void SceneView::drawInterface(Scene& scene, const SceneObject* modal, bool inside)
+{
+    auto drawn = [&](const Component& element)
+    {
+        return !modal || isBelow(element.Object(), modal) == inside;
+    };
     const float scale = UiLayout::Scale();
     const ScreenRect safe = UiLayout::SafeArea();
     scene.ForEachLive<UIText>(
         [&](UIText& text)
         {
+            if (!drawn(text))
+                return;
             const float pixels = text.FontSize * scale;
             const Vec2 at = UiLayout::Point(text.Anchor, text.Position);
             float wrap = std::max(roomAcross(text.Anchor.x, at.x, safe), pixels);
@@ -92,6 +112,16 @@ void SceneView::layOutTexts(Scene& scene)
             if (text.Text.empty())
                 return;
             ui->Text(rect.Min, text.Text, text.Colour, pixels, wrap);
+        });
+    // Clicks reach buttons through the engine's input; here they are only drawn.
+    scene.ForEachLive<UIButton>(
+        [&](UIButton& button)
+        {
+            if (!drawn(button))
+                return;
+            const ScreenRect rect = button.Rect();
+            const std::string label = button.Focused ? "> " + button.Label + " <" : button.Label;
+            ui->Button(label, rect.Min, rect.Size, fittedLetters(*ui, label, rect, BUTTON_LETTERS * scale));
         });
 }
 
@@ -181,15 +211,20 @@ void SceneView::Draw(Scene& scene)
     ui->BeginFrame(width, height, Time::UnscaledDeltaTime());
     const float scale = UiLayout::Scale();
     // The scene lists its live interface elements and renderers, so a frame walks no scene graph.
-    layOutTexts(scene);
-    // Clicks reach buttons through the engine's input; here they are only drawn.
-    scene.ForEachLive<UIButton>(
-        [&](UIButton& button)
-        {
-            const ScreenRect rect = button.Rect();
-            const std::string label = button.Focused ? "> " + button.Label + " <" : button.Label;
-            ui->Button(label, rect.Min, rect.Size, fittedLetters(*ui, label, rect, BUTTON_LETTERS * scale));
-        });
+    // An open pause menu (and the settings opened from it) stands out over a shaded game.
+    const SceneObject* modal = nullptr;
+    if (Engine* engine = Engine::Current(); engine && engine->Paused(PauseReason::Menu))
+        if (PauseMenu* pause = scene.FindObjectOfType<PauseMenu>(); pause && pause->IsOpen())
+            modal = pause->Object();
+    if (modal)
+    {
+        ui->Shade({0.0f, 0.0f, 0.02f, 0.6f});
+        ui->Fade = 0.3f;
+    }
+    drawInterface(scene, modal, false);
+    ui->Fade = 1.0f;
+    if (modal)
+        drawInterface(scene, modal, true);
     scene.ForEachLive<UITouchButton>(
         [&](UITouchButton& button)
         {

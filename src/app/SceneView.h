@@ -11,6 +11,7 @@ class RenderSurface;
 class Renderer;
 class ScaledTarget;
 class Scene;
+class SceneObject;
 class Ui;
 class WindowSurface;
 
@@ -69,7 +70,9 @@ public:
 
 private:
     // Places, wraps and draws the scene's texts, stacking those placed below another.
-    void layOutTexts(Scene& scene);
+    // Draws the live texts and buttons; with a modal object, only those below it (inside) or only
+    // the others (not inside).
+    void drawInterface(Scene& scene, const SceneObject* modal, bool inside);
 
     std::unique_ptr<RenderSurface> surface;
     WindowSurface* window = nullptr;

@@ -106,9 +106,19 @@ void Ui::BeginFrame(int width, int height, float deltaSeconds)
     inFrame = true;
 }
 
+void Ui::Shade(Color colour)
+{
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::GetBackgroundDrawList()->AddRectFilled(
+        ImVec2(0, 0), size,
+        IM_COL32(static_cast<int>(colour.r * 255.0f), static_cast<int>(colour.g * 255.0f),
+                 static_cast<int>(colour.b * 255.0f), static_cast<int>(colour.a * 255.0f)));
+}
+
 void Ui::Text(Vec2 position, std::string_view text, Color color, float pixels, float wrap)
 {
     assert(inFrame);
+    color.a *= std::clamp(Fade, 0.0f, 1.0f);
     ImGui::GetForegroundDrawList()->AddText(ImGui::GetFont(), letters(pixels), ImVec2(position.x, position.y),
                                             packed(color), text.data(), text.data() + text.size(),
                                             wrap > 0.0f ? wrap : 0.0f);
@@ -140,6 +150,7 @@ bool Ui::Button(std::string_view text, Vec2 position, Vec2 size, float pixels)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, std::clamp(Fade, 0.0f, 1.0f));
     bool clicked = false;
     if (ImGui::Begin(label.c_str(), nullptr,
                      fitted ? BUTTON_WINDOW | ImGuiWindowFlags_AlwaysAutoResize : BUTTON_WINDOW))
@@ -150,7 +161,7 @@ bool Ui::Button(std::string_view text, Vec2 position, Vec2 size, float pixels)
         note("button", label, {position, {shown.x, shown.y}});
     }
     ImGui::End();
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleVar(4);
     auto scripted = std::find(clicksNow.begin(), clicksNow.end(), label);
     if (scripted != clicksNow.end())
     {

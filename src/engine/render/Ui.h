@@ -38,6 +38,10 @@ public:
         ScreenRect Rect;
     };
 
+    // Covers the game's picture with colour, under every interface element (a menu's backdrop).
+    void Shade(Color colour);
+    // Opacity of the texts and buttons drawn from now on, 0 to 1 (1: as given).
+    float Fade = 1.0f;
     // Draws text with its top-left corner at position, letters pixels high (0: the font's own
     // height, 13), lines wrapped at wrap pixels (0: no wrapping).
     void Text(Vec2 position, std::string_view text, Color color = Color::White(), float pixels = 0.0f,
