@@ -77,6 +77,32 @@ void installSignalHandling()
     }
 }
 
+// Holds back the signals that remove unfinished files while it lives, on this thread: a file
+// created and not yet announced to the handler would be left behind by one arriving in between.
+class StopSignalsHeld
+{
+public:
+    StopSignalsHeld()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stops, signal);
+        held = ::pthread_sigmask(SIG_BLOCK, &stops, &previous) == 0;
+    }
+    ~StopSignalsHeld()
+    {
+        if (held)
+            ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t previous;
+    bool held = false;
+};
+
 // Closes the descriptor and removes the temporary file unless it has been renamed into place;
 // keeps the file's name where the signal handler finds it meanwhile.
 class Temporary
@@ -314,18 +340,25 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     Temporary temporary;
     // A new file gets the usual permissions through open's umask; a replaced one keeps its own.
     const mode_t mode = exists ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100 && temporary.Descriptor < 0; attempt++)
+    int createError = 0;
     {
-        std::string name = (folder / (prefix + pid + "." + randomLetters())).string();
-        temporary.Descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        // The file is created and announced to the signal handler as one step.
+        StopSignalsHeld held;
+        for (int attempt = 0; attempt < 100 && temporary.Descriptor < 0; attempt++)
+        {
+            std::string name = (folder / (prefix + pid + "." + randomLetters())).string();
+            temporary.Descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (temporary.Descriptor >= 0)
+                temporary.Name = std::move(name);
+            else if (errno != EEXIST)
+                break;
+        }
+        createError = errno;
         if (temporary.Descriptor >= 0)
-            temporary.Name = std::move(name);
-        else if (errno != EEXIST)
-            break;
+            temporary.Announce();
     }
     if (temporary.Descriptor < 0)
-        fail(path, "cannot create a temporary file beside it", errno);
-    temporary.Announce();
+        fail(path, "cannot create a temporary file beside it", createError);
     if (exists)
     {
         // Ownership first: a change of owner clears the set-id bits that the mode then restores.
