@@ -69,7 +69,11 @@ std::string ComponentIndex::Validate() const
     for (size_t t = 0; t < lists.size(); t++)
     {
         const List& list = lists[t];
-        const std::string where = "the list of indexed type " + std::to_string(t);
+        // Names are made only for a fault: the lists are walked at the end of every checked frame.
+        auto where = [&]
+        {
+            return "the list of indexed type " + std::to_string(t);
+        };
         size_t holes = 0;
         uint64_t lastOrder = 0;
         for (size_t i = 0; i < list.Items.size(); i++)
@@ -80,19 +84,22 @@ std::string ComponentIndex::Validate() const
                 holes++;
                 continue;
             }
-            const std::string entry = where + " entry " + std::to_string(i);
+            auto entry = [&]
+            {
+                return where() + " entry " + std::to_string(i);
+            };
             if (component->indexedIn != this || component->indexedType() != t)
-                return entry + " belongs to another list";
+                return entry() + " belongs to another list";
             if (component->indexSlot != i)
-                return entry + " believes it is at " + std::to_string(component->indexSlot);
+                return entry() + " believes it is at " + std::to_string(component->indexSlot);
             if (!component->live)
-                return entry + " is not live";
+                return entry() + " is not live";
             if (!list.OutOfOrder && component->joinOrder < lastOrder)
-                return entry + " is out of order but the list is not marked so";
+                return entry() + " is out of order but the list is not marked so";
             lastOrder = std::max(lastOrder, component->joinOrder);
         }
         if (holes != list.Holes)
-            return where + " has " + std::to_string(holes) + " holes but counts " +
+            return where() + " has " + std::to_string(holes) + " holes but counts " +
                    std::to_string(list.Holes);
     }
     return {};

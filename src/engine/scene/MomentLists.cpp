@@ -85,7 +85,11 @@ std::string MomentLists::Validate() const
     for (size_t m = 0; m < MOMENT_COUNT; m++)
     {
         const List& list = lists[m];
-        const std::string where = std::string("the ") + NAMES[m] + " list";
+        // Names are made only for a fault: the lists are walked at the end of every checked frame.
+        auto where = [&]
+        {
+            return std::string("the ") + NAMES[m] + " list";
+        };
         size_t holes = 0;
         for (size_t i = 0; i < list.Items.size(); i++)
         {
@@ -95,23 +99,26 @@ std::string MomentLists::Validate() const
                 holes++;
                 continue;
             }
-            const std::string entry = where + " entry " + std::to_string(i);
+            auto entry = [&]
+            {
+                return where() + " entry " + std::to_string(i);
+            };
             if (component->listedIn != this)
-                return entry + " belongs to other lists";
+                return entry() + " belongs to other lists";
             if (component->momentSlots[m] != i)
-                return entry + " believes it is at " + std::to_string(component->momentSlots[m]);
+                return entry() + " believes it is at " + std::to_string(component->momentSlots[m]);
             if (!component->live)
-                return entry + " is not live";
+                return entry() + " is not live";
             const bool belongs =
                 m == index(Moment::Start)
                     ? !component->started
                     : (component->implementedMoments() & Component::momentBit(static_cast<Moment>(m))) != 0;
             if (!belongs)
-                return entry + (m == index(Moment::Start) ? " has started already"
-                                                          : " does not implement the moment");
+                return entry() + (m == index(Moment::Start) ? " has started already"
+                                                            : " does not implement the moment");
         }
         if (holes != list.Holes)
-            return where + " has " + std::to_string(holes) + " holes but counts " +
+            return where() + " has " + std::to_string(holes) + " holes but counts " +
                    std::to_string(list.Holes);
     }
     return {};
