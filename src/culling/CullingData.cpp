@@ -587,25 +587,29 @@ std::vector<std::string> CullingData::Validate() const
     {
         const Chunk* chunk = chunkAt(position);
         auto room = RoomsByPosition.find(position);
-        const std::string where = "block " + position.ToString();
+        // Named only for a fault: the registry is checked after every change.
+        auto where = [&at = position]
+        {
+            return "block " + at.ToString();
+        };
         if (!module->Prototype->IsInterior)
         {
             // An interior block lives by its room, which the chunk of another block may list: its
             // own chunk can have been dropped empty. An exterior block lives in its chunk.
             if (!chunk)
-                problem(where + ": its chunk " + GetChunkAddress(position).ToString() + " does not exist");
+                problem(where() + ": its chunk " + GetChunkAddress(position).ToString() + " does not exist");
             exterior++;
             if (chunk && !chunk->HoldsBlock(position))
-                problem(where + ": an exterior block its chunk does not hold");
+                problem(where() + ": an exterior block its chunk does not hold");
             if (room != RoomsByPosition.end())
-                problem(where + ": an exterior block in a room");
+                problem(where() + ": an exterior block in a room");
             continue;
         }
         if (chunk && chunk->HoldsBlock(position))
-            problem(where + ": an interior block among its chunk's exterior blocks");
+            problem(where() + ": an interior block among its chunk's exterior blocks");
         if (room == RoomsByPosition.end())
         {
-            problem(where + ": an interior block in no room");
+            problem(where() + ": an interior block in no room");
             continue;
         }
         // Named: clang 14 (the web build) lets no lambda capture a structured binding.
@@ -613,7 +617,7 @@ std::vector<std::string> CullingData::Validate() const
         size_t times = std::count_if(room->second->Slots.begin(), room->second->Slots.end(),
                                      [at](const RoomSlot& s) { return s.Position == at; });
         if (times != 1)
-            problem(where + ": listed " + std::to_string(times) + " times in its room");
+            problem(where() + ": listed " + std::to_string(times) + " times in its room");
     }
     for (const auto& [position, room] : RoomsByPosition)
         if (!blocks.contains(position))
@@ -671,23 +675,26 @@ std::vector<std::string> CullingData::Validate() const
             const std::shared_ptr<Portal>& portal = places[i];
             if (!portal)
                 continue;
-            const std::string where = "portal " + key.ToString() + " axis " + std::to_string(i);
+            auto where = [&at = key, i]
+            {
+                return "portal " + at.ToString() + " axis " + std::to_string(i);
+            };
             if (portal->Position1 != key || portal->Direction != i)
-                problem(where + ": stored at the wrong place");
+                problem(where() + ": stored at the wrong place");
             for (Vec3i end : {portal->Position1, portal->Position2})
             {
                 const Chunk* chunk = chunkAt(end);
                 if (!chunk || std::count(chunk->Portals.begin(), chunk->Portals.end(), portal) != 1)
-                    problem(where + ": not listed once by the chunk of " + end.ToString());
+                    problem(where() + ": not listed once by the chunk of " + end.ToString());
                 std::shared_ptr<Room> side =
                     end == portal->Position1 ? portal->Room1.lock() : portal->Room2.lock();
                 std::shared_ptr<Room> registered = GetRoom(end);
                 if (side != registered)
-                    problem(where + ": names another room at " + end.ToString() +
+                    problem(where() + ": names another room at " + end.ToString() +
                             " than is registered there");
                 if (side &&
                     std::find(side->Portals.begin(), side->Portals.end(), portal) == side->Portals.end())
-                    problem(where + ": not listed by its room at " + end.ToString());
+                    problem(where() + ": not listed by its room at " + end.ToString());
             }
         }
     for (const auto& [address, chunk] : Chunks)
