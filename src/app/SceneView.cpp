@@ -28,17 +28,14 @@
 
 namespace
 {
-// The game's look: a ground at the city's street level (the top of the bottom layer's ground slab)
-// out to the horizon behind every scene, and in a window drawn in software smoothed edges instead
-// of multisampling, which keeps the frame rate.
-void configure(Renderer& renderer, bool window)
+// Laid over the scene's light and the player's quality settings each frame: a window drawn in
+// software smooths edges after the frame instead of multisampling, which keeps the frame rate.
+void applyLook(RenderSettings& settings, bool softwareWindow)
 {
-    renderer.Settings.Ground = true;
-    renderer.Settings.GroundHeight = 0.2f;
-    if (window && renderer.SoftwareRasteriser())
+    if (softwareWindow && settings.Samples > 1)
     {
-        renderer.Settings.Samples = 1;
-        renderer.Settings.SmoothEdges = true;
+        settings.Samples = 1;
+        settings.SmoothEdges = true;
     }
 }
 
@@ -129,7 +126,6 @@ SceneView::SceneView(int width, int height)
     : surface(std::make_unique<HeadlessSurface>(width, height)), renderer(std::make_unique<Renderer>()),
       ui(std::make_unique<Ui>()), scaledTarget(std::make_unique<ScaledTarget>())
 {
-    configure(*renderer, false);
 }
 
 SceneView::SceneView(const std::string& title, int width, int height)
@@ -139,7 +135,6 @@ SceneView::SceneView(const std::string& title, int width, int height)
     surface = std::move(windowSurface);
     renderer = std::make_unique<Renderer>();
     scaledTarget = std::make_unique<ScaledTarget>();
-    configure(*renderer, true);
     ui = std::make_unique<Ui>(window);
 }
 
@@ -184,7 +179,6 @@ void SceneView::ContextRestored()
 {
     ui.reset();
     renderer = std::make_unique<Renderer>();
-    configure(*renderer, window != nullptr);
     ui = window ? std::make_unique<Ui>(window) : std::make_unique<Ui>();
     ui->OverlayVisible = overlayWanted;
 }
@@ -240,6 +234,7 @@ void SceneView::Draw(Scene& scene)
         lighting->ApplyTo(settings);
     const GameSettings& quality = SettingsStore::Current();
     quality.ApplyTo(settings);
+    applyLook(settings, window && renderer->SoftwareRasteriser());
     renderer->Settings = settings;
     if (CameraHandle* camera = CameraHandle::Main())
     {
