@@ -1,5 +1,6 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/loop/Engine.h"
 #include "engine/physics/BoxCollider.h"
@@ -248,6 +249,8 @@ TEST_F(PhysicsTest, ClickOnAColliderReachesItsObject)
     camera->AddComponent<CameraHandle>();
     auto* target = box("Target", {0, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
     auto* other = box("Other", {3, 0, 0}, {1, 1, 1})->AddComponent<ContactRecorder>();
+    // The clicks are pixels of a 640 x 480 screen, whatever size an earlier test left behind.
+    Input::SetScreenSize({640, 480});
     engine.SetInputSource(std::make_unique<InputScript>(InputScript::Parse(
         R"({"events": [{"frame": 1, "click": [320, 240]}, {"frame": 2, "click": [5, 5]}]})", "clicks")));
     frames(3);
