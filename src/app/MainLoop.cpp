@@ -15,6 +15,7 @@
 #include "world/MapBehaviour.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -64,6 +65,29 @@ void setBackground(bool away)
     Log::Info(away ? "In the background: the game is paused."
                    : "Back from the background: the game goes on.");
 }
+
+#ifndef __EMSCRIPTEN__
+// A window on a touch screen sizes the interface by the display's density (pixels per 1/160 inch,
+// counted in the drawable's pixels), so controls keep a thumb's size on a phone; without a touch
+// device (a desktop's mouse) or a density SDL cannot tell, a unit stays at least a pixel. The
+// browser's canvas is in CSS pixels already and keeps a density of 1.
+void followDensity()
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window || SDL_GetNumTouchDevices() <= 0)
+        return;
+    float dpi = 0.0f;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) != 0 || !(dpi > 0.0f))
+        return;
+    int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    const float pixelsPerPoint = windowWidth > 0 && drawableWidth > 0
+                                     ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth)
+                                     : 1.0f;
+    UiLayout::SetDensity(std::max(1.0f, dpi / 160.0f * pixelsPerPoint));
+}
+#endif
 
 // Sees every event as SDL queues it, before any reader of input takes it: a phone's app events
 // and a window hidden or shown (the browser's page visibility arrives as these).
@@ -328,7 +352,11 @@ long RunMainLoop(Engine& engine, SceneView& view, long maxFrames)
     return loop.Frames;
 #else
     while (!loopOver())
+    {
+        // Read on the main thread each frame: the window may move to another display.
+        followDensity();
         runFrame();
+    }
     SDL_DelEventWatch(watchLife, nullptr);
     Log::Info(summary->Describe(engine.ActiveScene()));
     return loop.Frames;
