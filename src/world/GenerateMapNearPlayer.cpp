@@ -229,9 +229,9 @@ void GenerateMapNearPlayer::stop(bool quick, bool mayDefer)
     thread.join();
 }
 
-std::optional<Vec3i>
-GenerateMapNearPlayer::FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize, float range,
-                                               const std::unordered_set<Vec3i, Vec3iHash>& generated)
+std::optional<Vec3i> GenerateMapNearPlayer::FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin,
+                                                                    int chunkSize, float range,
+                                                                    const AddressSet& generated)
 {
     float rx = target.x - mapOrigin.x;
     float rz = target.z - mapOrigin.z;

@@ -6,6 +6,7 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "world/AddressSet.h"
 #include "world/MapBehaviour.h"
 
 #include <atomic>
@@ -102,9 +103,8 @@ public:
     // The nearest chunk not in generated whose centre lies strictly within range of target
     // (horizontally, relative to mapOrigin); the first in scan order (x, then z, ascending) among
     // equally near ones. None when every chunk in range is generated or the target is not finite.
-    static std::optional<Vec3i>
-    FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize, float range,
-                            const std::unordered_set<Vec3i, Vec3iHash>& generated);
+    static std::optional<Vec3i> FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize,
+                                                        float range, const AddressSet& generated);
 
     // Free-running (false, the default) or lockstep (true) generation for components that start
     // from now on. Main thread, before scenes start.
@@ -152,7 +152,7 @@ private:
     Vec3 mapPosition;
     // The main thread during start-up, then the generator thread alone; the copy below serves
     // other readers.
-    std::unordered_set<Vec3i, Vec3iHash> generatedChunks;
+    AddressSet generatedChunks;
     // Taken inside the map lock by the generator thread, alone by readers.
     mutable OrderedMutex chunkListLock{"generator chunk list lock", 20};
     std::vector<Vec3i> chunkList;
