@@ -188,6 +188,18 @@ TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
     EXPECT_GT(compacted, 3u);
     EXPECT_EQ(compacting.Stats().Collapses, whole.Stats().Collapses);
     EXPECT_EQ(compacting.Stats().Backtracks, whole.Stats().Backtracks);
+    // Asked of the compact blocks as they are: which positions hold a slot, also where none was
+    // ever made (beyond the range limit, around the generated strip).
+    size_t askedCompact = 0;
+    for (int x = -30; x < 150 * 4 + 30; x++)
+        for (int z = -30; z < 40; z++)
+            for (int y = 0; y < 4; y++)
+            {
+                const Vec3i p{x, y, z};
+                askedCompact += compacting.IsBlockCompact(p) ? 1 : 0;
+                ASSERT_EQ(compacting.IsSlotInitialized(p), whole.IsSlotInitialized(p)) << p.ToString();
+            }
+    EXPECT_GT(askedCompact, 0u);
     size_t compared = 0;
     for (Slot* slot : whole.GetAllSlots())
     {
@@ -196,7 +208,8 @@ TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
         ASSERT_EQ(again->Module, slot->Module) << slot->Position.ToString();
         if (!slot->Forgotten() && !slot->Collapsed())
         {
-            EXPECT_EQ(again->Modules().Count(), slot->Modules().Count()) << slot->Position.ToString();
+            EXPECT_EQ(again->Modules().ToWords(), slot->Modules().ToWords()) << slot->Position.ToString();
+            EXPECT_EQ(again->Modules().Entropy(), slot->Modules().Entropy()) << slot->Position.ToString();
         }
         compared++;
     }
