@@ -160,12 +160,13 @@ TEST(InfiniteMap, FarSlotsDropTheirCountsAndGetThemBackWhenNeeded)
     EXPECT_GT(map.Stats().RebuiltSlots, 0);
     EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
 }
-// Far blocks put into compact form come back slot for slot when generation returns, and the
-// generation goes on exactly as in a map that kept every block whole: same seed, same city.
-TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
+
+// Generates a strip of chunks out and back in two maps of the catalogue, one of them putting
+// far blocks into compact form, and compares them slot for slot.
+void compactBlocksComeBackAsTheyWere(int moduleCount)
 {
     LogCapture quiet;
-    auto catalogue = TestCatalogue::Random(48, 42, 4);
+    auto catalogue = TestCatalogue::Random(moduleCount, 42, 4);
     InfiniteMap compacting(4, 9), whole(4, 9);
     // Out along x (far enough for the first collapses to leave the history), and back beside
     // the first chunks.
@@ -216,6 +217,18 @@ TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
     EXPECT_EQ(compared, compacting.SlotCount());
     EXPECT_EQ(compacting.CompactBlocks(), 0u) << "looking at every slot made every block whole";
     EXPECT_EQ(SolverInvariants::CheckAll(compacting, &compacting), "");
+}
+
+// Far blocks put into compact form come back slot for slot when generation returns, and the
+// generation goes on exactly as in a map that kept every block whole: same seed, same city. With
+// a catalogue of a few modules (a byte a code) and one of more than 254 (two bytes a code).
+TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
+{
+    for (int modules : {48, 300})
+    {
+        SCOPED_TRACE(std::to_string(modules) + " modules");
+        compactBlocksComeBackAsTheyWere(modules);
+    }
 }
 
 // A block stays whole while any of its slots is in use: one with a scene object, or collapsed
