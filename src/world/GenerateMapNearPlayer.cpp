@@ -393,6 +393,16 @@ std::vector<Vec3i> GenerateMapNearPlayer::GeneratedChunks() const
     return chunkList;
 }
 
+std::vector<Vec3i> GenerateMapNearPlayer::GeneratedChunks(size_t first, size_t last) const
+{
+    std::lock_guard lock(chunkListLock);
+    last = std::min(last, chunkList.size());
+    if (first >= last)
+        return {};
+    return {chunkList.begin() + static_cast<std::ptrdiff_t>(first),
+            chunkList.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
 std::optional<Vec3i> GenerateMapNearPlayer::ChunkInProgress() const
 {
     std::lock_guard lock(chunkListLock);

@@ -122,6 +122,9 @@ public:
     long ChunksGenerated() const { return chunksGenerated.load(); }
     // The addresses generated so far; while the thread runs, a copy taken under a lock of its own.
     std::vector<Vec3i> GeneratedChunks() const;
+    // The entries first .. last - 1 of GeneratedChunks() (fewer when the list is shorter); as
+    // GeneratedChunks().
+    std::vector<Vec3i> GeneratedChunks(size_t first, size_t last) const;
     // How many of GeneratedChunks() (the first ones) have every slot built (the map component
     // counts them). Main thread.
     long ChunksBuilt() const;
