@@ -286,8 +286,8 @@ void BM_HeadlessCityFrame(benchmark::State& state)
 // scene's release of far blocks (second argument 1) or every block kept (0), along a path that
 // winds about a fixed heading, so that it keeps reaching new ground. The resident set is sampled
 // every 100 units; the growth per km is taken from the first 500 units on, so the start-up and the
-// blocks around the target (which stay) are left out, and the resident set half way shows whether
-// it still grows. Run it alone in its process (--benchmark_filter): memory freed by an earlier
+// blocks around the target (which stay) are left out, and the resident set at 1 km, 5 km and half
+// way shows whether it still grows. Run it alone in its process (--benchmark_filter): memory freed by an earlier
 // benchmark makes the resident set look smaller than it is.
 void BM_FlightMemory(benchmark::State& state)
 {
@@ -302,7 +302,7 @@ void BM_FlightMemory(benchmark::State& state)
         flight.Straight = true;
         const double distance = static_cast<double>(state.range(0));
         double flown = 0.0, nextSample = 100.0, residentAtStart = 0.0, solverAtStart = 0.0,
-               residentAtHalf = 0.0;
+               residentAtHalf = 0.0, residentAt1km = 0.0, residentAt5km = 0.0;
         double peak = 0.0;
         std::vector<double> cpu;
         Vec3 last = city.rig->WorldPosition();
@@ -318,10 +318,16 @@ void BM_FlightMemory(benchmark::State& state)
             if (flown >= nextSample)
             {
                 nextSample += 100.0;
+                // The capture keeps what the city logs, which the game does not: dropped here.
+                quiet.Clear();
                 double resident = ProcessMemory::ResidentMegabytes();
                 peak = std::max(peak, resident);
                 if (residentAtHalf == 0.0 && flown >= distance / 2)
                     residentAtHalf = resident;
+                if (residentAt1km == 0.0 && flown >= 1000.0)
+                    residentAt1km = resident;
+                if (residentAt5km == 0.0 && flown >= 5000.0)
+                    residentAt5km = resident;
                 if (residentAtStart == 0.0 && flown >= 500.0)
                 {
                     residentAtStart = resident;
@@ -351,6 +357,8 @@ void BM_FlightMemory(benchmark::State& state)
         state.counters["cpu_ms_max"] = percentile(cpu, 1.0) * 1e3;
         state.counters["chunks"] = static_cast<double>(city.generator->ChunksGenerated());
         state.counters["rss_MB_half"] = residentAtHalf;
+        state.counters["rss_MB_1km"] = residentAt1km;
+        state.counters["rss_MB_5km"] = residentAt5km;
         state.counters["rss_MB_end"] = resident;
         state.counters["rss_MB_peak"] = peak;
         state.counters["rss_MB/km"] = km > 0 ? (resident - residentAtStart) / km : 0.0;

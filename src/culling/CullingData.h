@@ -7,6 +7,7 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
+#include "world/AddressSet.h"
 #include "world/SlotRegistry.h"
 
 #include <array>
@@ -104,7 +105,7 @@ public:
     // Chunks dropped out of range come back in range when made again (the range culling is off).
     void ForgetDroppedChunks();
     // The addresses of the chunks dropped out of range.
-    const std::unordered_set<Vec3i, Vec3iHash>& DroppedChunks() const { return droppedChunks; }
+    const AddressSet& DroppedChunks() const { return droppedChunks; }
     // Registers again the slots of dissolved rooms that are still collapsed.
     void ClearOutdatedSlots() override;
 
@@ -155,7 +156,8 @@ private:
     // Interior faces (a bit per direction) towards cells that were still open when decided.
     std::unordered_map<Vec3i, uint8_t, Vec3iHash> pendingFaces;
     std::vector<std::pair<Vec3i, uint8_t>> pendingCopy;
-    std::unordered_set<Vec3i, Vec3iHash> droppedChunks;
+    // A bit per dropped chunk: a long flight drops every chunk behind it.
+    AddressSet droppedChunks;
     // Chunks that may have lost their last content in the removal under way.
     std::vector<Vec3i> touchedChunks;
     // Reused by ClearOutdatedSlots and RemoveSlots.

@@ -69,9 +69,27 @@ size_t InfiniteMap::indexInBlock(Vec3i p) const
 
 uint32_t InfiniteMap::codeAt(const CompactBlock& block, size_t index) const
 {
-    if (block.codes.size() == blockSize())
-        return block.codes[index];
-    return block.codes[2 * index] | (static_cast<uint32_t>(block.codes[2 * index + 1]) << 8);
+    // The nearest slot at or before index that does not repeat the one before it holds the code;
+    // the repeating slots before that one tell which of the codes it is.
+    size_t word = index / 64;
+    uint64_t fresh = ~block.bits[word] & (~uint64_t{0} >> (63 - index % 64));
+    while (fresh == 0)
+    {
+        if (word == 0)
+            return 0;
+        fresh = ~block.bits[--word];
+    }
+    const size_t holder = word * 64 + 63 - static_cast<size_t>(std::countl_zero(fresh));
+    size_t repeats = 0;
+    for (size_t w = 0; w < holder / 64; w++)
+        repeats += static_cast<size_t>(std::popcount(block.bits[w]));
+    if (holder % 64 != 0)
+        repeats += static_cast<size_t>(
+            std::popcount(block.bits[holder / 64] & (~uint64_t{0} >> (64 - holder % 64))));
+    const size_t literal = holder - repeats;
+    if (!wideCodes())
+        return block.bytes[literal];
+    return block.bytes[2 * literal] | (static_cast<uint32_t>(block.bytes[2 * literal + 1]) << 8);
 }
 
 bool InfiniteMap::IsSlotInitialized(Vec3i p) const
@@ -175,12 +193,9 @@ size_t InfiniteMap::MemoryBytes() const
     size_t bytes = blocks.size() * node + residentKeys.size() * (perBlock + sizeof(uint64_t));
     for (const auto& [key, block] : blocks)
         if (block.compact)
-            bytes += sizeof(CompactBlock) + block.compact->codes.capacity() +
-                     block.compact->missed.capacity() * sizeof(uint64_t) +
-                     block.compact->open.capacity() * sizeof(uint32_t);
-    // A state's bytes, its string and hash node, and its place in the list.
-    for (const std::string* record : openStates)
-        bytes += record->capacity() + sizeof(std::string) + 3 * sizeof(void*) + sizeof(uint32_t);
+            bytes += sizeof(CompactBlock) + block.compact->bits.capacity() * sizeof(uint64_t) +
+                     block.compact->bytes.capacity();
+    bytes += openRecords.capacity() + openTable.capacity() * sizeof(uint32_t);
     const size_t stateBytes =
         sizeof(SlotState) + (ModuleCount() > 256 ? sizeof(uint64_t) * ((ModuleCount() + 63) / 64) : 0);
     bytes += LiveStates() * stateBytes;
@@ -293,6 +308,51 @@ size_t InfiniteMap::CompactFarBlocks(Vec3i center, int distance, size_t maxBlock
     return compacted;
 }
 
+bool InfiniteMap::wideCodes() const
+{
+    return ModuleCount() + 1 >= static_cast<int>(OPEN_CODE_1);
+}
+
+size_t InfiniteMap::openRecordSize()
+{
+    const SlotState& column = *defaultColumn.GetSlot({0, 0, 0})->state;
+    return column.Modules.Words().size_bytes() + sizeof(column.Count) + sizeof(column.Entropy) +
+           sizeof(column.WeightSum) + sizeof(column.PLogPSum);
+}
+
+uint32_t InfiniteMap::internOpenState()
+{
+    const size_t size = recordScratch.size();
+    auto hashOf = [size](const uint8_t* record)
+    {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (size_t i = 0; i < size; i++)
+            h = (h ^ record[i]) * 0x100000001B3ull;
+        return h;
+    };
+    if (2 * (openCount + 1) > openTable.size())
+    {
+        // Twice the places, the records placed again.
+        std::vector<uint32_t> table(std::max<size_t>(64, 2 * openTable.size()), 0);
+        for (uint32_t n = 0; n < openCount; n++)
+        {
+            size_t place = hashOf(&openRecords[n * size]) & (table.size() - 1);
+            while (table[place] != 0)
+                place = (place + 1) & (table.size() - 1);
+            table[place] = n + 1;
+        }
+        openTable = std::move(table);
+    }
+    size_t place = hashOf(recordScratch.data()) & (openTable.size() - 1);
+    for (; openTable[place] != 0; place = (place + 1) & (openTable.size() - 1))
+        if (std::memcmp(&openRecords[(openTable[place] - 1) * size], recordScratch.data(), size) == 0)
+            return openTable[place] - 1;
+    const auto number = static_cast<uint32_t>(openCount++);
+    openRecords.insert(openRecords.end(), recordScratch.begin(), recordScratch.end());
+    openTable[place] = number + 1;
+    return number;
+}
+
 bool InfiniteMap::compact(uint64_t key, Block& block)
 {
     const size_t size = blockSize();
@@ -300,46 +360,64 @@ bool InfiniteMap::compact(uint64_t key, Block& block)
         if (const std::optional<Slot>& slot = block.slots[i]; slot && !compactable(*slot))
             return false;
     auto form = std::make_unique<CompactBlock>();
-    const bool wide = ModuleCount() + 1 >= static_cast<int>(OPEN_CODE_1);
-    form->codes.assign(wide ? 2 * size : size, 0);
-    form->missed.assign((size + 63) / 64, 0);
+    const bool wide = wideCodes();
+    const size_t words = (size + 63) / 64;
+    form->bits.assign(words, 0);
+    bool anyMissed = false;
+    for (size_t i = 0; i < size && !anyMissed; i++)
+        anyMissed = block.missed[i];
+    if (anyMissed)
+    {
+        form->bits.resize(2 * words, 0);
+        for (size_t i = 0; i < size; i++)
+            if (block.missed[i])
+                form->bits[words + i / 64] |= uint64_t{1} << (i % 64);
+    }
     const std::span<const Module> modules = Catalogue();
+    std::vector<uint32_t> open;
+    uint32_t previous = 0;
     for (size_t i = 0; i < size; i++)
     {
-        if (block.missed[i])
-            form->missed[i / 64] |= uint64_t{1} << (i % 64);
         std::optional<Slot>& slot = block.slots[i];
-        if (!slot)
-            continue;
-        uint32_t code = wide ? OPEN_CODE_2 : OPEN_CODE_1;
-        if (slot->Forgotten())
+        uint32_t code = 0;
+        if (slot && slot->Forgotten())
             code = static_cast<uint32_t>(slot->Module - modules.data()) + 1;
-        else
+        else if (slot)
         {
+            code = wide ? OPEN_CODE_2 : OPEN_CODE_1;
             const SlotState& state = *slot->state;
-            std::string record(reinterpret_cast<const char*>(state.Modules.Words().data()),
-                               state.Modules.Words().size_bytes());
-            record.append(reinterpret_cast<const char*>(&state.Count), sizeof(state.Count));
-            record.append(reinterpret_cast<const char*>(&state.Entropy), sizeof(state.Entropy));
-            record.append(reinterpret_cast<const char*>(&state.WeightSum), sizeof(state.WeightSum));
-            record.append(reinterpret_cast<const char*>(&state.PLogPSum), sizeof(state.PLogPSum));
-            auto [found, added] =
-                openIndex.try_emplace(std::move(record), static_cast<uint32_t>(openStates.size()));
-            if (added)
-                openStates.push_back(&found->first);
-            form->open.push_back(found->second);
+            recordScratch.clear();
+            auto append = [this](const void* data, size_t bytes)
+            {
+                const auto* begin = static_cast<const uint8_t*>(data);
+                recordScratch.insert(recordScratch.end(), begin, begin + bytes);
+            };
+            append(state.Modules.Words().data(), state.Modules.Words().size_bytes());
+            append(&state.Count, sizeof(state.Count));
+            append(&state.Entropy, sizeof(state.Entropy));
+            append(&state.WeightSum, sizeof(state.WeightSum));
+            append(&state.PLogPSum, sizeof(state.PLogPSum));
+            open.push_back(internOpenState());
             dropSlotState(&*slot);
         }
-        if (wide)
-        {
-            form->codes[2 * i] = static_cast<uint8_t>(code);
-            form->codes[2 * i + 1] = static_cast<uint8_t>(code >> 8);
-        }
+        if (code == previous)
+            form->bits[i / 64] |= uint64_t{1} << (i % 64);
         else
-            form->codes[i] = static_cast<uint8_t>(code);
+        {
+            form->bytes.push_back(static_cast<uint8_t>(code));
+            if (wide)
+                form->bytes.push_back(static_cast<uint8_t>(code >> 8));
+        }
+        previous = code;
     }
-    form->codes.shrink_to_fit();
-    form->open.shrink_to_fit();
+    form->openStart = static_cast<uint32_t>(form->bytes.size());
+    for (uint32_t number : open)
+    {
+        for (; number >= 0x80; number >>= 7)
+            form->bytes.push_back(static_cast<uint8_t>(number | 0x80));
+        form->bytes.push_back(static_cast<uint8_t>(number));
+    }
+    form->bytes.shrink_to_fit();
     // Slots outside keep pointers to their neighbours here in their states: they look again.
     const Vec3i origin = blockOrigin(key);
     for (int y = 0; y < Height; y++)
@@ -377,13 +455,23 @@ void InfiniteMap::expand(uint64_t key, Block& block)
     block.missed = std::make_unique<bool[]>(size);
     residentKeys.push_back(key);
     block.retryAt = compactionAttempts + block.backoff;
-    const uint32_t open = form->codes.size() == size ? OPEN_CODE_1 : OPEN_CODE_2;
+    const bool wide = wideCodes();
+    const uint32_t open = wide ? OPEN_CODE_2 : OPEN_CODE_1;
+    const size_t words = (size + 63) / 64;
+    const bool anyMissed = form->bits.size() > words;
     const std::span<const Module> modules = Catalogue();
-    size_t nextOpen = 0;
+    const size_t recordSize = openRecordSize();
+    size_t nextCode = 0, nextOpen = form->openStart;
+    uint32_t code = 0;
     for (size_t i = 0; i < size; i++)
     {
-        block.missed[i] = (form->missed[i / 64] >> (i % 64)) & 1u;
-        const uint32_t code = codeAt(*form, i);
+        block.missed[i] = anyMissed && ((form->bits[words + i / 64] >> (i % 64)) & 1u);
+        if (!((form->bits[i / 64] >> (i % 64)) & 1u))
+        {
+            code = form->bytes[nextCode++];
+            if (wide)
+                code |= static_cast<uint32_t>(form->bytes[nextCode++]) << 8;
+        }
         if (code == 0)
             continue;
         const Vec3i position = positionInBlock(key, i);
@@ -395,18 +483,26 @@ void InfiniteMap::expand(uint64_t key, Block& block)
             slot.Forget();
             continue;
         }
-        const std::string& record = *openStates[form->open[nextOpen++]];
+        uint32_t number = 0;
+        for (int shift = 0;; shift += 7)
+        {
+            const uint8_t byte = form->bytes[nextOpen++];
+            number |= static_cast<uint32_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        const uint8_t* record = &openRecords[number * recordSize];
         SlotState& state = *slot.state;
         const size_t wordBytes = state.Modules.Words().size_bytes();
         state.Modules.Clear();
         for (size_t w = 0; w < wordBytes / sizeof(uint64_t); w++)
         {
             uint64_t word;
-            std::memcpy(&word, record.data() + w * sizeof(uint64_t), sizeof(word));
+            std::memcpy(&word, record + w * sizeof(uint64_t), sizeof(word));
             for (; word != 0; word &= word - 1)
                 state.Modules.Add(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
         }
-        const char* rest = record.data() + wordBytes;
+        const uint8_t* rest = record + wordBytes;
         std::memcpy(&state.Count, rest, sizeof(state.Count));
         rest += sizeof(state.Count);
         std::memcpy(&state.Entropy, rest, sizeof(state.Entropy));

@@ -92,15 +92,19 @@ private:
     // Drops the counts of the slots far from the range limit's centre.
     void compactFarSlots();
 
-    // A block in compact form: a code per slot (0 none, 1 .. ModuleCount the forgotten slot's
-    // module index + 1, OPEN_CODE an open slot), one or two bytes each, the missed marks as bits,
-    // and for the open slots, in slot order, the number of their state among the map's open
-    // states.
+    // A block in compact form. Every slot has a code (0 none, 1 .. ModuleCount the forgotten
+    // slot's module index + 1, the open code an open slot); a slot whose code is the one of the
+    // slot before it (in storage order; before the first, 0) has its bit set in the first words
+    // of bits, and the codes of the others follow one another in bytes, one or two bytes each.
+    // The missed marks follow in bits only when one is set. After the codes, from openStart, the
+    // open slots' state numbers (among the map's open states) in slot order, seven bits a byte.
+    // Most slots repeat the one before them (streets, roofs, empty air), so a block takes about
+    // half of the byte a slot it took as a plain table.
     struct CompactBlock
     {
-        std::vector<uint8_t> codes;
-        std::vector<uint64_t> missed;
-        std::vector<uint32_t> open;
+        std::vector<uint64_t> bits;
+        std::vector<uint8_t> bytes;
+        uint32_t openStart = 0;
     };
     // The slots of BLOCK_COLUMNS x BLOCK_COLUMNS columns, made in one piece when the first of
     // them is looked up: a slot costs its own few bytes here, and its solver state only while it
@@ -131,14 +135,23 @@ private:
     bool compact(uint64_t key, Block& block);
     bool compactable(const Slot& slot) const;
     uint32_t codeAt(const CompactBlock& block, size_t index) const;
+    // Whether codes take two bytes (the open code must lie beyond every module's).
+    bool wideCodes() const;
 
     std::unordered_map<uint64_t, Block> blocks;
     // The states of the open slots of compact blocks, each kept once: what the solver needs to go
-    // on with such a slot exactly as it was (candidate words, count, weight sums and entropy, as
-    // bytes; the support counts are counted again from the neighbours when needed). Far open
-    // slots at the edges of the generated ground mostly share a few states.
-    std::unordered_map<std::string, uint32_t> openIndex;
-    std::vector<const std::string*> openStates;
+    // on with such a slot exactly as it was (candidate words, count, entropy and weight sums, as
+    // bytes; the support counts are counted again from the neighbours when needed), one record
+    // of openRecordSize() bytes after another, found again through an open-addressing table of
+    // record numbers + 1 (0 for a free place). Far open slots at the edges of the generated
+    // ground mostly share a few states.
+    std::vector<uint8_t> openRecords;
+    std::vector<uint32_t> openTable;
+    size_t openCount = 0;
+    std::vector<uint8_t> recordScratch;
+    size_t openRecordSize();
+    // The number of the record equal to recordScratch, added when new.
+    uint32_t internOpenState();
     // The keys of the blocks held whole.
     std::vector<uint64_t> residentKeys;
     uint64_t compactionAttempts = 0;

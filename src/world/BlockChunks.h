@@ -3,6 +3,7 @@
 #include "engine/math/Vec3.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
+#include "world/AddressSet.h"
 
 #include <deque>
 #include <unordered_map>
@@ -70,7 +71,8 @@ public:
 private:
     int chunkSize = 4;
     std::unordered_map<Vec3i, ObjectHandle, Vec3iHash> objects;
-    std::unordered_set<Vec3i, Vec3iHash> released;
+    // A bit per released chunk: a long flight leaves every chunk behind it released.
+    AddressSet released;
     std::deque<Rebuild> rebuilds;
     // Reused by Plan.
     std::vector<std::pair<float, Vec3i>> found;

@@ -3,6 +3,7 @@
 #include "engine/scene/SceneObject.h"
 #include "world/GenerateMapNearPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 void CityCoverage::Sample(const GenerateMapNearPlayer& generator)
@@ -10,13 +11,12 @@ void CityCoverage::Sample(const GenerateMapNearPlayer& generator)
     SceneObject* target = generator.Target.Get();
     if (!target || !generator.Object())
         return;
-    if (generator.ChunksGenerated() > static_cast<long>(seen))
+    if (const auto builtCount = static_cast<size_t>(std::max(generator.ChunksBuilt(), 0L)); builtCount > seen)
     {
-        std::vector<Vec3i> list = generator.GeneratedChunks();
-        for (; seen < list.size(); seen++)
-            order.emplace(list[seen], static_cast<long>(seen));
+        for (Vec3i address : generator.GeneratedChunks(seen, builtCount))
+            builtChunks.insert(address);
+        seen = builtCount;
     }
-    const long builtCount = generator.ChunksBuilt();
     Vec3 t = target->WorldPosition();
     Vec3 origin = generator.Object()->WorldPosition();
     const float cw = static_cast<float>(generator.ChunkSize) * AbstractMap::BLOCK_SIZE;
@@ -36,8 +36,7 @@ void CityCoverage::Sample(const GenerateMapNearPlayer& generator)
             if (std::sqrt((cx - rx) * (cx - rx) + (cz - rz) * (cz - rz)) >= distance)
                 continue;
             samples++;
-            auto found = order.find({x, 0, z});
-            if (found != order.end() && found->second < builtCount)
+            if (builtChunks.contains({x, 0, z}))
                 built++;
             else
                 gap = true;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/math/Vec3i.h"
+#include "world/AddressSet.h"
 
-#include <unordered_map>
+#include <cstddef>
 
 class GenerateMapNearPlayer;
 
@@ -31,7 +32,8 @@ private:
     long samples = 0;
     long built = 0;
     long framesWithGaps = 0;
-    // Chunk address -> its place in the generator's list, which is built in order.
-    std::unordered_map<Vec3i, long, Vec3iHash> order;
+    // The chunks of the generator's list that stand built (the list is built in order), as bits,
+    // and how many of the list they are.
+    AddressSet builtChunks;
     size_t seen = 0;
 };

@@ -229,9 +229,9 @@ void GenerateMapNearPlayer::stop(bool quick, bool mayDefer)
     thread.join();
 }
 
-std::optional<Vec3i>
-GenerateMapNearPlayer::FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize, float range,
-                                               const std::unordered_set<Vec3i, Vec3iHash>& generated)
+std::optional<Vec3i> GenerateMapNearPlayer::FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin,
+                                                                    int chunkSize, float range,
+                                                                    const AddressSet& generated)
 {
     float rx = target.x - mapOrigin.x;
     float rz = target.z - mapOrigin.z;
@@ -391,6 +391,16 @@ std::vector<Vec3i> GenerateMapNearPlayer::GeneratedChunks() const
 {
     std::lock_guard lock(chunkListLock);
     return chunkList;
+}
+
+std::vector<Vec3i> GenerateMapNearPlayer::GeneratedChunks(size_t first, size_t last) const
+{
+    std::lock_guard lock(chunkListLock);
+    last = std::min(last, chunkList.size());
+    if (first >= last)
+        return {};
+    return {chunkList.begin() + static_cast<std::ptrdiff_t>(first),
+            chunkList.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
 std::optional<Vec3i> GenerateMapNearPlayer::ChunkInProgress() const

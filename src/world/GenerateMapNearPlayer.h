@@ -6,6 +6,7 @@
 #include "engine/scene/ComponentHandle.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/SceneObject.h"
+#include "world/AddressSet.h"
 #include "world/MapBehaviour.h"
 
 #include <atomic>
@@ -102,9 +103,8 @@ public:
     // The nearest chunk not in generated whose centre lies strictly within range of target
     // (horizontally, relative to mapOrigin); the first in scan order (x, then z, ascending) among
     // equally near ones. None when every chunk in range is generated or the target is not finite.
-    static std::optional<Vec3i>
-    FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize, float range,
-                            const std::unordered_set<Vec3i, Vec3iHash>& generated);
+    static std::optional<Vec3i> FindNearestMissingChunk(Vec3 target, Vec3 mapOrigin, int chunkSize,
+                                                        float range, const AddressSet& generated);
 
     // Free-running (false, the default) or lockstep (true) generation for components that start
     // from now on. Main thread, before scenes start.
@@ -122,6 +122,9 @@ public:
     long ChunksGenerated() const { return chunksGenerated.load(); }
     // The addresses generated so far; while the thread runs, a copy taken under a lock of its own.
     std::vector<Vec3i> GeneratedChunks() const;
+    // The entries first .. last - 1 of GeneratedChunks() (fewer when the list is shorter); as
+    // GeneratedChunks().
+    std::vector<Vec3i> GeneratedChunks(size_t first, size_t last) const;
     // How many of GeneratedChunks() (the first ones) have every slot built (the map component
     // counts them). Main thread.
     long ChunksBuilt() const;
@@ -152,7 +155,7 @@ private:
     Vec3 mapPosition;
     // The main thread during start-up, then the generator thread alone; the copy below serves
     // other readers.
-    std::unordered_set<Vec3i, Vec3iHash> generatedChunks;
+    AddressSet generatedChunks;
     // Taken inside the map lock by the generator thread, alone by readers.
     mutable OrderedMutex chunkListLock{"generator chunk list lock", 20};
     std::vector<Vec3i> chunkList;

@@ -103,6 +103,33 @@ TEST(ComponentIndex, AWalkSkipsWhatLeavesAndKeepsWhatJoinsForTheNext)
     EXPECT_EQ(seen, "AC");
     EXPECT_EQ(listed(scene), "ACD");
 }
+
+// Blocks built and released far away while nothing walks the list (no renderer draws): the
+// list keeps to its live members instead of a hole for every component that ever left it, and
+// still walks them in the order they first became live.
+TEST(ComponentIndex, AListNobodyWalksDoesNotGrowWithWhatLeftIt)
+{
+    Scene scene("Churn");
+    std::vector<Marker*> kept;
+    for (const char* name : {"A", "B", "C", "D"})
+        kept.push_back(scene.CreateObject(name)->AddComponent<Marker>());
+    scene.Run();
+    // B goes to the end and comes back to its place with the next tidying.
+    kept[1]->SetEnabled(false);
+    kept[1]->SetEnabled(true);
+    for (int i = 0; i < 5000; i++)
+    {
+        SceneObject* block = scene.CreateObject("x");
+        block->AddComponent<Marker>();
+        if (i % 3 == 0)
+            block->AddComponent<SpecialMarker>();
+        block->DestroyImmediate();
+    }
+    EXPECT_EQ(scene.CountLive<Marker>(), 4u);
+    EXPECT_LT(scene.ListedEntries<Marker>(), 200u) << "entries for what left long ago";
+    EXPECT_EQ(scene.Validate(), "");
+    EXPECT_EQ(listed(scene), "ABCD");
+}
 } // namespace
 
 // Reaches into a scene's component lists to break them the way a bug would.

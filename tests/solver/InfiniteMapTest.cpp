@@ -160,12 +160,13 @@ TEST(InfiniteMap, FarSlotsDropTheirCountsAndGetThemBackWhenNeeded)
     EXPECT_GT(map.Stats().RebuiltSlots, 0);
     EXPECT_EQ(SolverInvariants::CheckAll(map, &map), "");
 }
-// Far blocks put into compact form come back slot for slot when generation returns, and the
-// generation goes on exactly as in a map that kept every block whole: same seed, same city.
-TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
+
+// Generates a strip of chunks out and back in two maps of the catalogue, one of them putting
+// far blocks into compact form, and compares them slot for slot.
+void compactBlocksComeBackAsTheyWere(int moduleCount)
 {
     LogCapture quiet;
-    auto catalogue = TestCatalogue::Random(48, 42, 4);
+    auto catalogue = TestCatalogue::Random(moduleCount, 42, 4);
     InfiniteMap compacting(4, 9), whole(4, 9);
     // Out along x (far enough for the first collapses to leave the history), and back beside
     // the first chunks.
@@ -188,6 +189,18 @@ TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
     EXPECT_GT(compacted, 3u);
     EXPECT_EQ(compacting.Stats().Collapses, whole.Stats().Collapses);
     EXPECT_EQ(compacting.Stats().Backtracks, whole.Stats().Backtracks);
+    // Asked of the compact blocks as they are: which positions hold a slot, also where none was
+    // ever made (beyond the range limit, around the generated strip).
+    size_t askedCompact = 0;
+    for (int x = -30; x < 150 * 4 + 30; x++)
+        for (int z = -30; z < 40; z++)
+            for (int y = 0; y < 4; y++)
+            {
+                const Vec3i p{x, y, z};
+                askedCompact += compacting.IsBlockCompact(p) ? 1 : 0;
+                ASSERT_EQ(compacting.IsSlotInitialized(p), whole.IsSlotInitialized(p)) << p.ToString();
+            }
+    EXPECT_GT(askedCompact, 0u);
     size_t compared = 0;
     for (Slot* slot : whole.GetAllSlots())
     {
@@ -196,13 +209,26 @@ TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
         ASSERT_EQ(again->Module, slot->Module) << slot->Position.ToString();
         if (!slot->Forgotten() && !slot->Collapsed())
         {
-            EXPECT_EQ(again->Modules().Count(), slot->Modules().Count()) << slot->Position.ToString();
+            EXPECT_EQ(again->Modules().ToWords(), slot->Modules().ToWords()) << slot->Position.ToString();
+            EXPECT_EQ(again->Modules().Entropy(), slot->Modules().Entropy()) << slot->Position.ToString();
         }
         compared++;
     }
     EXPECT_EQ(compared, compacting.SlotCount());
     EXPECT_EQ(compacting.CompactBlocks(), 0u) << "looking at every slot made every block whole";
     EXPECT_EQ(SolverInvariants::CheckAll(compacting, &compacting), "");
+}
+
+// Far blocks put into compact form come back slot for slot when generation returns, and the
+// generation goes on exactly as in a map that kept every block whole: same seed, same city. With
+// a catalogue of a few modules (a byte a code) and one of more than 254 (two bytes a code).
+TEST(InfiniteMap, CompactBlocksComeBackAsTheyWereAndTheCityIsTheSame)
+{
+    for (int modules : {48, 300})
+    {
+        SCOPED_TRACE(std::to_string(modules) + " modules");
+        compactBlocksComeBackAsTheyWere(modules);
+    }
 }
 
 // A block stays whole while any of its slots is in use: one with a scene object, or collapsed

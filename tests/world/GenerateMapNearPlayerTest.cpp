@@ -13,7 +13,7 @@
 
 namespace
 {
-using Chunks = std::unordered_set<Vec3i, Vec3iHash>;
+using Chunks = AddressSet;
 
 TEST(ChunkSearchTest, PicksTheNearestMissingChunkStrictlyWithinRangeFirstInScanOrder)
 {

@@ -26,6 +26,8 @@ void ComponentIndex::Join(Component& component)
     if (typeId >= lists.size())
         lists.resize(typeId + 1);
     List& list = lists[typeId];
+    if (list.Walking == 0 && list.Holes > TIDY_HOLES && 2 * list.Holes > list.Items.size())
+        tidy(typeId);
     if (component.joinOrder == 0)
         component.joinOrder = nextJoinOrder++;
     if (component.joinOrder < list.LastOrder)

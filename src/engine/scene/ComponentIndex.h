@@ -34,7 +34,8 @@ public:
     ~ComponentIndex();
 
     // Adds a component that just became live to its type's list; nothing for a type that is not
-    // indexed. It must not be listed already.
+    // indexed. It must not be listed already. A list that is mostly holes and not being walked is
+    // tidied first, so a list nobody walks (no renderer draws) stays as long as its members.
     void Join(Component& component);
     // Takes a component out of its list (no effect when it is in none).
     void Leave(Component& component);
@@ -54,6 +55,8 @@ public:
             if (Component* component = lists[typeId].Items[i])
                 f(*component);
     }
+    // Entries of the type's list, holes included (tests, diagnostics).
+    size_t Entries(uint32_t typeId) const { return typeId < lists.size() ? lists[typeId].Items.size() : 0; }
     // Live components of the type (tests, diagnostics).
     size_t Count(uint32_t typeId) const
     {
@@ -88,6 +91,8 @@ private:
     };
     // Closes the holes and puts the members back in the order they first became live.
     void tidy(uint32_t typeId);
+    // Holes a list may gather before a join tidies it (when they are also half of it).
+    static constexpr size_t TIDY_HOLES = 64;
 
     static inline uint32_t nextTypeId = 0;
     // Hands out the order in which components first became live, across all scenes.

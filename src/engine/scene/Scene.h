@@ -105,6 +105,11 @@ public:
     {
         return index.Count(ComponentIndex::TypeId<typename T::IndexedAs>());
     }
+    // Entries of the list of T, the holes that leaving left included (tests, diagnostics).
+    template <class T> size_t ListedEntries() const
+    {
+        return index.Entries(ComponentIndex::TypeId<typename T::IndexedAs>());
+    }
 
     // The scene's service of type T (a SceneServiceOf<T> made from a Scene&), created on first use.
     template <class T> T& Service()
