@@ -32,6 +32,8 @@ struct RenderSettings
     // tenth; nothing beyond is shadowed), and the map's size.
     bool Shadows = true;
     float ShadowDistance = 40.0f;
+    // The last share of ShadowDistance over which shadows fade out.
+    static constexpr float SHADOW_FADE_SHARE = 0.1f;
     int ShadowMapSize = 1024;
     // Leave out of the shadow map what casts its shadow only where no drawn renderer reads the
     // map (the picture stays the same); off draws every caster in the light's volume, for

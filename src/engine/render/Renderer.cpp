@@ -26,8 +26,6 @@ constexpr int RECEIVER_GRID = 64;
 // offset (1.5 texels), the filter's four taps half a texel out with their bilinear neighbours
 // (1.5 texels), and one more for rounding.
 constexpr float RECEIVER_REACH_TEXELS = 4.0f;
-// Shadows fade out over this last share of their depth, so that they end without an edge.
-constexpr float SHADOW_FADE_SHARE = 0.1f;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -439,7 +437,7 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
     // The normal offset (1.5 texels) in the map's depth units, doubled for rounding.
     light.ReadDepthReach = 3.0f * texel / (hi.z - back);
     light.Depth = farDistance;
-    light.FadeFrom = farDistance * (1.0f - SHADOW_FADE_SHARE);
+    light.FadeFrom = farDistance * (1.0f - RenderSettings::SHADOW_FADE_SHARE);
     light.Eye = position;
     light.Forward = rotation * Vec3{0, 0, 1};
     return light;
