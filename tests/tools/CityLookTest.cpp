@@ -124,6 +124,25 @@ void expectMatchesReference(const Image& image, const std::string& name)
     if (different > 0)
         image.WritePng("/tmp/" + name + "-actual.png");
 }
+// The blocks of the fixed region whose pictures are committed, read from its layout file.
+std::vector<CityPictures::Block> fixedRegion()
+{
+    return CityPictures::ReadLayout(catalogue(), SOURCE + "/tests/fixtures/city/layout-seed-7.jsonl");
+}
+
+// The lowest and highest slot positions of a region's blocks (at least one).
+void boundsOf(const std::vector<CityPictures::Block>& blocks, Vec3i& lo, Vec3i& hi)
+{
+    lo = blocks.front().Position;
+    hi = lo;
+    for (const auto& block : blocks)
+    {
+        lo = {std::min(lo.x, block.Position.x), std::min(lo.y, block.Position.y),
+              std::min(lo.z, block.Position.z)};
+        hi = {std::max(hi.x, block.Position.x), std::max(hi.y, block.Position.y),
+              std::max(hi.z, block.Position.z)};
+    }
+}
 } // namespace
 
 // A wall of several blocks seen head-on: wherever the wall stands, nothing of the background may
@@ -266,17 +285,10 @@ TEST(CityLook, RoomShowsThroughItsWindow)
 // renderer (EC_UPDATE_REFERENCE_IMAGES=1 rewrites them after an intended change).
 TEST(CityLook, FixedRegionMatchesItsReferencePictures)
 {
-    const auto blocks =
-        CityPictures::ReadLayout(catalogue(), SOURCE + "/tests/fixtures/city/layout-seed-7.jsonl");
+    const auto blocks = fixedRegion();
     ASSERT_FALSE(blocks.empty());
-    Vec3i lo = blocks.front().Position, hi = lo;
-    for (const auto& block : blocks)
-    {
-        lo = {std::min(lo.x, block.Position.x), std::min(lo.y, block.Position.y),
-              std::min(lo.z, block.Position.z)};
-        hi = {std::max(hi.x, block.Position.x), std::max(hi.y, block.Position.y),
-              std::max(hi.z, block.Position.z)};
-    }
+    Vec3i lo, hi;
+    boundsOf(blocks, lo, hi);
     auto scene = CityPictures::BuildScene(blocks, 7);
     const auto views = CityPictures::Views(blocks, lo, hi);
     const float span = (std::max(hi.x - lo.x, hi.z - lo.z) + 1) * 2.0f;
@@ -296,17 +308,10 @@ TEST(CityLook, FixedRegionMatchesItsReferencePictures)
 // wide enough; drawn with the usual reach, the far half of the picture changes.
 TEST(CityLook, AerialShadowsReachAcrossAWideRegion)
 {
-    const auto layout =
-        CityPictures::ReadLayout(catalogue(), SOURCE + "/tests/fixtures/city/layout-seed-7.jsonl");
+    const auto layout = fixedRegion();
     ASSERT_FALSE(layout.empty());
-    Vec3i lo = layout.front().Position, hi = lo;
-    for (const auto& block : layout)
-    {
-        lo = {std::min(lo.x, block.Position.x), std::min(lo.y, block.Position.y),
-              std::min(lo.z, block.Position.z)};
-        hi = {std::max(hi.x, block.Position.x), std::max(hi.y, block.Position.y),
-              std::max(hi.z, block.Position.z)};
-    }
+    Vec3i lo, hi;
+    boundsOf(layout, lo, hi);
     const Vec3i size = hi - lo + Vec3i(1, 1, 1);
     std::vector<CityPictures::Block> blocks;
     for (int i = 0; i < 4; i++)
