@@ -26,6 +26,10 @@ constexpr int RECEIVER_GRID = 64;
 // offset (1.5 texels), the filter's four taps half a texel out with their bilinear neighbours
 // (1.5 texels), and one more for rounding.
 constexpr float RECEIVER_REACH_TEXELS = 4.0f;
+// Copies of a mesh that leave out the same face groups and are fewer than this share one call
+// with the other such runs of the mesh, leaving out only the groups they all may: a call costs
+// more than the few faces it would leave out.
+constexpr size_t FEW_COPIES = 2;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -550,8 +554,65 @@ void Renderer::drawSeeThroughPass()
     glDisable(GL_BLEND);
 }
 
+void Renderer::mergeFewCopies(std::vector<int>& order, bool withMaterial, std::vector<uint8_t>& groups) const
+{
+    auto sameBatch = [&](int a, int b)
+    {
+        const DrawItem& x = items[static_cast<size_t>(a)];
+        const DrawItem& y = items[static_cast<size_t>(b)];
+        return x.Mesh == y.Mesh && (!withMaterial || x.Mat == y.Mat);
+    };
+    auto groupOf = [&](size_t at) -> uint8_t&
+    {
+        return groups[static_cast<size_t>(order[at])];
+    };
+    // Calls a run of one key at [a, b) with few copies.
+    auto eachFew = [&](size_t start, size_t end, auto&& call)
+    {
+        for (size_t a = start, b = start; a < end; a = b)
+        {
+            for (b = a + 1; b < end && groupOf(b) == groupOf(a);)
+                ++b;
+            if (b - a < FEW_COPIES)
+                call(a, b);
+        }
+    };
+    for (size_t start = 0; start < order.size();)
+    {
+        size_t end = start + 1;
+        while (end < order.size() && sameBatch(order[start], order[end]))
+            ++end;
+        // The runs of few copies share one call that leaves out the groups all of them may.
+        unsigned common = FaceGroups::KEYS - 1;
+        int fewRuns = 0;
+        eachFew(start, end,
+                [&](size_t a, size_t)
+                {
+                    common &= groupOf(a);
+                    ++fewRuns;
+                });
+        if (fewRuns >= 2)
+        {
+            eachFew(start, end,
+                    [&](size_t a, size_t b)
+                    {
+                        for (size_t k = a; k < b; ++k)
+                            groupOf(k) = static_cast<uint8_t>(common);
+                    });
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                      order.begin() + static_cast<std::ptrdiff_t>(end),
+                      [&](int a, int b)
+                      {
+                          uint8_t ka = groups[static_cast<size_t>(a)], kb = groups[static_cast<size_t>(b)];
+                          return ka != kb ? ka < kb : a < b;
+                      });
+        }
+        start = end;
+    }
+}
+
 void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                           Part part, InstanceBuffer& instances, const std::vector<uint8_t>* groups)
+                           Part part, InstanceBuffer& instances, std::vector<uint8_t>* groups)
 {
     auto groupsOf = [&](int item)
     {
@@ -574,6 +635,8 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                       return groupsOf(a) < groupsOf(b);
                   return a < b;
               });
+    if (groups)
+        mergeFewCopies(order, withMaterial, *groups);
     if (Settings.Instancing)
     {
         instanceData.clear();

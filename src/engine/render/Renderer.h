@@ -131,7 +131,10 @@ private:
     // when withMaterial is set, and face groups left out when groups is given: a key per item, see
     // FaceGroups); program is the instanced or the per-object variant.
     void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                     Part part, InstanceBuffer& instances, const std::vector<uint8_t>* groups = nullptr);
+                     Part part, InstanceBuffer& instances, std::vector<uint8_t>* groups = nullptr);
+    // Within each run of equal mesh (and material) in order, sorted by face groups, gives the
+    // runs of one key with few copies the groups they all leave out, so that they share one call.
+    void mergeFewCopies(std::vector<int>& order, bool withMaterial, std::vector<uint8_t>& groups) const;
     void applyMaterial(const ShaderProgram& program, const Material* material);
 
     ShaderProgram litInstanced;
