@@ -76,12 +76,12 @@ std::unique_ptr<InputScript> stretchedFlight(long frames)
 
 struct Figures
 {
-    std::vector<double> Pass, PassCpu, FrameCpu, Main, Shadow, Total, Casters;
+    std::vector<double> Pass, PassCpu, FrameCpu, DrawCpu, Main, Shadow, Total, Casters, DrawCalls;
 };
 
 // Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
 // generation, drawn at 640 x 480 as the game draws them, the culling on or (F6) off.
-Figures flyDrawn(long frames, bool culling)
+Figures flyDrawn(long frames, bool culling, bool allFaces)
 {
     HeadlessSurface surface(640, 480);
     Renderer renderer;
@@ -100,6 +100,7 @@ Figures flyDrawn(long frames, bool culling)
         RenderSettings settings;
         if (SceneLighting* lighting = scene.FirstLive<SceneLighting>())
             lighting->ApplyTo(settings);
+        settings.SkipBackFacingGroups = !allFaces;
         renderer.Settings = settings;
         surface.BeginFrame();
         if (CameraHandle* camera = CameraHandle::Main())
@@ -119,6 +120,8 @@ Figures flyDrawn(long frames, bool culling)
         figures.Pass.push_back(culling ? occlusion->LastPass().Milliseconds : 0.0);
         figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
         figures.FrameCpu.push_back(cpu);
+        figures.DrawCpu.push_back(drawCpu);
+        figures.DrawCalls.push_back(renderer.Stats().DrawCalls);
         figures.Main.push_back(stats.Triangles);
         figures.Shadow.push_back(stats.ShadowTriangles);
         figures.Total.push_back(stats.Triangles + stats.ShadowTriangles);
@@ -128,15 +131,15 @@ Figures flyDrawn(long frames, bool culling)
     return figures;
 }
 
-int budget(double seconds, std::vector<bool> modes)
+int budget(double seconds, std::vector<bool> modes, bool allFaces)
 {
     long frames = std::max(120L, static_cast<long>(seconds * 30.0));
-    fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out)\n",
-               frames);
+    fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out){}\n",
+               frames, allFaces ? ", every face submitted" : "");
     fmt::print("{:<8} {:<28} {:>9} {:>9} {:>9}\n", "culling", "figure", "median", "p99", "max");
     for (bool culling : modes)
     {
-        Figures f = flyDrawn(frames, culling);
+        Figures f = flyDrawn(frames, culling, allFaces);
         auto row = [&](const char* name, const std::vector<double>& values, const char* format)
         {
             fmt::print(fmt::runtime(std::string("{:<8} {:<28} ") + format + "\n"),
@@ -149,6 +152,8 @@ int budget(double seconds, std::vector<bool> modes)
             row("occlusion pass CPU ms", f.PassCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
         }
         row("frame CPU without drawing ms", f.FrameCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+        row("drawing CPU ms", f.DrawCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+        row("draw calls", f.DrawCalls, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, main pass", f.Main, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, shadow pass", f.Shadow, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, total", f.Total, "{:>9.0f} {:>9.0f} {:>9.0f}");
@@ -198,9 +203,11 @@ int main(int argc, char** argv)
             "culling_bench [REPEATS]: the shipped city from fixed poses, culling on and off, and the\n"
             "  occlusion pass alone (REPEATS frames per pose, default 20)\n"
             "culling_bench --flight KM: active against built blocks over a flight of KM kilometres\n"
-            "culling_bench --budget [SECONDS] [on|off]: the demo's scripted flight drawn frame by frame\n"
-            "  (default 120 s, culling on and off): occlusion pass time, frame CPU time without drawing,\n"
-            "  triangles of the main and shadow passes and shadow casters, median, p99 and max\n");
+            "culling_bench --budget [SECONDS] [on|off] [all-faces]: the demo's scripted flight drawn frame\n"
+            "  by frame (default 120 s, culling on and off): occlusion pass time, frame CPU time without\n"
+            "  drawing, drawing CPU time, draw calls, triangles of the main and shadow passes and shadow\n"
+            "  casters, median, p99 and max; all-faces submits the faces seen from behind too, as before\n"
+            "  the passes left them out\n");
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
@@ -222,14 +229,21 @@ int main(int argc, char** argv)
         std::string only = argc > 3 ? argv[3] : "";
         if (!only.empty() && only != "on" && only != "off")
         {
-            fmt::print(stderr, "culling_bench --budget: the last argument must be on or off, not '{}'\n",
+            fmt::print(stderr, "culling_bench --budget: the third argument must be on or off, not '{}'\n",
                        only);
+            return 2;
+        }
+        std::string faces = argc > 4 ? argv[4] : "";
+        if (!faces.empty() && faces != "all-faces")
+        {
+            fmt::print(stderr, "culling_bench --budget: the last argument must be all-faces, not '{}'\n",
+                       faces);
             return 2;
         }
         std::vector<bool> modes = only == "on"    ? std::vector<bool>{true}
                                   : only == "off" ? std::vector<bool>{false}
                                                   : std::vector<bool>{true, false};
-        return budget(seconds, modes);
+        return budget(seconds, modes, !faces.empty());
     }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);

@@ -124,6 +124,25 @@ void expectMatchesReference(const Image& image, const std::string& name)
     if (different > 0)
         image.WritePng("/tmp/" + name + "-actual.png");
 }
+// The blocks of the fixed region whose pictures are committed, read from its layout file.
+std::vector<CityPictures::Block> fixedRegion()
+{
+    return CityPictures::ReadLayout(catalogue(), SOURCE + "/tests/fixtures/city/layout-seed-7.jsonl");
+}
+
+// The lowest and highest slot positions of a region's blocks (at least one).
+void boundsOf(const std::vector<CityPictures::Block>& blocks, Vec3i& lo, Vec3i& hi)
+{
+    lo = blocks.front().Position;
+    hi = lo;
+    for (const auto& block : blocks)
+    {
+        lo = {std::min(lo.x, block.Position.x), std::min(lo.y, block.Position.y),
+              std::min(lo.z, block.Position.z)};
+        hi = {std::max(hi.x, block.Position.x), std::max(hi.y, block.Position.y),
+              std::max(hi.z, block.Position.z)};
+    }
+}
 } // namespace
 
 // A wall of several blocks seen head-on: wherever the wall stands, nothing of the background may
@@ -266,17 +285,10 @@ TEST(CityLook, RoomShowsThroughItsWindow)
 // renderer (EC_UPDATE_REFERENCE_IMAGES=1 rewrites them after an intended change).
 TEST(CityLook, FixedRegionMatchesItsReferencePictures)
 {
-    const auto blocks =
-        CityPictures::ReadLayout(catalogue(), SOURCE + "/tests/fixtures/city/layout-seed-7.jsonl");
+    const auto blocks = fixedRegion();
     ASSERT_FALSE(blocks.empty());
-    Vec3i lo = blocks.front().Position, hi = lo;
-    for (const auto& block : blocks)
-    {
-        lo = {std::min(lo.x, block.Position.x), std::min(lo.y, block.Position.y),
-              std::min(lo.z, block.Position.z)};
-        hi = {std::max(hi.x, block.Position.x), std::max(hi.y, block.Position.y),
-              std::max(hi.z, block.Position.z)};
-    }
+    Vec3i lo, hi;
+    boundsOf(blocks, lo, hi);
     auto scene = CityPictures::BuildScene(blocks, 7);
     const auto views = CityPictures::Views(blocks, lo, hi);
     const float span = (std::max(hi.x - lo.x, hi.z - lo.z) + 1) * 2.0f;
@@ -289,6 +301,42 @@ TEST(CityLook, FixedRegionMatchesItsReferencePictures)
             std::memcpy(view.At(0, y), pictures.At(v * W, y), 4 * static_cast<size_t>(W));
         expectMatchesReference(view, std::string("seed-7-") + names[v]);
     }
+}
+
+// The aerial view stands farther from a wide region than the usual shadow reach: its shadows still
+// fall across the far part of the region. The fixed region laid out four by four times makes one
+// wide enough; drawn with the usual reach, the far half of the picture changes.
+TEST(CityLook, AerialShadowsReachAcrossAWideRegion)
+{
+    const auto layout = fixedRegion();
+    ASSERT_FALSE(layout.empty());
+    Vec3i lo, hi;
+    boundsOf(layout, lo, hi);
+    const Vec3i size = hi - lo + Vec3i(1, 1, 1);
+    std::vector<CityPictures::Block> blocks;
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 4; k++)
+            for (CityPictures::Block block : layout)
+            {
+                block.Position = block.Position + Vec3i(i * size.x, 0, k * size.z);
+                blocks.push_back(block);
+            }
+    hi = lo + Vec3i(4 * size.x - 1, size.y - 1, 4 * size.z - 1);
+    auto scene = CityPictures::BuildScene(blocks, 7);
+    auto views = CityPictures::Views(blocks, lo, hi);
+    const float span = static_cast<float>(std::max(hi.x - lo.x, hi.z - lo.z) + 1) * 2.0f;
+    CityPictures::View usualReach = views[0];
+    usualReach.ShadowDistance = 0.0f;
+    Image pictures = CityPictures::Draw(*scene, {views[0], usualReach, views[0]}, span, W, H);
+    int farChanged = 0;
+    for (int y = 0; y < H / 2; y++)
+        for (int x = 0; x < W; x++)
+        {
+            const uint8_t* a = pictures.At(x, y);
+            const uint8_t* b = pictures.At(W + x, y);
+            farChanged += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
+        }
+    EXPECT_GT(farChanged, W * H / 2 / 50) << "shadows in the far half of the aerial view";
 }
 
 // The palettes: blocks of one district share theirs, the city shows every one of them, and another

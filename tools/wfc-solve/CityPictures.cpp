@@ -101,6 +101,15 @@ std::array<CityPictures::View, 3> CityPictures::Views(const std::vector<Block>& 
     std::array<View, 3> views;
     // Aerial: from above one corner, looking at the middle of the region.
     views[0] = {centre + Vec3{-0.55f * span, 0.75f * span, -0.55f * span}, {centre.x, 0, centre.z}};
+    // It sees the whole region, farther off than the configured shadow reach: its shadows reach the
+    // region's farthest corner before they fade.
+    const Vec3 forward = (views[0].To - views[0].From).Normalized();
+    float deepest = 0.0f;
+    for (float x : {low.x, high.x})
+        for (float y : {low.y, high.y})
+            for (float z : {low.z, high.z})
+                deepest = std::max(deepest, Vec3::Dot(Vec3{x, y, z} - views[0].From, forward));
+    views[0].ShadowDistance = (deepest + SIZE) / (1.0f - RenderSettings::SHADOW_FADE_SHARE);
 
     std::unordered_map<long long, const Block*> at;
     auto key = [](Vec3i p)
@@ -190,8 +199,10 @@ Image CityPictures::Draw(const SceneObject& city, const std::array<View, 3>& vie
     camera->FieldOfView = 55.0f;
     camera->FarClipPlane = std::max(camera->FarClipPlane, renderer.Settings.FogEnd);
     Image picture(static_cast<int>(views.size()) * viewWidth, height);
+    const float shadowDistance = renderer.Settings.ShadowDistance;
     for (size_t v = 0; v < views.size(); v++)
     {
+        renderer.Settings.ShadowDistance = std::max(shadowDistance, views[v].ShadowDistance);
         eye->SetWorldPosition(views[v].From);
         eye->SetWorldRotation(Quat::LookRotation(views[v].To - views[v].From));
         surface.BeginFrame();

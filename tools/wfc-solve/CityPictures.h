@@ -29,11 +29,12 @@ public:
         const Module* Placed = nullptr;
         Vec3i Position;
     };
-    // Where a view looks from and to.
+    // Where a view looks from and to, and how far along it shadows reach (0: as configured).
     struct View
     {
         Vec3 From;
         Vec3 To;
+        float ShadowDistance = 0.0f;
     };
 
     // The collapsed slots from lo to hi (inclusive) of map.

@@ -125,6 +125,7 @@ void MeshCache::release(Entry& entry)
     if (entry.Mesh.Indices)
         glDeleteBuffers(1, &entry.Mesh.Indices);
     entry.Mesh = {};
+    entry.Faces.reset();
     entry.Valid = false;
 }
 
@@ -224,5 +225,11 @@ void MeshCache::upload(Entry& entry, const TriangleMesh& mesh, const SceneObject
     for (GLuint location = 4; location < 8; ++location)
         glVertexAttribDivisor(location, 1);
     glBindVertexArray(0);
+    std::vector<Vec3> positions(data.size() / FLOATS_PER_VERTEX);
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = {data[i * FLOATS_PER_VERTEX], data[i * FLOATS_PER_VERTEX + 1],
+                        data[i * FLOATS_PER_VERTEX + 2]};
+    entry.Faces = std::make_unique<FaceGroups>(indices, opaqueCount, positions, gpu.Indices);
+    gpu.Faces = entry.Faces.get();
     entry.Valid = true;
 }

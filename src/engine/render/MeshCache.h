@@ -2,6 +2,7 @@
 
 #include "engine/math/Box.h"
 #include "engine/mesh/TriangleMesh.h"
+#include "engine/render/FaceGroups.h"
 #include "engine/render/Gl.h"
 
 #include <cstdint>
@@ -16,13 +17,14 @@ class SceneObject;
 // blends after all opaque geometry.
 struct GpuMesh
 {
-    GLuint Vao = 0;          // vertex layout, with the index buffer bound
-    GLuint Buffer = 0;       // interleaved vertices
-    GLuint Indices = 0;      // three indices a triangle
-    GLsizei IndexCount = 0;  // number of indices
-    GLsizei OpaqueCount = 0; // indices of the opaque triangles, which come first
-    Box Bounds;              // in the mesh's own frame
-    uint64_t Order = 0;      // when the cache first saw the mesh: a draw order that runs repeat
+    GLuint Vao = 0;              // vertex layout, with the index buffer bound
+    GLuint Buffer = 0;           // interleaved vertices
+    GLuint Indices = 0;          // three indices a triangle
+    GLsizei IndexCount = 0;      // number of indices
+    GLsizei OpaqueCount = 0;     // indices of the opaque triangles, which come first
+    Box Bounds;                  // in the mesh's own frame
+    uint64_t Order = 0;          // when the cache first saw the mesh: a draw order that runs repeat
+    FaceGroups* Faces = nullptr; // the opaque triangles by the way they face, held by the cache
 };
 
 // Uploads each TriangleMesh once and hands out its GPU copy to every renderer that shares it.
@@ -51,6 +53,7 @@ private:
     {
         std::weak_ptr<TriangleMesh> Source;
         GpuMesh Mesh;
+        std::unique_ptr<FaceGroups> Faces;
         bool Valid = false;
     };
     static void release(Entry& entry);

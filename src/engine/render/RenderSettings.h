@@ -32,6 +32,8 @@ struct RenderSettings
     // tenth; nothing beyond is shadowed), and the map's size.
     bool Shadows = true;
     float ShadowDistance = 40.0f;
+    // The last share of ShadowDistance over which shadows fade out.
+    static constexpr float SHADOW_FADE_SHARE = 0.1f;
     int ShadowMapSize = 1024;
     // Leave out of the shadow map what casts its shadow only where no drawn renderer reads the
     // map (the picture stays the same); off draws every caster in the light's volume, for
@@ -42,6 +44,11 @@ struct RenderSettings
     // Skip triangles seen from behind: a triangle (a, b, c) faces where Cross(b - a, c - a)
     // points, as in the usual mesh formats. Turn off for meshes wound the other way or open ones.
     bool CullBackFaces = true;
+    // With CullBackFaces: leave out of each pass, before their vertices are shaded, the groups of
+    // a mesh's triangles that lie in planes across one axis and all show their backs to the pass's
+    // eye (the camera, or the sun for the shadow map); the rasteriser would drop them anyway, so
+    // the picture stays the same. Off submits every triangle, for comparisons.
+    bool SkipBackFacingGroups = true;
     // Samples per pixel for anti-aliasing (multisampling, clamped to what the driver offers); 1 or
     // less draws straight into the target.
     int Samples = 4;

@@ -26,8 +26,10 @@ constexpr int RECEIVER_GRID = 64;
 // offset (1.5 texels), the filter's four taps half a texel out with their bilinear neighbours
 // (1.5 texels), and one more for rounding.
 constexpr float RECEIVER_REACH_TEXELS = 4.0f;
-// Shadows fade out over this last share of their depth, so that they end without an edge.
-constexpr float SHADOW_FADE_SHARE = 0.1f;
+// Copies of a mesh that leave out the same face groups and are fewer than this share one call
+// with the other such runs of the mesh, leaving out only the groups they all may: a call costs
+// more than the few faces it would leave out.
+constexpr size_t FEW_COPIES = 2;
 
 Mat4 worldMatrixOf(const SceneObject* object)
 {
@@ -43,6 +45,35 @@ Vec3 sunDirectionOf(const RenderSettings& settings)
 {
     Vec3 toward = settings.SunDirection.Normalized();
     return toward == Vec3{} ? Vec3{0, -1, 0} : toward;
+}
+
+// v (a point when point is set, else a direction) in the frame that world maps into the world;
+// false when world mirrors or flattens that frame, where faces turn round or show no side.
+bool intoFrame(const Mat4& world, Vec3 v, bool point, Vec3& local)
+{
+    auto a = [&](int row, int column)
+    {
+        return world.At(row, column);
+    };
+    // The inverse of the upper 3 x 3 part is its adjugate over its determinant.
+    float c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
+    float c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
+    float c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
+    float determinant = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
+    if (!(determinant > 0.0f) || !std::isfinite(determinant))
+        return false;
+    if (point)
+        v = v - Vec3{a(0, 3), a(1, 3), a(2, 3)};
+    float c10 = a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2);
+    float c11 = a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0);
+    float c12 = a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1);
+    float c20 = a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1);
+    float c21 = a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2);
+    float c22 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
+    local = Vec3{c00 * v.x + c10 * v.y + c20 * v.z, c01 * v.x + c11 * v.y + c21 * v.z,
+                 c02 * v.x + c12 * v.y + c22 * v.z} *
+            (1.0f / determinant);
+    return std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z);
 }
 
 void setColor3(GLint location, Color c)
@@ -195,8 +226,10 @@ void Renderer::drawFrame(CameraHandle& camera, int width, int height)
     {
         selectCasters(light);
         stats.ShadowCasters = static_cast<int>(casters.size());
-        drawShadowPass(light);
     }
+    chooseFaceGroups(camera);
+    if (Settings.Shadows)
+        drawShadowPass(light);
 
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     bool multisampled = Settings.Samples > 1 && multisample.Bind(width, height, Settings.Samples);
@@ -326,6 +359,31 @@ void Renderer::selectCasters(const Light& light)
     }
 }
 
+void Renderer::chooseFaceGroups(const CameraHandle& camera)
+{
+    // Without back-face culling every face is drawn from both sides, so none may be left out.
+    skipGroups = Settings.SkipBackFacingGroups && Settings.CullBackFaces;
+    if (!skipGroups)
+        return;
+    drawnGroups.assign(items.size(), 0);
+    castGroups.assign(items.size(), 0);
+    Vec3 eye = camera.Position();
+    Vec3 toSun = -sunDirectionOf(Settings);
+    Vec3 local;
+    for (int i : visible)
+    {
+        const DrawItem& item = items[static_cast<size_t>(i)];
+        if (item.Mesh->Faces && intoFrame(item.World, eye, true, local))
+            drawnGroups[static_cast<size_t>(i)] = item.Mesh->Faces->KeyFromPoint(local);
+    }
+    for (int i : casters)
+    {
+        const DrawItem& item = items[static_cast<size_t>(i)];
+        if (item.Mesh->Faces && intoFrame(item.World, toSun, false, local))
+            castGroups[static_cast<size_t>(i)] = item.Mesh->Faces->KeyFromDirection(local);
+    }
+}
+
 Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
 {
     Vec3 toward = sunDirectionOf(Settings);
@@ -383,7 +441,7 @@ Renderer::Light Renderer::fitLight(const CameraHandle& camera) const
     // The normal offset (1.5 texels) in the map's depth units, doubled for rounding.
     light.ReadDepthReach = 3.0f * texel / (hi.z - back);
     light.Depth = farDistance;
-    light.FadeFrom = farDistance * (1.0f - SHADOW_FADE_SHARE);
+    light.FadeFrom = farDistance * (1.0f - RenderSettings::SHADOW_FADE_SHARE);
     light.Eye = position;
     light.Forward = rotation * Vec3{0, 0, 1};
     return light;
@@ -439,7 +497,8 @@ void Renderer::drawShadowPass(const Light& light)
     program.Use();
     glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, light.ViewProjection.M.data());
     // Glass lets the sun through: only opaque triangles cast shadows.
-    drawBatches(casters, false, program, false, Part::Opaque, shadowInstances);
+    drawBatches(casters, false, program, false, Part::Opaque, shadowInstances,
+                skipGroups ? &castGroups : nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -470,7 +529,8 @@ void Renderer::drawMainPass(const CameraHandle& camera, const Mat4& viewProjecti
     glBindTexture(GL_TEXTURE_2D, shadowMap.Texture());
     glActiveTexture(GL_TEXTURE0);
     glUniform1f(program.Uniform("uSeeThrough"), 0.0f);
-    drawBatches(visible, true, program, true, Part::Opaque, opaqueInstances);
+    drawBatches(visible, true, program, true, Part::Opaque, opaqueInstances,
+                skipGroups ? &drawnGroups : nullptr);
 }
 
 void Renderer::drawSeeThroughPass()
@@ -494,9 +554,70 @@ void Renderer::drawSeeThroughPass()
     glDisable(GL_BLEND);
 }
 
-void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                           Part part, InstanceBuffer& instances)
+void Renderer::mergeFewCopies(std::vector<int>& order, bool withMaterial, std::vector<uint8_t>& groups) const
 {
+    auto sameBatch = [&](int a, int b)
+    {
+        const DrawItem& x = items[static_cast<size_t>(a)];
+        const DrawItem& y = items[static_cast<size_t>(b)];
+        return x.Mesh == y.Mesh && (!withMaterial || x.Mat == y.Mat);
+    };
+    auto groupOf = [&](size_t at) -> uint8_t&
+    {
+        return groups[static_cast<size_t>(order[at])];
+    };
+    // Calls a run of one key at [a, b) with few copies.
+    auto eachFew = [&](size_t start, size_t end, auto&& call)
+    {
+        for (size_t a = start, b = start; a < end; a = b)
+        {
+            for (b = a + 1; b < end && groupOf(b) == groupOf(a);)
+                ++b;
+            if (b - a < FEW_COPIES)
+                call(a, b);
+        }
+    };
+    for (size_t start = 0; start < order.size();)
+    {
+        size_t end = start + 1;
+        while (end < order.size() && sameBatch(order[start], order[end]))
+            ++end;
+        // The runs of few copies share one call that leaves out the groups all of them may.
+        unsigned common = FaceGroups::KEYS - 1;
+        int fewRuns = 0;
+        eachFew(start, end,
+                [&](size_t a, size_t)
+                {
+                    common &= groupOf(a);
+                    ++fewRuns;
+                });
+        if (fewRuns >= 2)
+        {
+            eachFew(start, end,
+                    [&](size_t a, size_t b)
+                    {
+                        for (size_t k = a; k < b; ++k)
+                            groupOf(k) = static_cast<uint8_t>(common);
+                    });
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                      order.begin() + static_cast<std::ptrdiff_t>(end),
+                      [&](int a, int b)
+                      {
+                          uint8_t ka = groups[static_cast<size_t>(a)], kb = groups[static_cast<size_t>(b)];
+                          return ka != kb ? ka < kb : a < b;
+                      });
+        }
+        start = end;
+    }
+}
+
+void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
+                           Part part, InstanceBuffer& instances, std::vector<uint8_t>* groups)
+{
+    auto groupsOf = [&](int item)
+    {
+        return groups ? (*groups)[static_cast<size_t>(item)] : uint8_t{0};
+    };
     if (order.empty())
         return;
     std::sort(order.begin(), order.end(),
@@ -510,8 +631,12 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
                       return x.Mesh->Order < y.Mesh->Order;
                   if (withMaterial && x.Mat != y.Mat)
                       return (x.Mat ? x.Mat->Order() + 1 : 0) < (y.Mat ? y.Mat->Order() + 1 : 0);
+                  if (groupsOf(a) != groupsOf(b))
+                      return groupsOf(a) < groupsOf(b);
                   return a < b;
               });
+    if (groups)
+        mergeFewCopies(order, withMaterial, *groups);
     if (Settings.Instancing)
     {
         instanceData.clear();
@@ -542,15 +667,21 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
         while (end < order.size())
         {
             const DrawItem& next = items[static_cast<size_t>(order[end])];
-            if (next.Mesh != head.Mesh || (withMaterial && next.Mat != head.Mat))
+            if (next.Mesh != head.Mesh || (withMaterial && next.Mat != head.Mat) ||
+                groupsOf(order[end]) != groupsOf(order[start]))
                 break;
             ++end;
         }
-        const GLsizei firstOfPart = part == Part::Opaque ? 0 : head.Mesh->OpaqueCount;
-        const GLsizei count =
-            part == Part::Opaque ? head.Mesh->OpaqueCount : head.Mesh->IndexCount - firstOfPart;
+        // A list of kept face groups goes into the index buffer when first used: bind the mesh
+        // first.
+        glBindVertexArray(head.Mesh->Vao);
+        FaceGroups::Range range{head.Mesh->OpaqueCount, head.Mesh->IndexCount - head.Mesh->OpaqueCount};
+        if (part == Part::Opaque)
+            range = groups && head.Mesh->Faces ? head.Mesh->Faces->Select(groupsOf(order[start]))
+                                               : FaceGroups::Range{0, head.Mesh->OpaqueCount};
+        const GLsizei count = range.Count;
         const void* firstIndex =
-            reinterpret_cast<const void*>(static_cast<size_t>(firstOfPart) * sizeof(GLuint));
+            reinterpret_cast<const void*>(static_cast<size_t>(range.First) * sizeof(GLuint));
         if (count == 0)
         {
             start = end;
@@ -560,7 +691,6 @@ void Renderer::drawBatches(std::vector<int>& order, bool withMaterial, const Sha
             static_cast<int>(count / 3 * static_cast<GLsizei>(end - start));
         if (part == Part::SeeThrough)
             ++stats.TransparentBatches;
-        glBindVertexArray(head.Mesh->Vao);
         if (lit && (first || head.Mat != currentMaterial))
         {
             applyMaterial(program, head.Mat);

@@ -119,15 +119,22 @@ private:
         SeeThrough
     };
 
+    // Picks, for each drawn renderer and each caster, the groups of its mesh's faces that its
+    // pass leaves out because they show their backs to the camera or the sun (FaceGroups).
+    void chooseFaceGroups(const CameraHandle& camera);
     void drawMainPass(const CameraHandle& camera, const Mat4& viewProjection, const Light& light);
     // Blends the see-through triangles of the visible renderers over the finished opaque frame,
     // without writing depth; the lit program of the main pass is still in use.
     void drawSeeThroughPass();
     void drawLines(const Mat4& viewProjection);
     // Draws the part of the items listed in order, one batch per run of equal mesh (and material
-    // when withMaterial is set); program is the instanced or the per-object variant.
+    // when withMaterial is set, and face groups left out when groups is given: a key per item, see
+    // FaceGroups); program is the instanced or the per-object variant.
     void drawBatches(std::vector<int>& order, bool withMaterial, const ShaderProgram& program, bool lit,
-                     Part part, InstanceBuffer& instances);
+                     Part part, InstanceBuffer& instances, std::vector<uint8_t>* groups = nullptr);
+    // Within each run of equal mesh (and material) in order, sorted by face groups, gives the
+    // runs of one key with few copies the groups they all leave out, so that they share one call.
+    void mergeFewCopies(std::vector<int>& order, bool withMaterial, std::vector<uint8_t>& groups) const;
     void applyMaterial(const ShaderProgram& program, const Material* material);
 
     ShaderProgram litInstanced;
@@ -156,6 +163,10 @@ private:
     std::vector<int> visible;
     std::vector<int> casters;
     std::vector<int> seeThrough;
+    // Per item, the face groups its mesh leaves out in the main pass and in the shadow map.
+    std::vector<uint8_t> drawnGroups;
+    std::vector<uint8_t> castGroups;
+    bool skipGroups = false;
     std::vector<float> instanceData;
     std::vector<float> lineData;
     // Light-space cells (RECEIVER_GRID x RECEIVER_GRID over the shadow map): the greatest depth

@@ -210,6 +210,9 @@ TEST_F(RenderSceneFixture, InstancedBatchesDrawTheSameAsOneCallPerObject)
         o->SetLocalRotation(Quat::Euler(0, 15.0f * float(i), 0));
         o->AddComponent<RenderHandle>(mesh, shared);
     }
+    // The copies turn different faces to the camera: left out by face group, they would split
+    // into batches by the groups they show.
+    renderer->Settings.SkipBackFacingGroups = false;
     Image instanced = Draw();
     int instancedCalls = renderer->Stats().DrawCalls;
     renderer->Settings.Instancing = false;

@@ -152,3 +152,47 @@ TEST_F(RenderSceneFixture, NothingBeyondTheShadowDistanceIsShadowed)
     renderer->Settings.ShadowDistance = 5.0f;
     EXPECT_EQ(Image::CountDifferent(Draw(), unshadowed, 2), 0);
 }
+
+// Each pass leaves out the faces its eye sees from behind (the camera's for the picture, the sun's
+// for the shadow map) before they are submitted: fewer triangles, the same picture, from outside the
+// objects and from within, for turned, stretched and mirrored objects alike.
+TEST_F(RenderSceneFixture, FacesSeenFromBehindAreLeftOutWithoutChangingThePicture)
+{
+    renderer->Settings.SunDirection = {0.6f, -1.0f, 0.35f};
+    AddCube({-1.5f, 0.5f, 0}, 1.0f, Color::Red(), "Plain");
+    RenderHandle* turned = AddCube({1.5f, 0.75f, 0.5f}, 1.0f, Color::Green(), "Turned and stretched");
+    turned->Object()->SetLocalRotation(Quat::Euler(20.0f, 35.0f, 0));
+    turned->Object()->SetLocalScale({1.5f, 0.5f, 1.0f});
+    RenderHandle* mirrored = AddCube({0, 0.5f, 2.0f}, 1.0f, Color::Blue(), "Mirrored");
+    mirrored->Object()->SetLocalScale({-1.0f, 1.0f, 1.0f});
+    // A tall slab the camera of one pose stands in the x range of.
+    AddCube({0, 2.0f, 5.0f}, 1.0f, Color::White(), "Slab")->Object()->SetLocalScale({6.0f, 4.0f, 0.5f});
+
+    struct Pose
+    {
+        const char* What;
+        Vec3 Position;
+        Vec3 LookAt;
+    };
+    const Pose poses[] = {
+        {"from above and behind", {0, 4, -8}, {0, 0, 0}},
+        {"low between the cubes", {0, 0.6f, -1.0f}, {0, 0.5f, 5.0f}},
+        {"from the far side, below the slab's top", {-3.0f, 1.5f, 9.0f}, {0, 0.5f, 0}},
+    };
+    for (const Pose& pose : poses)
+    {
+        cameraObject->SetLocalPosition(pose.Position);
+        cameraObject->SetLocalRotation(Quat::LookRotation(pose.LookAt - pose.Position));
+        renderer->Settings.SkipBackFacingGroups = false;
+        Image every = Draw();
+        RenderStats all = renderer->Stats();
+        renderer->Settings.SkipBackFacingGroups = true;
+        Image facing = Draw();
+        RenderStats kept = renderer->Stats();
+        EXPECT_EQ(Image::MaxDifference(every, facing), 0) << pose.What;
+        EXPECT_LT(kept.Triangles, all.Triangles) << pose.What;
+        EXPECT_LT(kept.ShadowTriangles, all.ShadowTriangles) << pose.What;
+        // The lists are kept in the meshes' index buffers: a second frame draws the same.
+        EXPECT_EQ(Image::MaxDifference(Draw(), facing), 0) << pose.What;
+    }
+}
