@@ -78,12 +78,9 @@ void OcclusionCulling::show(Room& room)
     room.SetVisibility(true);
 }
 
-bool OcclusionCulling::facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const
+bool OcclusionCulling::facesFrom(const Portal& portal, const Room* room) const
 {
-    // Portal::FacesCamera(room, camera), but without locking the portal's room to compare it: the
-    // walk asks this of every portal of every room it enters.
-    bool side1 = !portal.Room1.owner_before(room) && !room.owner_before(portal.Room1);
-    return onSide(portal, side1);
+    return onSide(portal, portal.Room1 == room);
 }
 
 bool OcclusionCulling::onSide(const Portal& portal, bool side1) const
@@ -159,7 +156,7 @@ void OcclusionCulling::walk(CullingData& data)
         {
             if (!inView(*portal))
                 continue;
-            if (facesFrom(*portal, room) || inOpening(*portal))
+            if (facesFrom(*portal, room.get()) || inOpening(*portal))
                 showPortal(*portal, false, room.get());
         }
     }
@@ -214,7 +211,7 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
         }
         return opening ? std::span<const Plane>() : std::span<const Plane>(planes);
     };
-    std::shared_ptr<Room> room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
+    Room* room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
     if (room)
     {
         show(*room);
@@ -237,7 +234,7 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
                 continue;
             if (!Plane::TestPlanesBox(narrowed(), next.Bounds) || !inView(next))
                 continue;
-            showPortal(next, insideOnly, room.get());
+            showPortal(next, insideOnly, room);
         }
         room->InsidePortals = inside;
     }
@@ -262,7 +259,7 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
         chunk->SetExteriorVisibility(true);
         for (const auto& portal : chunk->Portals)
         {
-            bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
+            bool side1 = portal->Room1 != nullptr, side2 = portal->Room2 != nullptr;
             if (side1 == side2)
                 continue;
             // The cheap test first: half the openings face away. The camera must stand on the side
@@ -273,13 +270,11 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
                 continue;
             if (!inView(*portal))
                 continue;
-            if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
-            {
-                show(*room);
-                // A room whose portals all lead outside shows nothing more from outside.
-                if (room->InsidePortals != 0 || inOpening(*portal))
-                    showPortal(*portal, true, nullptr);
-            }
+            Room& room = side1 ? *portal->Room1 : *portal->Room2;
+            show(room);
+            // A room whose portals all lead outside shows nothing more from outside.
+            if (room.InsidePortals != 0 || inOpening(*portal))
+                showPortal(*portal, true, nullptr);
         }
     }
 }

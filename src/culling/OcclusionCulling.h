@@ -68,7 +68,7 @@ private:
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
     // Whether the camera is on room's side of the portal's face.
-    bool facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const;
+    bool facesFrom(const Portal& portal, const Room* room) const;
     // Whether the camera is strictly on the Position1 side of the portal's face (side1), or
     // strictly on the Position2 side.
     bool onSide(const Portal& portal, bool side1) const;

@@ -60,48 +60,33 @@ Box faceBounds(Vec3 slotCenter, int direction)
 Portal::Portal(Vec3i position, int direction, const CullingData& cullingData)
     : Position1(position), Position2(position + Orientations::Direction()[checkedDirection(direction)]),
       Direction(direction), Bounds(faceBounds(cullingData.GetWorldspacePosition(position), direction)),
-      Room1(cullingData.GetRoom(Position1)), Room2(cullingData.GetRoom(Position2))
+      Room1(cullingData.GetRoom(Position1).get()), Room2(cullingData.GetRoom(Position2).get())
 {
 }
 
-std::shared_ptr<Room> Portal::GetRoom() const
+void Portal::ReplaceRoom(const Room* oldRoom, Room* newRoom)
 {
-    if (auto room = Room1.lock())
-        return room;
-    return Room2.lock();
-}
-
-void Portal::ReplaceRoom(const Room* oldRoom, const std::shared_ptr<Room>& newRoom)
-{
-    if (Room1.lock().get() == oldRoom)
+    if (Room1 == oldRoom)
         Room1 = newRoom;
-    if (Room2.lock().get() == oldRoom)
+    if (Room2 == oldRoom)
         Room2 = newRoom;
 }
 
-std::shared_ptr<Room> Portal::Follow(const Room* currentRoom) const
-{
-    auto room1 = Room1.lock();
-    if (room1.get() == currentRoom)
-        return Room2.lock();
-    return room1;
-}
-
-std::shared_ptr<Room> Portal::Follow(Vec3 cameraPosition) const
+Room* Portal::Follow(Vec3 cameraPosition) const
 {
     float side = Vec3::Dot(Bounds.Center - cameraPosition, unit(Direction));
-    return side > 0.0f ? Room2.lock() : Room1.lock();
+    return side > 0.0f ? Room2 : Room1;
 }
 
 bool Portal::FacesCamera(Vec3 cameraPosition) const
 {
-    int k = Room1.expired() ? Direction + 3 : Direction;
+    int k = Room1 ? Direction : Direction + 3;
     return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
 }
 
 bool Portal::FacesCamera(const Room* currentRoom, Vec3 cameraPosition) const
 {
-    int k = Room1.lock().get() == currentRoom ? Direction + 3 : Direction;
+    int k = Room1 == currentRoom ? Direction + 3 : Direction;
     return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
 }
 
