@@ -24,6 +24,7 @@ double threadCpuMilliseconds()
 
 // Closer to a portal's plane than this, the camera counts as standing in the opening.
 constexpr float IN_OPENING = 1e-3f;
+constexpr size_t AHEAD = 6;
 } // namespace
 
 void OcclusionCulling::OnEnable()
@@ -72,10 +73,30 @@ void OcclusionCulling::show(Room& room)
     {
         stats.RoomsShown++;
         room.ShownInPass = pass;
-        // Counted by the first walk through the room.
-        room.InsidePortals = -1;
     }
     room.SetVisibility(true);
+}
+
+void OcclusionCulling::listOnward(Room& room)
+{
+    if (room.ListedInPass == pass)
+        return;
+    room.ListedInPass = pass;
+    room.FirstOnward = static_cast<uint32_t>(onward.size());
+    room.OnwardInside = 0;
+    const size_t count = room.Portals.size();
+    for (size_t i = 0; i < count; i++)
+    {
+        if (i + AHEAD < count)
+            __builtin_prefetch(room.Portals[i + AHEAD].get());
+        const Portal* portal = room.Portals[i].get();
+        if ((facesFrom(*portal, &room) || inOpening(*portal)) && inView(*portal))
+        {
+            onward.push_back(portal);
+            room.OnwardInside += portal->IsInside() ? 1 : 0;
+        }
+    }
+    room.Onward = static_cast<uint32_t>(onward.size()) - room.FirstOnward;
 }
 
 bool OcclusionCulling::facesFrom(const Portal& portal, const Room* room) const
@@ -127,6 +148,7 @@ void OcclusionCulling::Cull()
     cameraFrustumPlanes = camera->GetFrustumPlanes();
     cameraPosition = camera->Position();
     pathLength = 0;
+    onward.clear();
     pass = ++passCounter;
     walk(*data);
     stats.CpuMilliseconds = threadCpuMilliseconds() - cpuStart;
@@ -151,14 +173,10 @@ void OcclusionCulling::walk(CullingData& data)
     else
     {
         show(*room);
-        // A copy of the handles is not needed: the walk changes visibility only, never the lists.
-        for (const auto& portal : room->Portals)
-        {
-            if (!inView(*portal))
-                continue;
-            if (facesFrom(*portal, room.get()) || inOpening(*portal))
-                showPortal(*portal, false, room.get());
-        }
+        listOnward(*room);
+        // Read by index: the steps list the portals of the rooms they enter after these.
+        for (uint32_t i = 0; i < room->Onward; i++)
+            showPortal(*onward[room->FirstOnward + i], false, room.get());
     }
     for (Chunk* chunk : data.ChunksInRange)
     {
@@ -215,28 +233,17 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     if (room)
     {
         show(*room);
-        // A walk from outside never leads out again: only portals to other rooms can show more, and
-        // a room without any (counted on the first walk through it) shows nothing further.
-        if (insideOnly && room->InsidePortals == 0)
+        listOnward(*room);
+        // A walk from outside never leads out again: only portals to other rooms can show more.
+        for (uint32_t i = 0; i < room->Onward && !(insideOnly && room->OnwardInside == 0); i++)
         {
-            pathLength--;
-            return;
-        }
-        int inside = 0;
-        for (size_t i = 0; i < room->Portals.size(); i++)
-        {
-            const Portal& next = *room->Portals[i];
-            bool leadsInside = next.IsInside();
-            inside += leadsInside ? 1 : 0;
-            if (&next == &portal || (insideOnly && !leadsInside))
+            const Portal& next = *onward[room->FirstOnward + i];
+            if (&next == &portal || (insideOnly && !next.IsInside()))
                 continue;
-            if (!facesFrom(next, room) && !inOpening(next))
-                continue;
-            if (!Plane::TestPlanesBox(narrowed(), next.Bounds) || !inView(next))
+            if (!Plane::TestPlanesBox(narrowed(), next.Bounds))
                 continue;
             showPortal(next, insideOnly, room);
         }
-        room->InsidePortals = inside;
     }
     else if (!insideOnly)
         ShowOutside(narrowed());
@@ -257,8 +264,12 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             continue;
         chunk->ExteriorShownInPass = pass;
         chunk->SetExteriorVisibility(true);
-        for (const auto& portal : chunk->Portals)
+        const size_t count = chunk->Portals.size();
+        for (size_t i = 0; i < count; i++)
         {
+            if (i + AHEAD < count)
+                __builtin_prefetch(chunk->Portals[i + AHEAD].get());
+            const Portal* portal = chunk->Portals[i].get();
             bool side1 = portal->Room1 != nullptr, side2 = portal->Room2 != nullptr;
             if (side1 == side2)
                 continue;
@@ -272,8 +283,10 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
                 continue;
             Room& room = side1 ? *portal->Room1 : *portal->Room2;
             show(room);
-            // A room whose portals all lead outside shows nothing more from outside.
-            if (room.InsidePortals != 0 || inOpening(*portal))
+            // From outside only the room's portals to other rooms can show more; a room without
+            // any in view shows nothing further.
+            listOnward(room);
+            if (room.OnwardInside != 0)
                 showPortal(*portal, true, nullptr);
         }
     }

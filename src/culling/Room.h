@@ -43,10 +43,15 @@ public:
     BlockRenderers::List Renderers;
     // The chunk that lists the room (where it was created); its range state is the room's.
     Chunk* ListingChunk = nullptr;
-    // The occlusion pass that last showed the room (the pass hides at its end what it did not show),
-    // and how many of the room's portals lead to another room (-1 until its first walk counts them).
+    // The occlusion pass that last showed the room (the pass hides at its end what it did not show).
     uint64_t ShownInPass = 0;
-    int InsidePortals = -1;
+    // The occlusion pass that last listed the room's portals that lead on from it in the camera's
+    // view, where that list starts in the pass's own list, how long it is, and how many of those
+    // portals lead to another room.
+    uint64_t ListedInPass = 0;
+    uint32_t FirstOnward = 0;
+    uint32_t Onward = 0;
+    uint32_t OnwardInside = 0;
 
     // Draws every renderer of the room normally, or only its shadows; does nothing when visible
     // is already applied and the room is not outdated.
