@@ -24,7 +24,17 @@ double threadCpuMilliseconds()
 
 // Closer to a portal's plane than this, the camera counts as standing in the opening.
 constexpr float IN_OPENING = 1e-3f;
-constexpr size_t AHEAD = 6;
+
+// Asks for the fields of a list's portals that the first tests read, all before the first test:
+// the portals lie scattered over memory, and waiting for each in turn is most of the pass.
+void readAhead(const std::vector<std::shared_ptr<Portal>>& portals)
+{
+    for (const auto& portal : portals)
+    {
+        __builtin_prefetch(&portal->Direction);
+        __builtin_prefetch(&portal->Room2);
+    }
+}
 } // namespace
 
 void OcclusionCulling::OnEnable()
@@ -84,12 +94,10 @@ void OcclusionCulling::listOnward(Room& room)
     room.ListedInPass = pass;
     room.FirstOnward = static_cast<uint32_t>(onward.size());
     room.OnwardInside = 0;
-    const size_t count = room.Portals.size();
-    for (size_t i = 0; i < count; i++)
+    readAhead(room.Portals);
+    for (const auto& handle : room.Portals)
     {
-        if (i + AHEAD < count)
-            __builtin_prefetch(room.Portals[i + AHEAD].get());
-        const Portal* portal = room.Portals[i].get();
+        const Portal* portal = handle.get();
         if ((facesFrom(*portal, &room) || inOpening(*portal)) && inView(*portal))
         {
             onward.push_back(portal);
@@ -264,12 +272,10 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             continue;
         chunk->ExteriorShownInPass = pass;
         chunk->SetExteriorVisibility(true);
-        const size_t count = chunk->Portals.size();
-        for (size_t i = 0; i < count; i++)
+        readAhead(chunk->Portals);
+        for (const auto& handle : chunk->Portals)
         {
-            if (i + AHEAD < count)
-                __builtin_prefetch(chunk->Portals[i + AHEAD].get());
-            const Portal* portal = chunk->Portals[i].get();
+            const Portal* portal = handle.get();
             bool side1 = portal->Room1 != nullptr, side2 = portal->Room2 != nullptr;
             if (side1 == side2)
                 continue;
