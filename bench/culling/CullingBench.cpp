@@ -76,7 +76,11 @@ std::unique_ptr<InputScript> stretchedFlight(long frames)
 
 struct Figures
 {
-    std::vector<double> Pass, PassCpu, FrameCpu, DrawCpu, Main, Shadow, Total, Casters, DrawCalls;
+    // A digest of what the culling left drawn in every frame: the rooms shown and the exteriors
+    // drawn of the chunks in range, in list order. Equal digests: the same pictures.
+    uint64_t Shown = 1469598103934665603ull;
+    std::vector<double> Pass, PassCpu, FrameCpu, DrawCpu, Main, Shadow, Total, Casters, DrawCalls, Entered,
+        RoomsShown, InRange;
 };
 
 // Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
@@ -119,6 +123,20 @@ Figures flyDrawn(long frames, bool culling, bool allFaces)
         const RenderStats& stats = renderer.Stats();
         figures.Pass.push_back(culling ? occlusion->LastPass().Milliseconds : 0.0);
         figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
+        figures.Entered.push_back(culling ? occlusion->LastPass().PortalsEntered : 0.0);
+        figures.RoomsShown.push_back(culling ? occlusion->LastPass().RoomsShown : 0.0);
+        auto digest = [&](uint64_t value)
+        {
+            figures.Shown = (figures.Shown ^ value) * 1099511628211ull;
+        };
+        for (const Chunk* chunk : map->GetComponent<CullingData>()->ChunksInRange)
+        {
+            digest(chunk->ExteriorBlocksVisible ? 1 : 2);
+            for (const auto& room : chunk->Rooms)
+                digest(room->Visible ? 3 : 4);
+        }
+        figures.InRange.push_back(
+            static_cast<double>(map->GetComponent<CullingData>()->ChunksInRange.size()));
         figures.FrameCpu.push_back(cpu);
         figures.DrawCpu.push_back(drawCpu);
         figures.DrawCalls.push_back(renderer.Stats().DrawCalls);
@@ -150,14 +168,18 @@ int budget(double seconds, std::vector<bool> modes, bool allFaces)
         {
             row("occlusion pass ms", f.Pass, "{:>9.3f} {:>9.3f} {:>9.3f}");
             row("occlusion pass CPU ms", f.PassCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
+            row("portals entered", f.Entered, "{:>9.0f} {:>9.0f} {:>9.0f}");
+            row("rooms shown", f.RoomsShown, "{:>9.0f} {:>9.0f} {:>9.0f}");
         }
         row("frame CPU without drawing ms", f.FrameCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
         row("drawing CPU ms", f.DrawCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
         row("draw calls", f.DrawCalls, "{:>9.0f} {:>9.0f} {:>9.0f}");
+        row("chunks in range", f.InRange, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, main pass", f.Main, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, shadow pass", f.Shadow, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("triangles, total", f.Total, "{:>9.0f} {:>9.0f} {:>9.0f}");
         row("shadow casters", f.Casters, "{:>9.0f} {:>9.0f} {:>9.0f}");
+        fmt::print("{:<8} {:<28} {:016x}\n", culling ? "on" : "off (F6)", "what is drawn, digest", f.Shown);
     }
     return 0;
 }

@@ -47,6 +47,8 @@ void CullingData::Initialize(MapBehaviour& map)
                    Object());
         chunkSize = 1;
     }
+    // Portals held elsewhere must not name the rooms that go now.
+    unlinkPortals();
     RoomsByPosition.clear();
     blocks.clear();
     pendingFaces.clear();
@@ -143,6 +145,25 @@ std::shared_ptr<Room> CullingData::GetRoom(Vec3i position) const
 {
     auto found = RoomsByPosition.find(position);
     return found == RoomsByPosition.end() ? nullptr : found->second;
+}
+
+Room* CullingData::roomAt(Vec3i position) const
+{
+    auto found = RoomsByPosition.find(position);
+    return found == RoomsByPosition.end() ? nullptr : found->second.get();
+}
+
+void CullingData::unlinkPortals()
+{
+    for (auto& [position, places] : portalsByPosition)
+        for (const std::shared_ptr<Portal>& portal : places)
+            if (portal)
+                portal->Room1 = portal->Room2 = nullptr;
+}
+
+CullingData::~CullingData()
+{
+    unlinkPortals();
 }
 
 void CullingData::AddSlot(Slot& slot)
@@ -265,14 +286,18 @@ void CullingData::refreshFace(Vec3i position, int direction)
     if (!portal)
         portal = getPortal(key, axis);
     // The sides follow the rooms registered now; a room that lost its side lets go of the portal.
-    std::shared_ptr<Room> old1 = portal->Room1.lock(), old2 = portal->Room2.lock();
-    std::shared_ptr<Room> now1 = GetRoom(portal->Position1), now2 = GetRoom(portal->Position2);
+    // A room named until now is still alive: a dissolved room is held until its faces are decided
+    // again, and a merged one hands its portals over first.
+    Room* old1 = portal->Room1;
+    Room* old2 = portal->Room2;
+    Room* now1 = roomAt(portal->Position1);
+    Room* now2 = roomAt(portal->Position2);
     portal->Room1 = now1;
     portal->Room2 = now2;
-    for (const std::shared_ptr<Room>& old : {old1, old2})
+    for (Room* old : {old1, old2})
         if (old && old != now1 && old != now2)
             removeAll(old->Portals, portal);
-    for (const std::shared_ptr<Room>& room : {now1, now2})
+    for (Room* room : {now1, now2})
         if (room && !contains(room->Portals, portal))
             room->Portals.push_back(portal);
 }
@@ -320,7 +345,7 @@ std::shared_ptr<Room> CullingData::mergeRooms(const std::shared_ptr<Room>& room1
     room2->VisibilityOutdated = true;
     for (const auto& portal : room1->Portals)
     {
-        portal->ReplaceRoom(room1.get(), room2);
+        portal->ReplaceRoom(room1.get(), room2.get());
         if (!contains(room2->Portals, portal))
             room2->Portals.push_back(portal);
     }
@@ -489,10 +514,12 @@ void CullingData::removePortal(const std::shared_ptr<Portal>& portal)
     removeAll(getChunkFromPosition(portal->Position2).Portals, portal);
     touchedChunks.push_back(GetChunkAddress(portal->Position1));
     touchedChunks.push_back(GetChunkAddress(portal->Position2));
-    if (auto room = portal->Room1.lock())
-        removeAll(room->Portals, portal);
-    if (auto room = portal->Room2.lock())
-        removeAll(room->Portals, portal);
+    for (Room* room : {portal->Room1, portal->Room2})
+        if (room)
+            removeAll(room->Portals, portal);
+    // A portal let go of names no room: whoever still holds it cannot reach a room that goes.
+    portal->Room1 = nullptr;
+    portal->Room2 = nullptr;
 }
 
 void CullingData::resolvePendingFaces()
@@ -665,7 +692,7 @@ std::vector<std::string> CullingData::Validate() const
                 problem("room of " + position.ToString() + " holds " + s.Position.ToString() +
                         ", registered elsewhere");
         for (const auto& portal : room->Portals)
-            if (portal->Room1.lock() != room && portal->Room2.lock() != room)
+            if (portal->Room1 != room.get() && portal->Room2 != room.get())
                 problem("room of " + position.ToString() + " lists a portal that does not name it");
     }
     // Portals: in both their chunks, and in both their rooms.
@@ -686,14 +713,15 @@ std::vector<std::string> CullingData::Validate() const
                 const Chunk* chunk = chunkAt(end);
                 if (!chunk || std::count(chunk->Portals.begin(), chunk->Portals.end(), portal) != 1)
                     problem(where() + ": not listed once by the chunk of " + end.ToString());
-                std::shared_ptr<Room> side =
-                    end == portal->Position1 ? portal->Room1.lock() : portal->Room2.lock();
-                std::shared_ptr<Room> registered = GetRoom(end);
+                // The sides are plain links: one that names a room not registered there may name a
+                // room that is gone, and is not followed.
+                const Room* side = end == portal->Position1 ? portal->Room1 : portal->Room2;
+                const Room* registered = roomAt(end);
                 if (side != registered)
                     problem(where() + ": names another room at " + end.ToString() +
                             " than is registered there");
-                if (side &&
-                    std::find(side->Portals.begin(), side->Portals.end(), portal) == side->Portals.end())
+                else if (side &&
+                         std::find(side->Portals.begin(), side->Portals.end(), portal) == side->Portals.end())
                     problem(where() + ": not listed by its room at " + end.ToString());
             }
         }

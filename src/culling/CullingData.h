@@ -43,6 +43,8 @@ public:
     CullingData() = default;
     // A copy of the configuration, with empty collections.
     CullingData(const CullingData& other);
+    // Portals still held elsewhere are left naming no room.
+    ~CullingData() override;
 
     // Chunk edge length in slots (configuration, at least 1; read by Initialize).
     int ChunkSize = 3;
@@ -128,6 +130,10 @@ private:
     // reports what is wrong through DebugChecks::Fail.
     void checkInvariants(const char* after, bool always);
     bool ready();
+    // The room registered at position, or null, without sharing it.
+    Room* roomAt(Vec3i position) const;
+    // Clears the room links of every stored portal, before the rooms go all at once.
+    void unlinkPortals();
     Chunk& getChunk(Vec3i chunkAddress);
     std::shared_ptr<Portal> getPortal(Vec3i position, int direction);
     void addPortalToChunks(const std::shared_ptr<Portal>& portal);

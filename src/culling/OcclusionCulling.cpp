@@ -24,6 +24,17 @@ double threadCpuMilliseconds()
 
 // Closer to a portal's plane than this, the camera counts as standing in the opening.
 constexpr float IN_OPENING = 1e-3f;
+
+// Asks for the fields of a list's portals that the first tests read, all before the first test:
+// the portals lie scattered over memory, and waiting for each in turn is most of the pass.
+void readAhead(const std::vector<std::shared_ptr<Portal>>& portals)
+{
+    for (const auto& portal : portals)
+    {
+        __builtin_prefetch(&portal->Direction);
+        __builtin_prefetch(&portal->Room2);
+    }
+}
 } // namespace
 
 void OcclusionCulling::OnEnable()
@@ -72,18 +83,33 @@ void OcclusionCulling::show(Room& room)
     {
         stats.RoomsShown++;
         room.ShownInPass = pass;
-        // Counted by the first walk through the room.
-        room.InsidePortals = -1;
     }
     room.SetVisibility(true);
 }
 
-bool OcclusionCulling::facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const
+void OcclusionCulling::listOnward(Room& room)
 {
-    // Portal::FacesCamera(room, camera), but without locking the portal's room to compare it: the
-    // walk asks this of every portal of every room it enters.
-    bool side1 = !portal.Room1.owner_before(room) && !room.owner_before(portal.Room1);
-    return onSide(portal, side1);
+    if (room.ListedInPass == pass)
+        return;
+    room.ListedInPass = pass;
+    room.FirstOnward = static_cast<uint32_t>(onward.size());
+    room.OnwardInside = 0;
+    readAhead(room.Portals);
+    for (const auto& handle : room.Portals)
+    {
+        const Portal* portal = handle.get();
+        if ((facesFrom(*portal, &room) || inOpening(*portal)) && inView(*portal))
+        {
+            onward.push_back(portal);
+            room.OnwardInside += portal->IsInside() ? 1 : 0;
+        }
+    }
+    room.Onward = static_cast<uint32_t>(onward.size()) - room.FirstOnward;
+}
+
+bool OcclusionCulling::facesFrom(const Portal& portal, const Room* room) const
+{
+    return onSide(portal, portal.Room1 == room);
 }
 
 bool OcclusionCulling::onSide(const Portal& portal, bool side1) const
@@ -130,6 +156,7 @@ void OcclusionCulling::Cull()
     cameraFrustumPlanes = camera->GetFrustumPlanes();
     cameraPosition = camera->Position();
     pathLength = 0;
+    onward.clear();
     pass = ++passCounter;
     walk(*data);
     stats.CpuMilliseconds = threadCpuMilliseconds() - cpuStart;
@@ -154,14 +181,10 @@ void OcclusionCulling::walk(CullingData& data)
     else
     {
         show(*room);
-        // A copy of the handles is not needed: the walk changes visibility only, never the lists.
-        for (const auto& portal : room->Portals)
-        {
-            if (!inView(*portal))
-                continue;
-            if (facesFrom(*portal, room) || inOpening(*portal))
-                showPortal(*portal, false, room.get());
-        }
+        listOnward(*room);
+        // Read by index: the steps list the portals of the rooms they enter after these.
+        for (uint32_t i = 0; i < room->Onward; i++)
+            showPortal(*onward[room->FirstOnward + i], false, room.get());
     }
     for (Chunk* chunk : data.ChunksInRange)
     {
@@ -214,32 +237,21 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
         }
         return opening ? std::span<const Plane>() : std::span<const Plane>(planes);
     };
-    std::shared_ptr<Room> room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
+    Room* room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
     if (room)
     {
         show(*room);
-        // A walk from outside never leads out again: only portals to other rooms can show more, and
-        // a room without any (counted on the first walk through it) shows nothing further.
-        if (insideOnly && room->InsidePortals == 0)
+        listOnward(*room);
+        // A walk from outside never leads out again: only portals to other rooms can show more.
+        for (uint32_t i = 0; i < room->Onward && !(insideOnly && room->OnwardInside == 0); i++)
         {
-            pathLength--;
-            return;
+            const Portal& next = *onward[room->FirstOnward + i];
+            if (&next == &portal || (insideOnly && !next.IsInside()))
+                continue;
+            if (!Plane::TestPlanesBox(narrowed(), next.Bounds))
+                continue;
+            showPortal(next, insideOnly, room);
         }
-        int inside = 0;
-        for (size_t i = 0; i < room->Portals.size(); i++)
-        {
-            const Portal& next = *room->Portals[i];
-            bool leadsInside = next.IsInside();
-            inside += leadsInside ? 1 : 0;
-            if (&next == &portal || (insideOnly && !leadsInside))
-                continue;
-            if (!facesFrom(next, room) && !inOpening(next))
-                continue;
-            if (!Plane::TestPlanesBox(narrowed(), next.Bounds) || !inView(next))
-                continue;
-            showPortal(next, insideOnly, room.get());
-        }
-        room->InsidePortals = inside;
     }
     else if (!insideOnly)
         ShowOutside(narrowed());
@@ -260,9 +272,11 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
             continue;
         chunk->ExteriorShownInPass = pass;
         chunk->SetExteriorVisibility(true);
-        for (const auto& portal : chunk->Portals)
+        readAhead(chunk->Portals);
+        for (const auto& handle : chunk->Portals)
         {
-            bool side1 = !portal->Room1.expired(), side2 = !portal->Room2.expired();
+            const Portal* portal = handle.get();
+            bool side1 = portal->Room1 != nullptr, side2 = portal->Room2 != nullptr;
             if (side1 == side2)
                 continue;
             // The cheap test first: half the openings face away. The camera must stand on the side
@@ -273,13 +287,13 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
                 continue;
             if (!inView(*portal))
                 continue;
-            if (std::shared_ptr<Room> room = side1 ? portal->Room1.lock() : portal->Room2.lock())
-            {
-                show(*room);
-                // A room whose portals all lead outside shows nothing more from outside.
-                if (room->InsidePortals != 0 || inOpening(*portal))
-                    showPortal(*portal, true, nullptr);
-            }
+            Room& room = side1 ? *portal->Room1 : *portal->Room2;
+            show(room);
+            // From outside only the room's portals to other rooms can show more; a room without
+            // any in view shows nothing further.
+            listOnward(room);
+            if (room.OnwardInside != 0)
+                showPortal(*portal, true, nullptr);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CullingData;
 class Portal;
@@ -67,8 +68,12 @@ private:
     void walk(CullingData& data);
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
+    // Lists once per pass the portals of room that a walk through it can enter: those the camera
+    // sees from room's side (or stands in) within its view. What else a step asks of them depends
+    // on the step.
+    void listOnward(Room& room);
     // Whether the camera is on room's side of the portal's face.
-    bool facesFrom(const Portal& portal, const std::shared_ptr<Room>& room) const;
+    bool facesFrom(const Portal& portal, const Room* room) const;
     // Whether the camera is strictly on the Position1 side of the portal's face (side1), or
     // strictly on the Position2 side.
     bool onSide(const Portal& portal, bool side1) const;
@@ -84,6 +89,8 @@ private:
     // The portals entered on the way to the current step, with their flags.
     std::array<Step, MAX_DEPTH> path{};
     int pathLength = 0;
+    // The portals listed by listOnward in this pass, room after room.
+    std::vector<const Portal*> onward;
     // Numbers the passes of every occlusion culling, for the portals' walk marks.
     static inline uint64_t passCounter = 0;
     uint64_t pass = 0;

@@ -29,6 +29,18 @@ Vec3 normalisedOrZero(Vec3 v)
     return length > 1e-5f ? v / length : Vec3{};
 }
 
+// The direction of a square's edge from the difference of its two corners, which differ along one
+// axis only, by a slot's width: the unit vector along that axis, exactly what normalising the
+// difference gives (the square root of a square is the number itself), without the division.
+Vec3 edgeDirection(Vec3 difference)
+{
+    auto sign = [](float v)
+    {
+        return v > 1e-5f ? 1.0f : v < -1e-5f ? -1.0f : 0.0f;
+    };
+    return {sign(difference.x), sign(difference.y), sign(difference.z)};
+}
+
 Plane planeThrough(Vec3 normal, Vec3 point)
 {
     Plane plane;
@@ -60,48 +72,33 @@ Box faceBounds(Vec3 slotCenter, int direction)
 Portal::Portal(Vec3i position, int direction, const CullingData& cullingData)
     : Position1(position), Position2(position + Orientations::Direction()[checkedDirection(direction)]),
       Direction(direction), Bounds(faceBounds(cullingData.GetWorldspacePosition(position), direction)),
-      Room1(cullingData.GetRoom(Position1)), Room2(cullingData.GetRoom(Position2))
+      Room1(cullingData.GetRoom(Position1).get()), Room2(cullingData.GetRoom(Position2).get())
 {
 }
 
-std::shared_ptr<Room> Portal::GetRoom() const
+void Portal::ReplaceRoom(const Room* oldRoom, Room* newRoom)
 {
-    if (auto room = Room1.lock())
-        return room;
-    return Room2.lock();
-}
-
-void Portal::ReplaceRoom(const Room* oldRoom, const std::shared_ptr<Room>& newRoom)
-{
-    if (Room1.lock().get() == oldRoom)
+    if (Room1 == oldRoom)
         Room1 = newRoom;
-    if (Room2.lock().get() == oldRoom)
+    if (Room2 == oldRoom)
         Room2 = newRoom;
 }
 
-std::shared_ptr<Room> Portal::Follow(const Room* currentRoom) const
-{
-    auto room1 = Room1.lock();
-    if (room1.get() == currentRoom)
-        return Room2.lock();
-    return room1;
-}
-
-std::shared_ptr<Room> Portal::Follow(Vec3 cameraPosition) const
+Room* Portal::Follow(Vec3 cameraPosition) const
 {
     float side = Vec3::Dot(Bounds.Center - cameraPosition, unit(Direction));
-    return side > 0.0f ? Room2.lock() : Room1.lock();
+    return side > 0.0f ? Room2 : Room1;
 }
 
 bool Portal::FacesCamera(Vec3 cameraPosition) const
 {
-    int k = Room1.expired() ? Direction + 3 : Direction;
+    int k = Room1 ? Direction : Direction + 3;
     return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
 }
 
 bool Portal::FacesCamera(const Room* currentRoom, Vec3 cameraPosition) const
 {
-    int k = Room1.lock().get() == currentRoom ? Direction + 3 : Direction;
+    int k = Room1 == currentRoom ? Direction + 3 : Direction;
     return Vec3::Dot(Bounds.Center - cameraPosition, unit(k)) < 0.0f;
 }
 
@@ -134,9 +131,11 @@ std::array<Plane, 5> Portal::GetFrustumPlanes(Vec3 cameraPosition) const
     {
         int j = (i + 1) % 4;
         Vec3 a = normalisedOrZero(k[i] - cameraPosition);
-        Vec3 b = normalisedOrZero(k[i] - k[j]);
-        Vec3 n = Vec3::Cross(a, b);
-        if (Vec3::Dot(normalisedOrZero(c - k[i]), n) < 0.0f)
+        Vec3 n = Vec3::Cross(a, edgeDirection(k[i] - k[j]));
+        // Towards the middle of the opening. The corner's offset from the middle lies in the face,
+        // and the normal has nothing along the edge: the sign of their product is the sign of one
+        // product of components, which scaling the offset to unit length does not change.
+        if (Vec3::Dot(c - k[i], n) < 0.0f)
             n = -n;
         // Offset by the raw normal: the camera lies just behind every edge plane.
         planes[i] = planeThrough(n, cameraPosition + n * 0.01f);
@@ -144,7 +143,9 @@ std::array<Plane, 5> Portal::GetFrustumPlanes(Vec3 cameraPosition) const
     Vec3 d = unit(Direction);
     if (Vec3::Dot(normalisedOrZero(c - cameraPosition), d) < 0.0f)
         d = -d;
-    planes[4] = planeThrough(d, c);
+    // A unit axis vector is its own normalised form.
+    planes[4].Normal = d;
+    planes[4].Distance = -Vec3::Dot(d, c);
     return planes;
 }
 

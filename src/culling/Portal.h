@@ -8,15 +8,15 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 class CullingData;
 class Room;
 
 // The opening through the face between two neighbouring slot positions, with the room on each
 // side (none for the outside), and the questions the occlusion culling asks about the camera.
-// Sides hold rooms weakly: a room that was merged away or dissolved reads as the outside. Main
-// thread only.
+// Sides are plain links, read by the occlusion pass for every portal it looks at: the registry
+// that owns the rooms (CullingData) rewrites every side naming a room before the room goes, and
+// clears both sides of a portal it lets go of. Main thread only.
 class Portal
 {
 public:
@@ -35,25 +35,25 @@ public:
     const int Direction;
     // The face in world space, 0.4 thick across and a slot wide along it.
     const Box Bounds;
-    // The room on the Position1 side; empty for the outside.
-    std::weak_ptr<Room> Room1;
-    // The room on the Position2 side; empty for the outside.
-    std::weak_ptr<Room> Room2;
+    // The room on the Position1 side; null for the outside.
+    Room* Room1 = nullptr;
+    // The room on the Position2 side; null for the outside.
+    Room* Room2 = nullptr;
     // The occlusion pass that last walked through this portal, by the walk's flag (inside only
     // or not): entering again in the same pass would repeat the same steps.
     mutable std::array<uint64_t, 2> WalkedInPass{};
 
     // Room1 when set, else Room2.
-    std::shared_ptr<Room> GetRoom() const;
+    Room* GetRoom() const { return Room1 ? Room1 : Room2; }
     // Whether both sides have a room.
-    bool IsInside() const { return !Room1.expired() && !Room2.expired(); }
+    bool IsInside() const { return Room1 && Room2; }
     // Replaces oldRoom by newRoom on each side that holds it (both when both do).
-    void ReplaceRoom(const Room* oldRoom, const std::shared_ptr<Room>& newRoom);
+    void ReplaceRoom(const Room* oldRoom, Room* newRoom);
     // The room on the other side from currentRoom: Room2 when it is Room1, else Room1.
-    std::shared_ptr<Room> Follow(const Room* currentRoom) const;
+    Room* Follow(const Room* currentRoom) const { return Room1 == currentRoom ? Room2 : Room1; }
     // The room beyond the face as seen from the camera: Room2 when the camera is strictly on the
     // Position1 side, else Room1.
-    std::shared_ptr<Room> Follow(Vec3 cameraPosition) const;
+    Room* Follow(Vec3 cameraPosition) const;
     // Whether the camera is strictly on the side without Room1 (Position1's side when Room1 is
     // empty): for a portal to the outside, whether the camera is outside.
     bool FacesCamera(Vec3 cameraPosition) const;

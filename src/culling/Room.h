@@ -29,24 +29,30 @@ public:
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
-    // The room's slots in the order they joined it.
-    std::vector<RoomSlot> Slots;
+    // What the occlusion pass reads of every room it looks at comes first, together.
     // The portals on the room's boundary; one portal may be listed more than once.
     std::vector<std::shared_ptr<Portal>> Portals;
-    // Debug colour (hue at random, full saturation and value); no logic reads it.
-    ::Color Color;
+    // The renderers of every block of the room.
+    BlockRenderers::List Renderers;
     // The visibility last applied.
     bool Visible = false;
     // Set when the renderers may disagree with Visible; the next SetVisibility applies in full.
     bool VisibilityOutdated = false;
-    // The renderers of every block of the room.
-    BlockRenderers::List Renderers;
+    // The occlusion pass that last showed the room (the pass hides at its end what it did not show).
+    uint64_t ShownInPass = 0;
+    // The occlusion pass that last listed the room's portals that lead on from it in the camera's
+    // view, where that list starts in the pass's own list, how long it is, and how many of those
+    // portals lead to another room.
+    uint64_t ListedInPass = 0;
+    uint32_t FirstOnward = 0;
+    uint32_t Onward = 0;
+    uint32_t OnwardInside = 0;
+    // The room's slots in the order they joined it.
+    std::vector<RoomSlot> Slots;
+    // Debug colour (hue at random, full saturation and value); no logic reads it.
+    ::Color Color;
     // The chunk that lists the room (where it was created); its range state is the room's.
     Chunk* ListingChunk = nullptr;
-    // The occlusion pass that last showed the room (the pass hides at its end what it did not show),
-    // and how many of the room's portals lead to another room (-1 until its first walk counts them).
-    uint64_t ShownInPass = 0;
-    int InsidePortals = -1;
 
     // Draws every renderer of the room normally, or only its shadows; does nothing when visible
     // is already applied and the room is not outdated.

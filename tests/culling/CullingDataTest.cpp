@@ -4,6 +4,7 @@
 #include "solver/Slot.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -140,7 +141,7 @@ TEST(CullingData, RoomsAndPortalsFollowTheFacesWhateverTheOrder)
                         const auto& listed = f.data->getChunkFromPosition(p).Portals;
                         EXPECT_EQ(std::count(listed.begin(), listed.end(), portal), 1);
                     }
-                    for (const auto& side : {portal->Room1.lock(), portal->Room2.lock()})
+                    for (const Room* side : {portal->Room1, portal->Room2})
                     {
                         if (side)
                         {
@@ -222,6 +223,43 @@ TEST(CullingData, RemovingASlotDissolvesItsRoomAndTheOthersRegisterAgain)
     // Tearing down the door takes the portals that only it needed.
     f.Remove({-1, 0, 0});
     EXPECT_TRUE(f.data->PortalsByPosition().empty());
+}
+
+TEST(CullingData, APortalLetGoOfNamesNoRoomWhoeverStillHoldsIt)
+{
+    // A portal's sides are plain links: a portal kept after the registry dropped it must not lead
+    // to the room that went with it.
+    struct Case
+    {
+        std::string Name;
+        std::function<void(CullingFixture&)> LetGo;
+    };
+    const std::vector<Case> cases = {
+        {"the room's slot is torn down",
+         [](CullingFixture& f)
+         {
+             f.Remove({0, 0, 0});
+         }},
+        {"the registry starts again",
+         [](CullingFixture& f)
+         {
+             f.data->Initialize(*f.map);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        CullingFixture f(kinds());
+        f.Place({0, 0, 0}, "Room");
+        f.Place({1, 0, 0}, "Street");
+        std::shared_ptr<Portal> held = f.data->PortalsByPosition().at({1, 0, 0})[0];
+        ASSERT_EQ(held->Room2, f.data->GetRoom({0, 0, 0}).get());
+        c.LetGo(f);
+        EXPECT_FALSE(f.data->PortalsByPosition().contains({1, 0, 0}));
+        EXPECT_EQ(held->Room1, nullptr);
+        EXPECT_EQ(held->Room2, nullptr);
+        EXPECT_EQ(held->GetRoom(), nullptr);
+    }
 }
 
 TEST(CullingData, AFaceTowardsAnOpenCellIsDecidedWhenTheCellCollapses)

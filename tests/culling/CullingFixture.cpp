@@ -60,12 +60,11 @@ RegistrySnapshot RegistrySnapshot::Of(const CullingData& data)
             text += p.ToString() + " ";
         snapshot.Rooms.insert(text);
     }
-    auto name = [&](const std::weak_ptr<Room>& side)
+    auto name = [&](const Room* room)
     {
-        auto room = side.lock();
         if (!room)
             return std::string("-");
-        auto found = names.find(room.get());
+        auto found = names.find(room);
         return found == names.end() ? std::string("unregistered room") : found->second;
     };
     for (const auto& [position, places] : data.PortalsByPosition())

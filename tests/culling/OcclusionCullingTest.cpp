@@ -102,8 +102,8 @@ TEST(OcclusionCulling, AWalkThatWouldComeBackToItsPortalStops)
     auto second = std::make_shared<Portal>(Vec3i{6, 0, 6}, 0, *f.data);
     for (const auto& portal : {first, second})
     {
-        portal->Room1 = room;
-        portal->Room2 = room;
+        portal->Room1 = room.get();
+        portal->Room2 = room.get();
         room->Portals.push_back(portal);
     }
     f.Look({12.5f, 1, 12}, {0, 1, 12});

@@ -89,10 +89,10 @@ TEST(Portal, SidesOfTheCameraAreStrict)
         SCOPED_TRACE(::testing::Message() << c.Camera.x << " " << c.WithRoom1 << c.WithRoom2);
         Portal portal({0, 0, 0}, 0, *f.data);
         if (c.WithRoom1)
-            portal.Room1 = room1;
+            portal.Room1 = room1.get();
         if (c.WithRoom2)
-            portal.Room2 = room2;
-        auto expectedFollow = c.FollowGivesRoom2 ? portal.Room2.lock() : portal.Room1.lock();
+            portal.Room2 = room2.get();
+        Room* expectedFollow = c.FollowGivesRoom2 ? portal.Room2 : portal.Room1;
         EXPECT_EQ(portal.Follow(c.Camera), expectedFollow);
         EXPECT_EQ(portal.FacesCamera(room1.get(), c.Camera), c.WithRoom1 ? c.FacesRoom1 : c.FacesRoom2);
         EXPECT_EQ(portal.FacesCamera(room2.get(), c.Camera), c.FacesRoom2);
@@ -106,21 +106,17 @@ TEST(Portal, RoomsAreFollowedAndReplacedSideBySide)
     auto r = std::make_shared<Room>();
     auto s = std::make_shared<Room>();
     Portal portal({0, 0, 0}, 2, *f.data);
-    portal.Room1 = r;
+    portal.Room1 = r.get();
     EXPECT_EQ(portal.Follow(r.get()), nullptr);
-    EXPECT_EQ(portal.Follow(s.get()), r);
-    EXPECT_EQ(portal.GetRoom(), r);
+    EXPECT_EQ(portal.Follow(s.get()), r.get());
+    EXPECT_EQ(portal.GetRoom(), r.get());
     EXPECT_FALSE(portal.IsInside());
-    portal.Room2 = r;
-    EXPECT_EQ(portal.Follow(r.get()), r);
-    portal.ReplaceRoom(r.get(), s);
-    EXPECT_EQ(portal.Room1.lock(), s);
-    EXPECT_EQ(portal.Room2.lock(), s);
+    portal.Room2 = r.get();
+    EXPECT_EQ(portal.Follow(r.get()), r.get());
+    portal.ReplaceRoom(r.get(), s.get());
+    EXPECT_EQ(portal.Room1, s.get());
+    EXPECT_EQ(portal.Room2, s.get());
     EXPECT_TRUE(portal.IsInside());
-    // A room that is gone reads as the outside.
-    s.reset();
-    EXPECT_EQ(portal.GetRoom(), nullptr);
-    EXPECT_FALSE(portal.IsInside());
 }
 
 TEST(Portal, FrustumPlanesEncloseWhatIsSeenThroughTheOpening)

@@ -135,7 +135,7 @@ std::vector<CityViews::Pose> CityViews::Poses(int perKind) const
     std::vector<std::shared_ptr<Portal>> openings;
     for (const auto& [position, places] : data->PortalsByPosition())
         for (const auto& portal : places)
-            if (portal && portal->Direction != 1 && !portal->Room1.expired() != !portal->Room2.expired())
+            if (portal && portal->Direction != 1 && !portal->Room1 != !portal->Room2)
                 openings.push_back(portal);
     std::sort(openings.begin(), openings.end(),
               [](const auto& a, const auto& b)
@@ -147,7 +147,7 @@ std::vector<CityViews::Pose> CityViews::Poses(int perKind) const
     {
         // Outward: from the room's cell towards the other.
         Vec3 axis = portal->Direction == 0 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
-        Vec3 outward = portal->Room1.expired() ? axis : -axis;
+        Vec3 outward = portal->Room1 ? -axis : axis;
         Vec3 face = portal->Bounds.Center + Vec3{0, 0.1f, 0};
         bool window = poses.size() % 2 == 0;
         if (window)
