@@ -101,6 +101,13 @@ protected:
         in.seekg(0);
         in.read(reinterpret_cast<char*>(mix.Samples.data()),
                 static_cast<std::streamsize>(mix.Samples.size() * sizeof(float)));
+        // The silence the driver wrote before the device was unpaused (more when this thread was
+        // held up in between) is not part of the mix.
+        const size_t mixed = static_cast<size_t>(Audio::LastMixedFrames());
+        EXPECT_GE(mix.Frames(), mixed) << "the recording lost mixed frames";
+        if (mix.Frames() > mixed)
+            mix.Samples.erase(mix.Samples.begin(),
+                              mix.Samples.begin() + static_cast<std::ptrdiff_t>(2 * (mix.Frames() - mixed)));
         return mix;
     }
 

@@ -42,6 +42,7 @@ struct VoiceState
 struct State
 {
     bool Lockstep = false;
+    int64_t LastMixed = 0;
     std::unique_ptr<SoundBank> Bank;
     std::unique_ptr<Mixer> Mix;
     std::unique_ptr<AudioDevice> Device;
@@ -155,7 +156,10 @@ void Audio::Stop()
     // waiting for the audio thread is fine here; a few seconds at most).
     for (int waited = 0; s.Lockstep && s.Device && s.Device->Opened() && !flush() && waited < 5000; waited++)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Once the device is closed its thread has ended: the count is final.
     s.Device.reset();
+    if (s.Mix)
+        s.LastMixed = s.Mix->MixedFrames();
     s.Mix.reset();
     s.Bank.reset();
     s.Voices = {};
@@ -166,6 +170,11 @@ void Audio::Stop()
     s.Music = {};
     s.MusicClip = nullptr;
     s.Lockstep = false;
+}
+
+int64_t Audio::LastMixedFrames()
+{
+    return state().LastMixed;
 }
 
 bool Audio::Started()

@@ -47,6 +47,11 @@ public:
     static bool Start(const std::filesystem::path& bankFile, bool lockstep = false);
     // Closes the device and forgets the bank; Start may follow again.
     static void Stop();
+    // The frames the mixer made for the device the last Stop closed (0 before any). A recording
+    // driver (SDL's disk driver) also writes a buffer of silence for every buffer it takes before
+    // the device is first unpaused, as many as it can while the opening thread is held up: a
+    // recording's mix is its last LastMixedFrames frames, after that silence. Main thread only.
+    static int64_t LastMixedFrames();
     // Whether Start succeeded and Stop has not been called.
     static bool Started();
     // The bank, or null before Start.
