@@ -24,10 +24,12 @@ class OcclusionCulling : public ComponentOf<OcclusionCulling>
 public:
     // The deepest portal walk followed; a deeper step shows what it would reach without a walk.
     static constexpr int MAX_DEPTH = 256;
-    // The portal steps one pass walks by default (see PortalBudget): in the demo flight a tenth
-    // of the passes walk more, and past this the steps save little (the rooms deep in a walk are
-    // mostly shown anyway) while costing most of the pass.
-    static constexpr int PORTAL_BUDGET = 160;
+    // The portal steps one pass walks by default (see PortalBudget). In the demo flight the steps
+    // past the first few dozen save little: with none at all the triangles drawn grow by about 1 %
+    // (p99 175k to 178k, draw calls the same) while the pass's p99 falls by a fifth; the first steps
+    // are kept for a camera in a room, where each opening to the outside reached without narrowing
+    // shows the outside through it.
+    static constexpr int PORTAL_BUDGET = 40;
 
     // The portal steps one pass walks, narrowing the view at each; every step beyond shows the
     // rooms it would reach through the portals that lead on in the camera's view, without
