@@ -24,6 +24,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -79,13 +80,15 @@ struct Figures
     // A digest of what the culling left drawn in every frame: the rooms shown and the exteriors
     // drawn of the chunks in range, in list order. Equal digests: the same pictures.
     uint64_t Shown = 1469598103934665603ull;
-    std::vector<double> Pass, PassCpu, FrameCpu, DrawCpu, Main, Shadow, Total, Casters, DrawCalls, Entered,
-        RoomsShown, InRange;
+    // Frames whose walk ran out of portal steps.
+    long Cut = 0;
+    std::vector<double> Unwalked, Pass, PassCpu, FrameCpu, DrawCpu, Main, Shadow, Total, Casters, DrawCalls,
+        Entered, RoomsShown, InRange;
 };
 
 // Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
 // generation, drawn at 640 x 480 as the game draws them, the culling on or (F6) off.
-Figures flyDrawn(long frames, bool culling, bool allFaces)
+Figures flyDrawn(long frames, bool culling, bool allFaces, int portalBudget)
 {
     HeadlessSurface surface(640, 480);
     Renderer renderer;
@@ -94,6 +97,7 @@ Figures flyDrawn(long frames, bool culling, bool allFaces)
     engine.SetInputSource(stretchedFlight(frames));
     SceneObject* map = engine.ActiveScene()->Find("Map");
     auto* occlusion = map->GetComponent<OcclusionCulling>();
+    occlusion->PortalBudget = portalBudget;
     if (auto* debug = map->GetComponent<CullingDebug>())
         debug->CullingOn = culling;
     Figures figures;
@@ -125,6 +129,8 @@ Figures flyDrawn(long frames, bool culling, bool allFaces)
         figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
         figures.Entered.push_back(culling ? occlusion->LastPass().PortalsEntered : 0.0);
         figures.RoomsShown.push_back(culling ? occlusion->LastPass().RoomsShown : 0.0);
+        figures.Unwalked.push_back(culling ? occlusion->LastPass().RoomsUnwalked : 0.0);
+        figures.Cut += culling && occlusion->LastPass().WalkCut ? 1 : 0;
         auto digest = [&](uint64_t value)
         {
             figures.Shown = (figures.Shown ^ value) * 1099511628211ull;
@@ -149,15 +155,18 @@ Figures flyDrawn(long frames, bool culling, bool allFaces)
     return figures;
 }
 
-int budget(double seconds, std::vector<bool> modes, bool allFaces)
+int budget(double seconds, std::vector<bool> modes, bool allFaces, int portalBudget)
 {
     long frames = std::max(120L, static_cast<long>(seconds * 30.0));
-    fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out){}\n",
-               frames, allFaces ? ", every face submitted" : "");
+    fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out){}; "
+               "portal steps walked per pass: {}\n",
+               frames, allFaces ? ", every face submitted" : "",
+               portalBudget == std::numeric_limits<int>::max() ? std::string("all")
+                                                               : std::to_string(portalBudget));
     fmt::print("{:<8} {:<28} {:>9} {:>9} {:>9}\n", "culling", "figure", "median", "p99", "max");
     for (bool culling : modes)
     {
-        Figures f = flyDrawn(frames, culling, allFaces);
+        Figures f = flyDrawn(frames, culling, allFaces, portalBudget);
         auto row = [&](const char* name, const std::vector<double>& values, const char* format)
         {
             fmt::print(fmt::runtime(std::string("{:<8} {:<28} ") + format + "\n"),
@@ -170,6 +179,8 @@ int budget(double seconds, std::vector<bool> modes, bool allFaces)
             row("occlusion pass CPU ms", f.PassCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
             row("portals entered", f.Entered, "{:>9.0f} {:>9.0f} {:>9.0f}");
             row("rooms shown", f.RoomsShown, "{:>9.0f} {:>9.0f} {:>9.0f}");
+            row("rooms reached unwalked", f.Unwalked, "{:>9.0f} {:>9.0f} {:>9.0f}");
+            fmt::print("{:<8} {:<28} {:>9} of {} frames\n", "on", "walks cut short", f.Cut, f.Pass.size());
         }
         row("frame CPU without drawing ms", f.FrameCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
         row("drawing CPU ms", f.DrawCpu, "{:>9.3f} {:>9.3f} {:>9.3f}");
@@ -225,11 +236,13 @@ int main(int argc, char** argv)
             "culling_bench [REPEATS]: the shipped city from fixed poses, culling on and off, and the\n"
             "  occlusion pass alone (REPEATS frames per pose, default 20)\n"
             "culling_bench --flight KM: active against built blocks over a flight of KM kilometres\n"
-            "culling_bench --budget [SECONDS] [on|off] [all-faces]: the demo's scripted flight drawn frame\n"
-            "  by frame (default 120 s, culling on and off): occlusion pass time, frame CPU time without\n"
-            "  drawing, drawing CPU time, draw calls, triangles of the main and shadow passes and shadow\n"
-            "  casters, median, p99 and max; all-faces submits the faces seen from behind too, as before\n"
-            "  the passes left them out\n");
+            "culling_bench --budget [SECONDS] [on|off] [all-faces] [walk=STEPS|all]: the demo's scripted\n"
+            "  flight drawn frame by frame (default 120 s, culling on and off): occlusion pass time, frame\n"
+            "  CPU time without drawing, drawing CPU time, draw calls, triangles of the main and shadow\n"
+            "  passes and shadow casters, median, p99 and max; all-faces submits the faces seen from\n"
+            "  behind too, as before the passes left them out; walk= sets the portal steps one occlusion\n"
+            "  pass walks (default {}; all: no bound)\n",
+            OcclusionCulling::PORTAL_BUDGET);
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "--flight") == 0)
@@ -248,24 +261,40 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        std::string only = argc > 3 ? argv[3] : "";
-        if (!only.empty() && only != "on" && only != "off")
+        std::vector<bool> modes{true, false};
+        bool allFaces = false;
+        int portalBudget = OcclusionCulling::PORTAL_BUDGET;
+        for (int i = 3; i < argc; i++)
         {
-            fmt::print(stderr, "culling_bench --budget: the third argument must be on or off, not '{}'\n",
-                       only);
-            return 2;
+            std::string option = argv[i];
+            if (option == "on" || option == "off")
+                modes = {option == "on"};
+            else if (option == "all-faces")
+                allFaces = true;
+            else if (option.starts_with("walk="))
+            {
+                std::string value = option.substr(5);
+                char* end = nullptr;
+                long steps = std::strtol(value.c_str(), &end, 10);
+                if (value == "all")
+                    portalBudget = std::numeric_limits<int>::max();
+                else if (value.empty() || *end != '\0' || steps < 0 || steps > 1000000)
+                {
+                    fmt::print(stderr, "culling_bench --budget: walk= takes 0 to 1000000 or all, not '{}'\n",
+                               value);
+                    return 2;
+                }
+                else
+                    portalBudget = static_cast<int>(steps);
+            }
+            else
+            {
+                fmt::print(stderr, "culling_bench --budget: '{}' is not on, off, all-faces or walk=STEPS\n",
+                           option);
+                return 2;
+            }
         }
-        std::string faces = argc > 4 ? argv[4] : "";
-        if (!faces.empty() && faces != "all-faces")
-        {
-            fmt::print(stderr, "culling_bench --budget: the last argument must be all-faces, not '{}'\n",
-                       faces);
-            return 2;
-        }
-        std::vector<bool> modes = only == "on"    ? std::vector<bool>{true}
-                                  : only == "off" ? std::vector<bool>{false}
-                                                  : std::vector<bool>{true, false};
-        return budget(seconds, modes, !faces.empty());
+        return budget(seconds, modes, allFaces, portalBudget);
     }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);

@@ -209,13 +209,10 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     for (int i = 0; i < pathLength; i++)
         if (path[i].Entered == &portal && path[i].InsideOnly == insideOnly)
             return;
-    if (pathLength == MAX_DEPTH)
+    if (pathLength == MAX_DEPTH || stats.PortalsEntered >= PortalBudget)
     {
-        stats.DepthCut = true;
-        if (!warnedDepth)
-            Log::Warning("OcclusionCulling: a portal walk reached " + std::to_string(MAX_DEPTH) +
-                         " steps and was cut off there.");
-        warnedDepth = true;
+        stats.WalkCut = true;
+        showUnwalked(portal, insideOnly, from);
         return;
     }
     path[pathLength++] = {&portal, insideOnly};
@@ -256,6 +253,63 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     else if (!insideOnly)
         ShowOutside(narrowed());
     pathLength--;
+}
+
+void OcclusionCulling::showUnwalked(const Portal& portal, bool insideOnly, const Room* from)
+{
+    // A walk from a room enters only portals that lead on in the camera's view (from outside only
+    // those to other rooms), each step narrowing what the next may be; following all of them,
+    // without narrowing, shows every room the walk would show, each room once. The rooms go on a
+    // list rather than the call stack: there can be thousands, and each opening onto the outside
+    // on the way starts further steps in between.
+    const size_t base = spreading.size();
+    stepUnwalked(portal, insideOnly, from);
+    while (spreading.size() > base)
+    {
+        Room& room = *spreading.back();
+        spreading.pop_back();
+        listOnward(room);
+        if (insideOnly && room.OnwardInside == 0)
+            continue;
+        // Read by index: the outside seen on the way lists the portals of further rooms.
+        for (uint32_t i = 0; i < room.Onward; i++)
+        {
+            const Portal& next = *onward[room.FirstOnward + i];
+            if (!insideOnly || next.IsInside())
+                stepUnwalked(next, insideOnly, &room);
+        }
+    }
+}
+
+void OcclusionCulling::stepUnwalked(const Portal& portal, bool insideOnly, const Room* from)
+{
+    // The room beyond and the view of the outside are those a walked step takes.
+    bool opening = inOpening(portal);
+    if (!opening)
+    {
+        uint64_t& walked = portal.WalkedInPass[insideOnly ? 1 : 0];
+        if (walked == pass)
+            return;
+        walked = pass;
+    }
+    if (Room* room = opening ? portal.Follow(from) : portal.Follow(cameraPosition))
+    {
+        // Reached without the flag, a room had every portal onward followed: that covers a step
+        // with it.
+        if (room->ReachedInPass[0] == pass || (insideOnly && room->ReachedInPass[1] == pass))
+            return;
+        room->ReachedInPass[insideOnly ? 1 : 0] = pass;
+        show(*room);
+        stats.RoomsUnwalked++;
+        spreading.push_back(room);
+    }
+    else if (!insideOnly)
+    {
+        std::array<Plane, 5> planes{};
+        if (!opening)
+            planes = portal.GetFrustumPlanes(cameraPosition);
+        ShowOutside(opening ? std::span<const Plane>() : std::span<const Plane>(planes));
+    }
 }
 
 void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)

@@ -22,8 +22,20 @@ class Room;
 class OcclusionCulling : public ComponentOf<OcclusionCulling>
 {
 public:
-    // The deepest portal walk followed; deeper steps are cut off (with one warning).
+    // The deepest portal walk followed; a deeper step shows what it would reach without a walk.
     static constexpr int MAX_DEPTH = 256;
+    // The portal steps one pass walks by default (see PortalBudget). In the demo flight the steps
+    // past the first few dozen save little: with none at all the triangles drawn grow by about 1 %
+    // (p99 175k to 178k, draw calls the same) while the pass's p99 falls by a fifth; the first steps
+    // are kept for a camera in a room, where each opening to the outside reached without narrowing
+    // shows the outside through it.
+    static constexpr int PORTAL_BUDGET = 40;
+
+    // The portal steps one pass walks, narrowing the view at each; every step beyond shows the
+    // rooms it would reach through the portals that lead on in the camera's view, without
+    // narrowing, and the outside through each opening to it (so it shows all the full walk would:
+    // an occluded room drawn costs triangles, never pixels). At least 0.
+    int PortalBudget = PORTAL_BUDGET;
 
     // The camera whose view is culled (scene data "Camera"); unset: nothing is culled, one warning.
     ComponentHandle<CameraHandle> Camera;
@@ -32,10 +44,11 @@ public:
     struct Statistics
     {
         int RoomsShown = 0;     // rooms the pass shows
-        int PortalsEntered = 0; // portal steps taken
+        int PortalsEntered = 0; // portal steps walked
+        int RoomsUnwalked = 0;  // rooms reached by steps beyond the budget or MAX_DEPTH
         int ChunksInRange = 0;  // chunks the pass covered
         bool CameraInRoom = false;
-        bool DepthCut = false;        // a walk reached MAX_DEPTH
+        bool WalkCut = false;         // a step lay beyond the budget or MAX_DEPTH
         double Milliseconds = 0.0;    // the pass's wall time
         double CpuMilliseconds = 0.0; // the main thread's processor time in the pass (0 where unknown)
     };
@@ -68,6 +81,13 @@ private:
     void walk(CullingData& data);
     void showPortal(const Portal& portal, bool insideOnly, const Room* from);
     void show(Room& room);
+    // A step beyond the budget: shows the rooms the walk through the portal would reach, and
+    // more: every room reached through the portals that lead on in the camera's view (only those
+    // to other rooms when insideOnly), and the outside through each opening to it otherwise.
+    void showUnwalked(const Portal& portal, bool insideOnly, const Room* from);
+    // One such step without narrowing: the room beyond shown and put on spreading (unless reached
+    // already in this pass with a flag that covers insideOnly), or the outside seen through it.
+    void stepUnwalked(const Portal& portal, bool insideOnly, const Room* from);
     // Lists once per pass the portals of room that a walk through it can enter: those the camera
     // sees from room's side (or stands in) within its view. What else a step asks of them depends
     // on the step.
@@ -91,11 +111,12 @@ private:
     int pathLength = 0;
     // The portals listed by listOnward in this pass, room after room.
     std::vector<const Portal*> onward;
+    // The rooms steps beyond the budget have reached and not yet gone on from.
+    std::vector<Room*> spreading;
     // Numbers the passes of every occlusion culling, for the portals' walk marks.
     static inline uint64_t passCounter = 0;
     uint64_t pass = 0;
     Statistics stats;
     bool warnedNoCamera = false;
     bool warnedNotReady = false;
-    bool warnedDepth = false;
 };

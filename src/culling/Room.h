@@ -5,6 +5,7 @@
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     uint32_t FirstOnward = 0;
     uint32_t Onward = 0;
     uint32_t OnwardInside = 0;
+    // The occlusion pass that last reached the room without a walk, by the flag of the steps
+    // (inside only or not): the room and all beyond it are then shown.
+    std::array<uint64_t, 2> ReachedInPass{};
     // The room's slots in the order they joined it.
     std::vector<RoomSlot> Slots;
     // Debug colour (hue at random, full saturation and value); no logic reads it.

@@ -5,12 +5,17 @@
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
+#include <set>
+#include <unordered_set>
 
 namespace
 {
 constexpr int LEFT = Orientations::LEFT;
 constexpr int RIGHT = Orientations::RIGHT;
+constexpr int BACK = Orientations::BACK;
+constexpr int FORWARD = Orientations::FORWARD;
 
 // Two buildings facing each other across a street, along x: room A (window towards +x) at x = 0,
 // street at 1 and 2, room B (windows both ways) at 3 and room D behind it at 4; room E stands alone
@@ -31,6 +36,39 @@ struct Street : CullingFixture
         occlusion->Camera = camera;
     }
     OcclusionCulling* occlusion = nullptr;
+};
+
+// A hall of 6 x 6 one-cell rooms, each open to its four neighbours on the level (and the outer
+// ones to the outside), in a ring of street; a walk through it from a corner has many steps.
+struct Hall : CullingFixture
+{
+    static constexpr int SIDE = 6;
+    Hall() : CullingFixture({{"Cell", true, {LEFT, RIGHT, BACK, FORWARD}}, {"Street"}})
+    {
+        for (int x = -1; x <= SIDE; x++)
+            for (int z = -1; z <= SIDE; z++)
+            {
+                bool inside = x >= 0 && x < SIDE && z >= 0 && z < SIDE;
+                Place({x, 0, z}, inside ? "Cell" : "Street");
+                placed.push_back({x, 0, z});
+            }
+        data->ClearOutdatedSlots();
+        occlusion = mapObject->AddComponent<OcclusionCulling>();
+        occlusion->Camera = camera;
+    }
+    // The positions whose blocks are drawn after a pass with the given budget.
+    std::unordered_set<Vec3i> DrawnAfterPass(int budget)
+    {
+        occlusion->PortalBudget = budget;
+        occlusion->Cull();
+        std::unordered_set<Vec3i> drawn;
+        for (Vec3i p : placed)
+            if (Drawn(p))
+                drawn.insert(p);
+        return drawn;
+    }
+    OcclusionCulling* occlusion = nullptr;
+    std::vector<Vec3i> placed;
 };
 
 const std::map<std::string, Vec3i> PLACES = {
@@ -80,7 +118,7 @@ TEST(OcclusionCulling, ShowsWhatTheCameraSeesThroughPortals)
         LogCapture log;
         f.occlusion->Cull();
         EXPECT_TRUE(log.Entries().empty());
-        EXPECT_FALSE(f.occlusion->LastPass().DepthCut);
+        EXPECT_FALSE(f.occlusion->LastPass().WalkCut);
         for (const std::string& name : c.Drawn)
             EXPECT_TRUE(f.Drawn(PLACES.at(name))) << name << " should be drawn";
         for (const std::string& name : c.Hidden)
@@ -111,7 +149,7 @@ TEST(OcclusionCulling, AWalkThatWouldComeBackToItsPortalStops)
     EXPECT_TRUE(f.Drawn({5, 0, 6}));
     // The first portal, the second seen through it; back through the first would repeat.
     EXPECT_EQ(f.occlusion->LastPass().PortalsEntered, 2);
-    EXPECT_FALSE(f.occlusion->LastPass().DepthCut);
+    EXPECT_FALSE(f.occlusion->LastPass().WalkCut);
 }
 
 TEST(OcclusionCulling, DisablingDrawsEverythingInRangeAgain)
@@ -146,4 +184,43 @@ TEST(OcclusionCulling, WithoutCameraOrMapTheFrameIsSkippedWithOneWarning)
     f.occlusion->Cull();
     EXPECT_EQ(log.Messages(LogLevel::Warning).size(), 2u);
     EXPECT_EQ(street->Shadows, ShadowMode::Normal);
+}
+
+// A pass that runs out of portal steps shows, without walking on, at least everything the whole
+// walk shows: rooms beyond rooms, and the outside seen through openings on the way.
+TEST(OcclusionCulling, AWalkCutShortByTheBudgetShowsAllTheWholeWalkShows)
+{
+    struct Case
+    {
+        std::string Name;
+        Vec3 Camera, Target;
+    };
+    const Case cases[] = {
+        {"in the corner room looking across the hall", {0, 1, 0}, {10, 1, 9}},
+        {"in an edge room looking along the hall", {0, 1, 6}, {11, 1, 7}},
+        {"in the street looking in at a corner", {-3, 1, -3}, {10, 1, 11}},
+        {"above the street looking down the side", {-2, 1.5f, 5}, {12, 1, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Hall f;
+        f.Look(c.Camera, c.Target);
+        const std::unordered_set<Vec3i> whole = f.DrawnAfterPass(std::numeric_limits<int>::max());
+        const OcclusionCulling::Statistics walked = f.occlusion->LastPass();
+        ASSERT_FALSE(walked.WalkCut);
+        for (int budget : {0, 1, 4, walked.PortalsEntered / 2, walked.PortalsEntered - 1})
+        {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            ASSERT_GT(walked.PortalsEntered, budget) << "the whole walk must be longer than the budget";
+            std::unordered_set<Vec3i> cut = f.DrawnAfterPass(budget);
+            const OcclusionCulling::Statistics& pass = f.occlusion->LastPass();
+            EXPECT_TRUE(pass.WalkCut);
+            EXPECT_LE(pass.PortalsEntered, budget);
+            for (Vec3i p : whole)
+                EXPECT_TRUE(cut.count(p)) << p.ToString() << " is drawn by the whole walk only";
+        }
+        // The whole walk again afterwards: a cut pass leaves nothing behind that changes the next.
+        EXPECT_EQ(f.DrawnAfterPass(std::numeric_limits<int>::max()), whole);
+    }
 }
