@@ -3,6 +3,7 @@
 #include "catalogue/BoundaryConstraint.h"
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
+#include "solver/BacktrackPlaces.h"
 #include "solver/HistoryItem.h"
 #include "solver/PendingRemovals.h"
 #include "solver/RandomSource.h"
@@ -53,6 +54,8 @@ public:
         int64_t Collapses = 0;
         // Failures answered by backtracking.
         int64_t Backtracks = 0;
+        // Modules ruled out of a slot because collapsing it to them failed.
+        int64_t RuledOut = 0;
         // Collapses taken back by backtracking, and the removal entries they restored.
         int64_t UndoneCollapses = 0;
         int64_t RestoredRemovals = 0;
@@ -139,9 +142,10 @@ public:
     // Whether a stop is requested. Any thread.
     bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed); }
 
-    // Called on every failure answered by backtracking, with the history depth and the number of
-    // collapses about to be undone; may be unset. Runs on the solver's thread inside the run.
-    std::function<void(int depth, int amount)> OnBacktrack;
+    // Called on every failure answered by backtracking, with the history depth, the number of
+    // collapses about to be undone and where the slot that ran out of candidates stands; may be
+    // unset. Runs on the solver's thread inside the run.
+    std::function<void(int depth, int amount, Vec3i position)> OnBacktrack;
     // Failures answered by backtracking since construction.
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
@@ -190,7 +194,9 @@ private:
 
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
-    void backtrack(const CollapseFailedException& failure, int& freshStarts);
+    // Answers a failure; returns the slot that ran out of candidates last (ruling a module out
+    // can fail in turn).
+    Slot* backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
     // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
@@ -220,8 +226,11 @@ private:
     mutable std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
-    int backtrackBarrier = 0;
-    int backtrackAmount = 0;
+    // Where the runs failed lately, each place with its backtracking series.
+    BacktrackPlaces backtrackPlaces;
+    // Slots that ran out of candidates in this run, newest last: the first of them that is open
+    // in the work area is collapsed next.
+    std::vector<Slot*> retryFirst;
     Statistics statistics;
 
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose

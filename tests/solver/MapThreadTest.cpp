@@ -208,7 +208,7 @@ TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
         auto catalogue = TestCatalogue::Random(40, seed, 5);
         InfiniteMap map(3, seed);
         int backtracks = 0, stopAt = 0;
-        map.OnBacktrack = [&](int, int)
+        map.OnBacktrack = [&](int, int, Vec3i)
         {
             if (++backtracks == stopAt)
                 map.RequestStop();
@@ -221,7 +221,7 @@ TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
                 const auto before = snapshot(map);
                 const int depth = map.History().TotalCount();
                 backtracks = 0;
-                stopAt = 1 + i % 4;
+                stopAt = 1 + i % 4 * 4;
                 try
                 {
                     map.CollapseChunk(spiral.Current(), 4);
