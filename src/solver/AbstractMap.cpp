@@ -345,9 +345,11 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
         {
             // The slot that ran out of candidates is collapsed first once it is open again,
             // before its neighbours close in on it the same way.
-            Slot* failed = backtrack(failure, freshStarts);
-            if (retryFirst.empty() || retryFirst.back() != failed)
-                retryFirst.push_back(failed);
+            backtrack(failure, freshStarts);
+            if (retryFirst.size() == RETRY_FIRST_MOST)
+                retryFirst.erase(retryFirst.begin(), retryFirst.begin() + RETRY_FIRST_MOST / 2);
+            if (retryFirst.empty() || retryFirst.back() != failure.Slot)
+                retryFirst.push_back(failure.Slot);
         }
     }
 }
@@ -356,14 +358,13 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
 // or one deeper than the place failed before, takes back only the collapse that failed and rules
 // its module out of its slot: given every collapse below it that module leads to a contradiction,
 // so the removal belongs to the collapse below and is recorded there (undoing that collapse puts
-// it back). When ruling it out fails in turn, that is a failure one collapse lower and is
-// answered the same way. Without a collapse of this run below to record it in, the first step
-// takes back 2 instead. A further failure of the place before the run gets deeper than the
-// place's barrier takes back 6, then 10, 14, ... collapses.
-Slot* AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
+// it back). When ruling it out fails in turn, that is the same contradiction one collapse lower,
+// and the place's next step takes back 6. Without a collapse of this run below to record it in, the first
+// step takes back 2 instead. A further failure of the place before the run gets deeper than the place's
+// barrier takes back 6, then 10, 14, ... collapses.
+void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
 {
-    Vec3i position = failure.Position;
-    Slot* failed = failure.Slot;
+    const Vec3i position = failure.Position;
     for (;;)
     {
         removalQueue.Clear();
@@ -411,10 +412,9 @@ Slot* AbstractMap::backtrack(const CollapseFailedException& failure, int& freshS
             statistics.RuledOut++;
             break;
         }
-        catch (const CollapseFailedException& next)
+        catch (const CollapseFailedException&)
         {
-            position = next.Position;
-            failed = next.Slot;
+            // The same contradiction one collapse lower: the next turn of the loop takes back more.
         }
     }
     if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
@@ -422,7 +422,6 @@ Slot* AbstractMap::backtrack(const CollapseFailedException& failure, int& freshS
             fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
                         "finding a solution.",
                         failure.Position.ToString(), MAX_FRESH_STARTS));
-    return failed;
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are

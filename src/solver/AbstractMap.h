@@ -143,8 +143,9 @@ public:
     bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed); }
 
     // Called on every failure answered by backtracking, with the history depth, the number of
-    // collapses about to be undone and where the slot that ran out of candidates stands; may be
-    // unset. Runs on the solver's thread inside the run.
+    // collapses about to be undone and where the slot that ran out of candidates stands (a failure
+    // of ruling a module out is reported at the place it answers); may be unset. Runs on the
+    // solver's thread inside the run.
     std::function<void(int depth, int amount, Vec3i position)> OnBacktrack;
     // Failures answered by backtracking since construction.
     int64_t BacktrackCount() const { return statistics.Backtracks; }
@@ -194,9 +195,7 @@ private:
 
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
-    // Answers a failure; returns the slot that ran out of candidates last (ruling a module out
-    // can fail in turn).
-    Slot* backtrack(const CollapseFailedException& failure, int& freshStarts);
+    void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void stopRun();
     void pushHistory(Slot* slot);
     // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
@@ -229,7 +228,8 @@ private:
     // Where the runs failed lately, each place with its backtracking series.
     BacktrackPlaces backtrackPlaces;
     // Slots that ran out of candidates in this run, newest last: the first of them that is open
-    // in the work area is collapsed next.
+    // in the work area is collapsed next. The older half is dropped when it is full.
+    static constexpr size_t RETRY_FIRST_MOST = 256;
     std::vector<Slot*> retryFirst;
     Statistics statistics;
 
