@@ -48,6 +48,8 @@ int moduleOf(const Slot* slot)
 
 // One line per seed: the set's name, the seed, the backtracks and the hash (or the error).
 std::string only;
+// How the runs backtrack: in one series (the game's) or by place.
+bool byPlace = false;
 
 void report(const std::string& name, uint64_t seed, const std::function<void(int64_t&, Hash&)>& solve)
 {
@@ -83,6 +85,7 @@ void solveBounded(const std::string& name, Vec3i size, TilingMap::Edges edges,
                [&](int64_t& backtracks, Hash& hash)
                {
                    TilingMap map(size, seed, modules, edges);
+                   map.BacktrackByPlace = byPlace;
                    map.ApplyBoundaryConstraints(constraints);
                    try
                    {
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
     app.add_option("--only", only, "Only the sets whose names contain this text");
     app.add_flag("--hard", hard,
                  "Also the sets that take seconds per solve (Summer at 128, the wrapping socket set)");
+    app.add_flag("--by-place", byPlace, "Backtrack by place of failure instead of in one series per run");
     CLI11_PARSE(app, argc, argv);
     Log::SetPrintLevel(LogLevel::Warning);
     try
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
                        [&](int64_t& backtracks, Hash& hash)
                        {
                            InfiniteMap map(6, seed);
+                           map.BacktrackByPlace = byPlace;
                            map.ApplyBoundaryConstraints(constraints);
                            ChunkSpiral spiral;
                            for (int i = 0; i < 64; i++, spiral.Next())

@@ -346,6 +346,8 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
             // The slot that ran out of candidates is collapsed first once it is open again,
             // before its neighbours close in on it the same way.
             backtrack(failure, freshStarts);
+            if (!BacktrackByPlace)
+                continue;
             if (retryFirst.size() == RETRY_FIRST_MOST)
                 retryFirst.erase(retryFirst.begin(), retryFirst.begin() + RETRY_FIRST_MOST / 2);
             if (retryFirst.empty() || retryFirst.back() != failure.Slot)
@@ -354,7 +356,8 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
     }
 }
 
-// A failure is answered where it happened (see BacktrackPlaces). The first failure of a place,
+// With BacktrackByPlace a failure is answered where it happened (see BacktrackPlaces). The first
+// failure of a place,
 // or one deeper than the place failed before, takes back only the collapse that failed and rules
 // its module out of its slot: given every collapse below it that module leads to a contradiction,
 // so the removal belongs to the collapse below and is recorded there (undoing that collapse puts
@@ -367,6 +370,11 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     const Vec3i position = failure.Position;
     for (;;)
     {
+        if (!BacktrackByPlace)
+        {
+            backtrackInSeries(failure);
+            break;
+        }
         removalQueue.Clear();
         const int depth = history.TotalCount();
         // The collapse below the failed one must be held and be this run's own: a stop puts
@@ -422,6 +430,34 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
             fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
                         "finding a solution.",
                         failure.Position.ToString(), MAX_FRESH_STARTS));
+}
+
+// The run's one series: the first failure deeper than the barrier takes back 2 collapses, each
+// further one 4 more than the last; an emptied history resets the barrier.
+void AbstractMap::backtrackInSeries(const CollapseFailedException& failure)
+{
+    removalQueue.Clear();
+    if (history.TotalCount() > backtrackBarrier)
+    {
+        backtrackBarrier = history.TotalCount();
+        backtrackAmount = 2;
+    }
+    else
+        backtrackAmount += 4;
+    // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
+    // (the log still copies the line).
+    char line[64];
+    const auto written =
+        fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), backtrackAmount);
+    Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
+    statistics.Backtracks++;
+    if (OnBacktrack)
+        OnBacktrack(history.Count(), backtrackAmount, failure.Position);
+    if (!history.Any())
+        throw SolverError(
+            fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
+                        failure.Position.ToString()));
+    Undo(backtrackAmount);
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are
@@ -551,7 +587,10 @@ void AbstractMap::Undo(int steps)
         steps--;
     }
     if (!history.Any())
+    {
+        backtrackBarrier = 0;
         backtrackPlaces.Clear();
+    }
 }
 
 void AbstractMap::EnforceWalkway(Vec3i start, int direction)

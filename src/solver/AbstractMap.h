@@ -147,6 +147,13 @@ public:
     // of ruling a module out is reported at the place it answers); may be unset. Runs on the
     // solver's thread inside the run.
     std::function<void(int depth, int amount, Vec3i position)> OnBacktrack;
+    // How a run answers a failure. Off (the game's city): one series for the whole run, the first
+    // failure deeper than the last series' barrier taking back 2 collapses and each further one 4
+    // more (6, 10, ...). On (small tile sets whose contradictions lie far apart, where that one
+    // series grows without end): each place of failure keeps its own series, its first failure
+    // takes back only the failed collapse and rules that module out, and the slot that failed is
+    // collapsed first once open again. Set between runs, on the solver's thread.
+    bool BacktrackByPlace = false;
     // Failures answered by backtracking since construction.
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
@@ -196,6 +203,7 @@ private:
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
+    void backtrackInSeries(const CollapseFailedException& failure);
     void stopRun();
     void pushHistory(Slot* slot);
     // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
@@ -225,7 +233,11 @@ private:
     mutable std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
-    // Where the runs failed lately, each place with its backtracking series.
+    // The run's one backtracking series: the history depth of the failure that began it and how
+    // many collapses its next step takes back.
+    int backtrackBarrier = 0;
+    int backtrackAmount = 0;
+    // With BacktrackByPlace: where the runs failed lately, each place with its series.
     BacktrackPlaces backtrackPlaces;
     // Slots that ran out of candidates in this run, newest last: the first of them that is open
     // in the work area is collapsed next. The older half is dropped when it is full.

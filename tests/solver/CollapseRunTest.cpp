@@ -46,13 +46,33 @@ struct BacktrackRecord
     }
 };
 
-// Checks the reported backtracking steps against the rule, place by place: a failure belongs to
+// Checks the reported backtracking steps against the run's rule. In one series (the default):
+// the first failure at a new depth undoes 2, each further failure before the generation gets
+// deeper undoes 4 more, and an emptied history resets the barrier. By place: a failure belongs to
 // the first place whose first failure lies within BacktrackPlaces::REACH along every axis (a new
 // place otherwise); the first failure of a place, one deeper than its barrier, or one at the
 // barrier right after a single step takes back 1 (2 where no collapse lies below); every further
 // one 4 more than before (6, 10, ...); an emptied history forgets every place.
-void expectBacktrackingRule(const BacktrackRecord& record, int& checked)
+void expectSeriesRule(const BacktrackRecord& record, int& checked)
 {
+    int barrier = 0, amount = 0;
+    for (const BacktrackRecord::Step& step : record.steps)
+    {
+        int expected = step.depth > barrier ? 2 : amount + 4;
+        if (step.depth > barrier)
+            barrier = step.depth;
+        ASSERT_EQ(step.amount, expected) << "at depth " << step.depth;
+        amount = expected;
+        if (step.depth - amount <= 0)
+            barrier = 0;
+        checked++;
+    }
+}
+
+void expectBacktrackingRule(const BacktrackRecord& record, int& checked, bool byPlace)
+{
+    if (!byPlace)
+        return expectSeriesRule(record, checked);
     struct Place
     {
         Vec3i origin;
@@ -119,7 +139,7 @@ TEST_P(RandomCatalogueRuns, BoundedAndEndlessMapsStaySound)
             for (Slot* slot : map.GetAllSlots())
                 ASSERT_TRUE(slot->Collapsed());
             EXPECT_EQ(SolverInvariants::CheckAll(map), "");
-            expectBacktrackingRule(record, backtrackMessages);
+            expectBacktrackingRule(record, backtrackMessages, false);
         }
         {
             LogCapture log;
@@ -147,15 +167,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RandomCatalogueRuns,
                                          RandomCase{128, 6}, RandomCase{129, 5}, RandomCase{400, 8}),
                          [](const auto& info) { return "N" + std::to_string(info.param.modules); });
 
-TEST(CollapseRun, BacktrackingFollowsThePlaceRuleOnHardCatalogues)
+class BacktrackingRules : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(BacktrackingRules, FollowTheirRuleOnHardCatalogues)
 {
     // Many connector kinds on few faces: failures are common, so the rule is really exercised.
+    const bool byPlace = GetParam();
     int checked = 0;
     for (uint64_t seed = 1; seed <= 12 && checked < 50; seed++)
     {
         auto catalogue = TestCatalogue::Random(40, seed, 10);
         LogCapture log;
         TilingMap map({7, 4, 7}, seed);
+        map.BacktrackByPlace = byPlace;
         BacktrackRecord record;
         record.Attach(map);
         try
@@ -167,7 +193,7 @@ TEST(CollapseRun, BacktrackingFollowsThePlaceRuleOnHardCatalogues)
         {
             // A repeating map may have no solution for such a catalogue; the steps still count.
         }
-        expectBacktrackingRule(record, checked);
+        expectBacktrackingRule(record, checked, byPlace);
         EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.steps.size()));
         // The log still tells a reader what happened, one line per failure.
         ASSERT_EQ(log.Messages(LogLevel::Debug).size(), record.steps.size());
@@ -181,7 +207,10 @@ TEST(CollapseRun, BacktrackingFollowsThePlaceRuleOnHardCatalogues)
     EXPECT_GE(checked, 50) << "the fixtures no longer make the solver backtrack";
 }
 
-// After a failure the slot that ran out of candidates is collapsed before any other, and a
+INSTANTIATE_TEST_SUITE_P(Rules, BacktrackingRules, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByPlace" : "InOneSeries"; });
+
+// By place, after a failure the slot that ran out of candidates is collapsed before any other, and a
 // module ruled out of a slot is ruled out only while the collapse below stands: taking the whole
 // history back leaves every slot as it was made.
 TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackWithTheCollapseBelow)
@@ -194,6 +223,7 @@ TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackW
         auto catalogue = TestCatalogue::Random(40, seed, 10);
         LogCapture quiet;
         TilingMap map({7, 4, 7}, seed);
+        map.BacktrackByPlace = true;
         // Where each failure was, and how many collapses had reached the build queue by then.
         std::vector<std::pair<Vec3i, size_t>> failures;
         map.OnBacktrack = [&](int, int, Vec3i position)
