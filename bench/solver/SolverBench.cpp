@@ -78,10 +78,11 @@ struct Tally
 // allocations counted are those of the collapse run only.
 void collapseBoundedMap(benchmark::State& state, Vec3i size,
                         const std::vector<BoundaryConstraint>& constraints, Tally& tally, uint64_t& seed,
-                        TilingMap::Edges edges = TilingMap::Edges::Repeat)
+                        TilingMap::Edges edges = TilingMap::Edges::Repeat, bool byPlace = false)
 {
     state.PauseTiming();
     TilingMap map(size, seed++, ModuleData::Current(), edges);
+    map.BacktrackByPlace = byPlace;
     map.ApplyBoundaryConstraints(constraints);
     const int64_t collapsesBefore = map.Stats().Collapses;
     state.ResumeTiming();
@@ -244,6 +245,7 @@ void BM_SampleSet(benchmark::State& state)
     {
         const auto started = Clock::now();
         auto map = std::make_unique<TilingMap>(size, seed++, catalogue->Modules, edges);
+        map->BacktrackByPlace = state.range(1) != 0;
         const auto made = Clock::now();
         map->Collapse({0, 0, 0}, size);
         const auto solved = Clock::now();
@@ -295,7 +297,8 @@ void BM_WrappingSocketTiles(benchmark::State& state)
     uint64_t seed = static_cast<uint64_t>(state.range(0));
     for (auto _ : state)
     {
-        collapseBoundedMap(state, {64, 1, 64}, {}, tally, seed, TilingMap::Edges::Repeat);
+        collapseBoundedMap(state, {64, 1, 64}, {}, tally, seed, TilingMap::Edges::Repeat,
+                           state.range(1) != 0);
         state.ResumeTiming();
     }
     tally.Report(state);
@@ -422,13 +425,18 @@ BENCHMARK(BM_SocketTiles)
     ->Args({30, 3, 64})
     ->Args({12, 2, 64})
     ->Unit(benchmark::kMillisecond);
+// The second argument: 0 backtracks in one series per run (the game's), 1 by place of failure.
 BENCHMARK(BM_SampleSet)
-    ->DenseRange(0, static_cast<int>(SimpleTiledSet::Samples().size()) - 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(SimpleTiledSet::Samples().size()) - 1, 1),
+                   {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 BENCHMARK(BM_FixedCostPerCollapse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WrappingSocketTiles)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WrappingSocketTiles)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Backtracking)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);

@@ -305,8 +305,13 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
             map.running = true;
             map.runStartDepth = map.runLowestDepth = map.history.TotalCount();
             map.takenBack.clear();
+            map.retryFirst.clear();
         }
-        ~RunScope() { map.running = false; }
+        ~RunScope()
+        {
+            map.running = false;
+            map.retryFirst.clear();
+        }
     } scope(*this);
 
     int freshStarts = 0;
@@ -314,7 +319,19 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
     {
         if (StopRequested())
             stopRun();
-        Slot* best = workArea.Top();
+        Slot* best = nullptr;
+        while (!retryFirst.empty())
+        {
+            Slot* slot = retryFirst.back();
+            if (WorkArea::Contains(slot))
+            {
+                best = slot;
+                break;
+            }
+            retryFirst.pop_back();
+        }
+        if (!best)
+            best = workArea.Top();
         if (best->Entropy() == std::numeric_limits<float>::infinity())
             throw SolverError(
                 fmt::format("Collapse cannot go on: none of the {} open slots can be chosen (the "
@@ -326,12 +343,98 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
         }
         catch (const CollapseFailedException& failure)
         {
+            // The slot that ran out of candidates is collapsed first once it is open again,
+            // before its neighbours close in on it the same way.
             backtrack(failure, freshStarts);
+            if (!BacktrackByPlace)
+                continue;
+            if (retryFirst.size() == RETRY_FIRST_MOST)
+                retryFirst.erase(retryFirst.begin(), retryFirst.begin() + RETRY_FIRST_MOST / 2);
+            if (retryFirst.empty() || retryFirst.back() != failure.Slot)
+                retryFirst.push_back(failure.Slot);
         }
     }
 }
 
+// With BacktrackByPlace a failure is answered where it happened (see BacktrackPlaces). The first
+// failure of a place,
+// or one deeper than the place failed before, takes back only the collapse that failed and rules
+// its module out of its slot: given every collapse below it that module leads to a contradiction,
+// so the removal belongs to the collapse below and is recorded there (undoing that collapse puts
+// it back). When ruling it out fails in turn, that is the same contradiction one collapse lower,
+// and the place's next step takes back 6. Without a collapse of this run below to record it in, the first
+// step takes back 2 instead. A further failure of the place before the run gets deeper than the place's
+// barrier takes back 6, then 10, 14, ... collapses.
 void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
+{
+    const Vec3i position = failure.Position;
+    for (;;)
+    {
+        if (!BacktrackByPlace)
+        {
+            backtrackInSeries(failure);
+            break;
+        }
+        removalQueue.Clear();
+        const int depth = history.TotalCount();
+        // The collapse below the failed one must be held and be this run's own: a stop puts
+        // earlier runs' collapses back as they were, so nothing may be recorded in theirs.
+        const bool canRuleOut = history.Count() >= 2 && depth - 1 > runLowestDepth;
+        BacktrackPlaces::Place& place = backtrackPlaces.At(position);
+        if (place.Amount == 0 || depth > place.Barrier || (depth == place.Barrier && place.Amount == 1))
+        {
+            place.Barrier = depth;
+            place.Amount = canRuleOut ? 1 : 2;
+        }
+        else
+            place.Amount = std::max(place.Amount, 2) + 4;
+        const int amount = place.Amount;
+        // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
+        // (the log still copies the line).
+        char line[64];
+        const auto written =
+            fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), amount);
+        Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
+        statistics.Backtracks++;
+        if (OnBacktrack)
+            OnBacktrack(history.Count(), amount, position);
+        if (!history.Any())
+            throw SolverError(
+                fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
+                            failure.Position.ToString()));
+        if (amount > 1)
+        {
+            Undo(amount);
+            break;
+        }
+        Slot* tried = history.Peek().Slot;
+        const Module* module = tried->Module;
+        assert(module && "a history record's slot is collapsed");
+        Undo(1);
+        ModuleSet& ruledOut = collapseScratch;
+        ruledOut.Clear();
+        ruledOut.Add(*module);
+        try
+        {
+            tried->RemoveModules(ruledOut, true);
+            statistics.RuledOut++;
+            break;
+        }
+        catch (const CollapseFailedException&)
+        {
+            // The same contradiction one collapse lower: the next turn of the loop takes back more.
+        }
+    }
+    if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
+        throw SolverError(
+            fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
+                        "finding a solution.",
+                        failure.Position.ToString(), MAX_FRESH_STARTS));
+}
+
+// The run's one series: the first failure deeper than the barrier takes back 2 collapses, each
+// further one 4 more than the last; an emptied history resets the barrier.
+void AbstractMap::backtrackInSeries(const CollapseFailedException& failure)
 {
     removalQueue.Clear();
     if (history.TotalCount() > backtrackBarrier)
@@ -349,17 +452,12 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
     Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
     statistics.Backtracks++;
     if (OnBacktrack)
-        OnBacktrack(history.Count(), backtrackAmount);
+        OnBacktrack(history.Count(), backtrackAmount, failure.Position);
     if (!history.Any())
         throw SolverError(
             fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
                         failure.Position.ToString()));
     Undo(backtrackAmount);
-    if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
-        throw SolverError(
-            fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
-                        "finding a solution.",
-                        failure.Position.ToString(), MAX_FRESH_STARTS));
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are
@@ -489,7 +587,10 @@ void AbstractMap::Undo(int steps)
         steps--;
     }
     if (!history.Any())
+    {
         backtrackBarrier = 0;
+        backtrackPlaces.Clear();
+    }
 }
 
 void AbstractMap::EnforceWalkway(Vec3i start, int direction)

@@ -3,6 +3,7 @@
 #include "catalogue/BoundaryConstraint.h"
 #include "catalogue/ModuleSet.h"
 #include "engine/math/Vec3i.h"
+#include "solver/BacktrackPlaces.h"
 #include "solver/HistoryItem.h"
 #include "solver/PendingRemovals.h"
 #include "solver/RandomSource.h"
@@ -53,6 +54,8 @@ public:
         int64_t Collapses = 0;
         // Failures answered by backtracking.
         int64_t Backtracks = 0;
+        // Modules ruled out of a slot because collapsing it to them failed.
+        int64_t RuledOut = 0;
         // Collapses taken back by backtracking, and the removal entries they restored.
         int64_t UndoneCollapses = 0;
         int64_t RestoredRemovals = 0;
@@ -139,9 +142,18 @@ public:
     // Whether a stop is requested. Any thread.
     bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed); }
 
-    // Called on every failure answered by backtracking, with the history depth and the number of
-    // collapses about to be undone; may be unset. Runs on the solver's thread inside the run.
-    std::function<void(int depth, int amount)> OnBacktrack;
+    // Called on every failure answered by backtracking, with the history depth, the number of
+    // collapses about to be undone and where the slot that ran out of candidates stands (a failure
+    // of ruling a module out is reported at the place it answers); may be unset. Runs on the
+    // solver's thread inside the run.
+    std::function<void(int depth, int amount, Vec3i position)> OnBacktrack;
+    // How a run answers a failure. Off (the game's city): one series for the whole run, the first
+    // failure deeper than the last series' barrier taking back 2 collapses and each further one 4
+    // more (6, 10, ...). On (small tile sets whose contradictions lie far apart, where that one
+    // series grows without end): each place of failure keeps its own series, its first failure
+    // takes back only the failed collapse and rules that module out, and the slot that failed is
+    // collapsed first once open again. Set between runs, on the solver's thread.
+    bool BacktrackByPlace = false;
     // Failures answered by backtracking since construction.
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
@@ -191,6 +203,7 @@ private:
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
+    void backtrackInSeries(const CollapseFailedException& failure);
     void stopRun();
     void pushHistory(Slot* slot);
     // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
@@ -220,8 +233,16 @@ private:
     mutable std::unique_ptr<int16_t[]> initialModuleHealth;
     WorkArea workArea;
     bool workAreaExists = false;
+    // The run's one backtracking series: the history depth of the failure that began it and how
+    // many collapses its next step takes back.
     int backtrackBarrier = 0;
     int backtrackAmount = 0;
+    // With BacktrackByPlace: where the runs failed lately, each place with its series.
+    BacktrackPlaces backtrackPlaces;
+    // Slots that ran out of candidates in this run, newest last: the first of them that is open
+    // in the work area is collapsed next. The older half is dropped when it is full.
+    static constexpr size_t RETRY_FIRST_MOST = 256;
+    std::vector<Slot*> retryFirst;
     Statistics statistics;
 
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose

@@ -2,12 +2,15 @@
 #include "TestCatalogue.h"
 #include "TownCatalogue.h"
 #include "engine/core/Log.h"
+#include "solver/BacktrackPlaces.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
 #include "solver/SolverError.h"
 #include "solver/TilingMap.h"
 #include "world/ChunkSpiral.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,34 +27,86 @@ void generateSpiral(InfiniteMap& map, int chunks)
         map.CollapseChunk(spiral.Current(), 4);
 }
 
-// The backtracking steps a map reports through its hook, as (depth, amount) pairs.
+// The backtracking steps a map reports through its hook: depth, amount and failed position.
 struct BacktrackRecord
 {
-    std::vector<std::pair<int, int>> steps;
+    struct Step
+    {
+        int depth;
+        int amount;
+        Vec3i position;
+    };
+    std::vector<Step> steps;
     void Attach(AbstractMap& map)
     {
-        map.OnBacktrack = [this](int depth, int amount)
+        map.OnBacktrack = [this](int depth, int amount, Vec3i position)
         {
-            steps.emplace_back(depth, amount);
+            steps.push_back({depth, amount, position});
         };
     }
 };
 
-// Checks the reported backtracking steps against the barrier rule: the first failure at a new
-// depth undoes 2, each further failure before the generation gets deeper undoes 4 more, and an
-// emptied history resets the barrier.
-void expectBacktrackingRule(const BacktrackRecord& record, int& checked)
+// Checks the reported backtracking steps against the run's rule. In one series (the default):
+// the first failure at a new depth undoes 2, each further failure before the generation gets
+// deeper undoes 4 more, and an emptied history resets the barrier. By place: a failure belongs to
+// the first place whose first failure lies within BacktrackPlaces::REACH along every axis (a new
+// place otherwise); the first failure of a place, one deeper than its barrier, or one at the
+// barrier right after a single step takes back 1 (2 where no collapse lies below); every further
+// one 4 more than before (6, 10, ...); an emptied history forgets every place.
+void expectSeriesRule(const BacktrackRecord& record, int& checked)
 {
     int barrier = 0, amount = 0;
-    for (auto [depth, reported] : record.steps)
+    for (const BacktrackRecord::Step& step : record.steps)
     {
-        int expected = depth > barrier ? 2 : amount + 4;
-        if (depth > barrier)
-            barrier = depth;
-        ASSERT_EQ(reported, expected) << "at depth " << depth;
+        int expected = step.depth > barrier ? 2 : amount + 4;
+        if (step.depth > barrier)
+            barrier = step.depth;
+        ASSERT_EQ(step.amount, expected) << "at depth " << step.depth;
         amount = expected;
-        if (depth - amount <= 0)
+        if (step.depth - amount <= 0)
             barrier = 0;
+        checked++;
+    }
+}
+
+void expectBacktrackingRule(const BacktrackRecord& record, int& checked, bool byPlace)
+{
+    if (!byPlace)
+        return expectSeriesRule(record, checked);
+    struct Place
+    {
+        Vec3i origin;
+        int barrier;
+        int amount;
+    };
+    std::vector<Place> places;
+    for (const BacktrackRecord::Step& step : record.steps)
+    {
+        Place* place = nullptr;
+        for (Place& p : places)
+        {
+            const Vec3i d = step.position - p.origin;
+            if (std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) <= BacktrackPlaces::REACH)
+            {
+                place = &p;
+                break;
+            }
+        }
+        ASSERT_TRUE(place || places.size() < BacktrackPlaces::CAPACITY)
+            << "a fixture too large for this check";
+        if (!place)
+            place = &places.emplace_back(Place{step.position, 0, 0});
+        const bool fresh = place->amount == 0 || step.depth > place->barrier ||
+                           (step.depth == place->barrier && place->amount == 1);
+        // One run from an empty history: below depth 2 there is no collapse to rule a module out
+        // in, and the first step takes back 2.
+        const int expected = fresh ? (step.depth >= 2 ? 1 : 2) : std::max(place->amount, 2) + 4;
+        ASSERT_EQ(step.amount, expected) << "at depth " << step.depth << ", " << step.position.ToString();
+        if (fresh)
+            place->barrier = step.depth;
+        place->amount = expected;
+        if (step.depth - step.amount <= 0)
+            places.clear();
         checked++;
     }
 }
@@ -84,7 +139,7 @@ TEST_P(RandomCatalogueRuns, BoundedAndEndlessMapsStaySound)
             for (Slot* slot : map.GetAllSlots())
                 ASSERT_TRUE(slot->Collapsed());
             EXPECT_EQ(SolverInvariants::CheckAll(map), "");
-            expectBacktrackingRule(record, backtrackMessages);
+            expectBacktrackingRule(record, backtrackMessages, false);
         }
         {
             LogCapture log;
@@ -112,15 +167,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RandomCatalogueRuns,
                                          RandomCase{128, 6}, RandomCase{129, 5}, RandomCase{400, 8}),
                          [](const auto& info) { return "N" + std::to_string(info.param.modules); });
 
-TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
+class BacktrackingRules : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(BacktrackingRules, FollowTheirRuleOnHardCatalogues)
 {
     // Many connector kinds on few faces: failures are common, so the rule is really exercised.
+    const bool byPlace = GetParam();
     int checked = 0;
     for (uint64_t seed = 1; seed <= 12 && checked < 50; seed++)
     {
         auto catalogue = TestCatalogue::Random(40, seed, 10);
         LogCapture log;
         TilingMap map({7, 4, 7}, seed);
+        map.BacktrackByPlace = byPlace;
         BacktrackRecord record;
         record.Attach(map);
         try
@@ -132,7 +193,7 @@ TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
         {
             // A repeating map may have no solution for such a catalogue; the steps still count.
         }
-        expectBacktrackingRule(record, checked);
+        expectBacktrackingRule(record, checked, byPlace);
         EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.steps.size()));
         // The log still tells a reader what happened, one line per failure.
         ASSERT_EQ(log.Messages(LogLevel::Debug).size(), record.steps.size());
@@ -140,10 +201,69 @@ TEST(CollapseRun, BacktrackingFollowsTheBarrierRuleOnHardCatalogues)
         {
             EXPECT_EQ(
                 log.Messages(LogLevel::Debug).front(),
-                fmt::format("{} Backtracking {} steps...", record.steps[0].first, record.steps[0].second));
+                fmt::format("{} Backtracking {} steps...", record.steps[0].depth, record.steps[0].amount));
         }
     }
     EXPECT_GE(checked, 50) << "the fixtures no longer make the solver backtrack";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, BacktrackingRules, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByPlace" : "InOneSeries"; });
+
+// By place, after a failure the slot that ran out of candidates is collapsed before any other, and a
+// module ruled out of a slot is ruled out only while the collapse below stands: taking the whole
+// history back leaves every slot as it was made.
+TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackWithTheCollapseBelow)
+{
+    int followed = 0;
+    int64_t ruledOut = 0;
+    for (uint64_t seed = 1; seed <= 8; seed++)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto catalogue = TestCatalogue::Random(40, seed, 10);
+        LogCapture quiet;
+        TilingMap map({7, 4, 7}, seed);
+        map.BacktrackByPlace = true;
+        // Where each failure was, and how many collapses had reached the build queue by then.
+        std::vector<std::pair<Vec3i, size_t>> failures;
+        map.OnBacktrack = [&](int, int, Vec3i position)
+        {
+            failures.emplace_back(position, map.BuildQueue().size());
+        };
+        try
+        {
+            map.Collapse({0, 0, 0}, map.Size);
+        }
+        catch (const SolverError&)
+        {
+            continue; // no solution reached; the next seed has one
+        }
+        std::vector<Vec3i> collapsed;
+        for (; !map.BuildQueue().empty(); map.BuildQueue().pop_front())
+            collapsed.push_back(map.BuildQueue().front()->Position);
+        for (size_t i = 0; i < failures.size(); i++)
+        {
+            const size_t next = failures[i].second;
+            // A failure of the ruling out itself, or one before anything collapsed again, has
+            // no collapse of its own to look at.
+            if (i + 1 < failures.size() && failures[i + 1].second == next)
+                continue;
+            ASSERT_LT(next, collapsed.size());
+            EXPECT_EQ(collapsed[next], failures[i].first) << "failure " << i;
+            followed++;
+        }
+        ruledOut += map.Stats().RuledOut;
+        map.Undo(map.History().Count());
+        for (Slot* slot : map.GetAllSlots())
+        {
+            ASSERT_FALSE(slot->Collapsed());
+            ASSERT_EQ(slot->Modules().Count(), static_cast<int>(catalogue->Modules.size()))
+                << slot->Position.ToString();
+        }
+        EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+    }
+    EXPECT_GE(followed, 20) << "the fixtures no longer make the solver backtrack";
+    EXPECT_GT(ruledOut, 0) << "no module was ruled out";
 }
 
 TEST(CollapseRun, SameSeedSameCity)

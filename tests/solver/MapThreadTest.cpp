@@ -198,8 +198,13 @@ TEST(CollapseStop, AStopBeforeTheRunChangesNothingAndClearingItLetsRunsGoOn)
 
 // Stops requested in the middle of runs that backtrack, some after backtracking has reached back
 // into chunks generated before: every stop leaves the map exactly as before its run.
-TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
+class CollapseStopRules : public testing::TestWithParam<bool>
 {
+};
+
+TEST_P(CollapseStopRules, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
+{
+    const bool byPlace = GetParam();
     LogCapture quiet;
     int stops = 0, redone = 0;
     for (uint64_t seed : {1, 2, 4, 5})
@@ -207,8 +212,9 @@ TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
         SCOPED_TRACE("seed " + std::to_string(seed));
         auto catalogue = TestCatalogue::Random(40, seed, 5);
         InfiniteMap map(3, seed);
+        map.BacktrackByPlace = byPlace;
         int backtracks = 0, stopAt = 0;
-        map.OnBacktrack = [&](int, int)
+        map.OnBacktrack = [&](int, int, Vec3i)
         {
             if (++backtracks == stopAt)
                 map.RequestStop();
@@ -221,7 +227,9 @@ TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
                 const auto before = snapshot(map);
                 const int depth = map.History().TotalCount();
                 backtracks = 0;
-                stopAt = 1 + i % 4;
+                // By place a series starts with single steps: stop further into it, where it
+                // reaches back into earlier chunks.
+                stopAt = 1 + i % 4 * (byPlace ? 4 : 1);
                 try
                 {
                     map.CollapseChunk(spiral.Current(), 4);
@@ -250,4 +258,7 @@ TEST(CollapseStop, AStopInTheMiddleLeavesTheMapAsBeforeTheRun)
     EXPECT_GE(stops, 10) << "the fixtures no longer backtrack";
     EXPECT_GT(redone, 0) << "no stop came after backtracking reached into an earlier chunk";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rules, CollapseStopRules, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByPlace" : "InOneSeries"; });
 } // namespace
