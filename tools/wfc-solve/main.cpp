@@ -150,6 +150,7 @@ int run(int argc, char** argv)
     std::optional<uint64_t> seed;
     std::vector<std::string> constraintTexts;
     bool tiling = false;
+    bool byPlace = false;
     bool quiet = false;
     bool rotations = false;
     std::string picturePath;
@@ -171,6 +172,9 @@ int run(int argc, char** argv)
                    "(repeatable)");
     app.add_flag("--tiling", tiling,
                  "With --box: a box that repeats sideways instead of a piece of the endless map");
+    app.add_flag("--backtrack-by-place", byPlace,
+                 "Answer each failure where it happened, each place with its own series of undos, instead of "
+                 "one series for the whole run (for tile sets whose contradictions lie far apart)");
     app.add_flag("--rotations", rotations, "Show each block's rotation after its code");
     app.add_option("--png", picturePath,
                    "Write an aerial, a roof and a street-level picture of the region (PNG)");
@@ -273,6 +277,7 @@ int run(int argc, char** argv)
                 endless->RangeLimit = std::max(size.x, size.z) + 20;
                 map = std::move(endless);
             }
+            map->BacktrackByPlace = byPlace;
             BoundaryConstraintError::Apply(*map, constraints);
             map->Collapse({0, 0, 0}, size);
             lo = {0, 0, 0};
@@ -281,6 +286,7 @@ int run(int argc, char** argv)
         else
         {
             auto endless = std::make_unique<InfiniteMap>(height, usedSeed);
+            endless->BacktrackByPlace = byPlace;
             BoundaryConstraintError::Apply(*endless, constraints);
             const bool showProgress = isatty(STDERR_FILENO);
             std::vector<Vec3i> addresses;
