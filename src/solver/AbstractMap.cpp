@@ -389,19 +389,7 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
         else
             place.Amount = std::max(place.Amount, 2) + 4;
         const int amount = place.Amount;
-        // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
-        // (the log still copies the line).
-        char line[64];
-        const auto written =
-            fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), amount);
-        Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
-        statistics.Backtracks++;
-        if (OnBacktrack)
-            OnBacktrack(history.Count(), amount, position);
-        if (!history.Any())
-            throw SolverError(
-                fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
-                            failure.Position.ToString()));
+        announceBacktrack(failure, amount);
         if (amount > 1)
         {
             Undo(amount);
@@ -444,20 +432,27 @@ void AbstractMap::backtrackInSeries(const CollapseFailedException& failure)
     }
     else
         backtrackAmount += 4;
+    announceBacktrack(failure, backtrackAmount);
+    Undo(backtrackAmount);
+}
+
+// Logs and counts a step that takes back amount collapses, tells the hook, and ends the run when
+// there is nothing to take back.
+void AbstractMap::announceBacktrack(const CollapseFailedException& failure, int amount)
+{
     // Formatted on the stack: a backtrack is part of a run and costs no allocation of its own
     // (the log still copies the line).
     char line[64];
     const auto written =
-        fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), backtrackAmount);
+        fmt::format_to_n(line, sizeof line, "{} Backtracking {} steps...", history.Count(), amount);
     Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
     statistics.Backtracks++;
     if (OnBacktrack)
-        OnBacktrack(history.Count(), backtrackAmount, failure.Position);
+        OnBacktrack(history.Count(), amount, failure.Position);
     if (!history.Any())
         throw SolverError(
             fmt::format("Collapse failed at {}: no candidates are left and there is nothing to undo.",
                         failure.Position.ToString()));
-    Undo(backtrackAmount);
 }
 
 // The consistent point of a stop is the map as it was before the run: this run's collapses are

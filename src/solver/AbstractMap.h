@@ -204,6 +204,7 @@ private:
     void buildClasses();
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
     void backtrackInSeries(const CollapseFailedException& failure);
+    void announceBacktrack(const CollapseFailedException& failure, int amount);
     void stopRun();
     void pushHistory(Slot* slot);
     // Debug and sanitizer builds: checks the support counts of slot, its neighbours and a sample
