@@ -307,11 +307,7 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
             map.takenBack.clear();
             map.retryFirst.clear();
         }
-        ~RunScope()
-        {
-            map.running = false;
-            map.retryFirst.clear();
-        }
+        ~RunScope() { map.running = false; }
     } scope(*this);
 
     int freshStarts = 0;
@@ -343,11 +339,11 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
         }
         catch (const CollapseFailedException& failure)
         {
-            // The slot that ran out of candidates is collapsed first once it is open again,
-            // before its neighbours close in on it the same way.
             backtrack(failure, freshStarts);
             if (!BacktrackByPlace)
                 continue;
+            // By place, the slot that ran out of candidates is collapsed first once it is open
+            // again, before its neighbours close in on it the same way.
             if (retryFirst.size() == RETRY_FIRST_MOST)
                 retryFirst.erase(retryFirst.begin(), retryFirst.begin() + RETRY_FIRST_MOST / 2);
             if (retryFirst.empty() || retryFirst.back() != failure.Slot)
@@ -356,31 +352,37 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
     }
 }
 
-// With BacktrackByPlace a failure is answered where it happened (see BacktrackPlaces). The first
-// failure of a place,
-// or one deeper than the place failed before, takes back only the collapse that failed and rules
-// its module out of its slot: given every collapse below it that module leads to a contradiction,
-// so the removal belongs to the collapse below and is recorded there (undoing that collapse puts
-// it back). When ruling it out fails in turn, that is the same contradiction one collapse lower,
-// and the place's next step takes back 6. Without a collapse of this run below to record it in, the first
-// step takes back 2 instead. A further failure of the place before the run gets deeper than the place's
-// barrier takes back 6, then 10, 14, ... collapses.
 void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
 {
-    const Vec3i position = failure.Position;
+    if (BacktrackByPlace)
+        backtrackByPlace(failure);
+    else
+        backtrackInSeries(failure);
+    if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
+        throw SolverError(
+            fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
+                        "finding a solution.",
+                        failure.Position.ToString(), MAX_FRESH_STARTS));
+}
+
+// A failure answered where it happened (see BacktrackPlaces). The first failure of a place, or
+// one deeper than the place failed before, takes back only the collapse that failed and rules its
+// module out of its slot: given every collapse below it that module leads to a contradiction, so
+// the removal belongs to the collapse below and is recorded there (undoing that collapse puts it
+// back). When ruling it out fails in turn, that is the same contradiction one collapse lower, and
+// the place's next step takes back 6. Without a collapse of this run below to record it in, the
+// first step takes back 2 instead. A further failure of the place before the run gets deeper than
+// the place's barrier takes back 6, then 10, 14, ... collapses.
+void AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
+{
     for (;;)
     {
-        if (!BacktrackByPlace)
-        {
-            backtrackInSeries(failure);
-            break;
-        }
         removalQueue.Clear();
         const int depth = history.TotalCount();
         // The collapse below the failed one must be held and be this run's own: a stop puts
         // earlier runs' collapses back as they were, so nothing may be recorded in theirs.
         const bool canRuleOut = history.Count() >= 2 && depth - 1 > runLowestDepth;
-        BacktrackPlaces::Place& place = backtrackPlaces.At(position);
+        BacktrackPlaces::Place& place = backtrackPlaces.At(failure.Position);
         if (place.Amount == 0 || depth > place.Barrier || (depth == place.Barrier && place.Amount == 1))
         {
             place.Barrier = depth;
@@ -413,11 +415,6 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
             // The same contradiction one collapse lower: the next turn of the loop takes back more.
         }
     }
-    if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
-        throw SolverError(
-            fmt::format("Collapse failed at {}: backtracking undid every collapse {} times without "
-                        "finding a solution.",
-                        failure.Position.ToString(), MAX_FRESH_STARTS));
 }
 
 // The run's one series: the first failure deeper than the barrier takes back 2 collapses, each

@@ -203,6 +203,7 @@ private:
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
     void backtrack(const CollapseFailedException& failure, int& freshStarts);
+    void backtrackByPlace(const CollapseFailedException& failure);
     void backtrackInSeries(const CollapseFailedException& failure);
     void announceBacktrack(const CollapseFailedException& failure, int amount);
     void stopRun();
