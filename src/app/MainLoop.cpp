@@ -89,8 +89,9 @@ void followDensity()
 }
 #endif
 
-// Sees every event as SDL queues it, before any reader of input takes it: a phone's app events
-// and a window hidden or shown (the browser's page visibility arrives as these).
+// Sees every event as SDL queues it, before any reader of input takes it: a phone's app events,
+// a window hidden or shown (the browser's page visibility arrives as these), and a GL context
+// replaced by the driver.
 int watchLife(void*, SDL_Event* event)
 {
     switch (event->type)
@@ -102,6 +103,16 @@ int watchLife(void*, SDL_Event* event)
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
         setBackground(false);
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        // A phone's app that comes back without its GL context gets a new one from SDL, already
+        // current, while SDL reads events on the main thread; the old one's objects are gone.
+        if (loop.View)
+        {
+            Log::Warning(
+                "The GL context was replaced; meshes, textures, shaders and render targets are rebuilt.");
+            loop.View->ContextReplaced();
+        }
         break;
     case SDL_WINDOWEVENT:
         if (event->window.event == SDL_WINDOWEVENT_HIDDEN || event->window.event == SDL_WINDOWEVENT_MINIMIZED)

@@ -183,6 +183,14 @@ void SceneView::ContextRestored()
     ui->OverlayVisible = overlayWanted;
 }
 
+void SceneView::ContextReplaced()
+{
+    ContextLost();
+    if (window)
+        window->AdoptCurrentContext();
+    ContextRestored();
+}
+
 RenderStats SceneView::Stats() const
 {
     return renderer ? renderer->Stats() : RenderStats{};

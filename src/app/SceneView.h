@@ -57,6 +57,10 @@ public:
     // The context is back (or new and current): shaders, meshes, textures and render targets are
     // made again from the scene's own data as they are drawn, so the picture is the same as before.
     void ContextRestored();
+    // The driver replaced the GL context with a new, current one (a phone's app resumed after its
+    // context was lost, SDL_RENDER_DEVICE_RESET): the window takes the new context and everything is
+    // made again in it, as after ContextRestored.
+    void ContextReplaced();
     // Whether frames wait for the GL context to come back.
     bool WaitingForContext() const { return !renderer; }
     // What the last frame drew (all zero while waiting for the context).

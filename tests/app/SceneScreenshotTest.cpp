@@ -71,7 +71,8 @@ TEST(SceneScreenshotTest, EveryScenePicturesItsLevelNotABlankSky)
 } // namespace
 
 // A lost GL context takes every shader, mesh buffer, texture, shadow map and multisample target
-// with it; once it is back, the view makes them all again and draws the same picture.
+// with it; once it is back, or replaced by a new one, the view makes them all again and draws the
+// same picture.
 TEST(ContextLossTest, TheViewDrawsTheSamePictureAfterTheContextCameBack)
 {
     RegisterGameComponents();
@@ -97,6 +98,10 @@ TEST(ContextLossTest, TheViewDrawsTheSamePictureAfterTheContextCameBack)
         Image after = Picture(view, scene, directory / "after.png");
 
         EXPECT_EQ(Image::MaxDifference(before, after), 0);
+        // A context replaced by the driver (already current) is built into at once.
+        view.ContextReplaced();
+        EXPECT_FALSE(view.WaitingForContext());
+        EXPECT_EQ(Image::MaxDifference(before, Picture(view, scene, directory / "replaced.png")), 0);
         // Not a blank frame twice: the level was drawn.
         EXPECT_GT(Image::CountDifferent(before, Image(before.Width(), before.Height()), 8),
                   before.Width() * before.Height() / 2);

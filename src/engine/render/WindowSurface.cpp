@@ -126,6 +126,12 @@ bool WindowSurface::PollEvents()
     return !closeRequested;
 }
 
+void WindowSurface::AdoptCurrentContext()
+{
+    if (SDL_GLContext current = SDL_GL_GetCurrentContext())
+        context = current;
+}
+
 void WindowSurface::SetFullscreen(bool value)
 {
     if (SDL_SetWindowFullscreen(window, value ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)

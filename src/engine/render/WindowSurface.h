@@ -41,6 +41,10 @@ public:
     // The SDL window and GL context, for the user interface backend.
     SDL_Window* Window() const { return window; }
     void* Context() const { return context; }
+    // Takes the calling thread's current GL context as this window's: the driver made a new one
+    // after losing the old (SDL then posts SDL_RENDER_DEVICE_RESET). Without a current context the
+    // old one stays. Main thread.
+    void AdoptCurrentContext();
 
     // Sees every event before the window handles it (the user interface takes its input here).
     std::function<void(const SDL_Event&)> EventHook;
