@@ -28,6 +28,21 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
+// The slope of the straight line nearest (least squares) to the points (x[i], y[i]); 0 when every x
+// is the same.
+double leastSquaresSlope(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = static_cast<double>(x.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); i++)
+    {
+        sx += x[i], sy += y[i];
+        sxx += x[i] * x[i], sxy += x[i] * y[i];
+    }
+    const double spread = n * sxx - sx * sx;
+    return spread > 0 ? (n * sxy - sx * sy) / spread : 0.0;
+}
+
 // Half size, each pixel the mean of a 2 x 2 square.
 Image halved(const Image& full)
 {
@@ -76,13 +91,15 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
         if (frame % progressEvery == 0)
         {
             double resident = ProcessMemory::ResidentMegabytes();
+            const std::optional<double> heapInUse = ProcessMemory::HeapInUseMegabytes();
             residentPeak = std::max(residentPeak, resident);
             std::string line = fmt::format(
                 "  {:.0f} s of game time, frame {} of {}: {} chunks, {} blocks built, {} standing, "
-                "{:.0f} MB resident\n",
+                "{:.0f} MB resident{}\n",
                 Time::TimeSinceStart(), frame, frames, generator->ChunksGenerated(),
                 generator->Map() ? generator->Map()->BuiltCount() : 0,
-                generator->Map() ? generator->Map()->Blocks().size() : 0, resident);
+                generator->Map() ? generator->Map()->Blocks().size() : 0, resident,
+                heapInUse ? fmt::format(", {:.1f} MB heap in use", *heapInUse) : std::string());
             std::fputs(line.c_str(), stdout);
             std::fflush(stdout);
         }
@@ -95,8 +112,15 @@ void FlightRecorder::AfterDraw(Scene& scene, long frame, int width, int height)
                 distanceFlown += std::sqrt(dx * dx + dz * dz);
             }
             lastTarget = position;
-            if (!residentFrom && distanceFlown >= MEMORY_FROM_DISTANCE)
-                residentFrom = ProcessMemory::ResidentMegabytes();
+            const double nextSample =
+                MEMORY_FROM_DISTANCE + MEMORY_SAMPLE_EVERY * static_cast<double>(memoryDistances.size());
+            if (distanceFlown >= nextSample)
+            {
+                const std::optional<double> heap = ProcessMemory::HeapInUseMegabytes();
+                memoryIsHeap = heap.has_value();
+                memoryDistances.push_back(distanceFlown);
+                memoryMegabytes.push_back(heap ? *heap : ProcessMemory::ResidentMegabytes());
+            }
         }
     }
     // Six frames spread evenly, each in the middle of its sixth of the run.
@@ -177,10 +201,21 @@ void FlightRecorder::Finish(Scene* scene, const std::filesystem::path& assetsRoo
                     NEAR_DISTANCE, coverage.Percent(), coverage.Samples(), coverage.FramesWithGaps());
     text += fmt::format("  memory: {:.0f} MB resident at the end of the flight, {:.0f} MB at most", resident,
                         residentPeak);
-    if (residentFrom && distanceFlown > MEMORY_FROM_DISTANCE)
-        text += fmt::format("; {:.1f} MB more per km flown after the first {:.0f} units",
-                            (resident - *residentFrom) / ((distanceFlown - MEMORY_FROM_DISTANCE) / 1000.0),
-                            MEMORY_FROM_DISTANCE);
+    // The resident set jumps by megabytes as freed pages go back and come again (a software
+    // renderer's most of all); the heap in use does not, but follows the blocks standing.
+    if (memoryDistances.size() >= 2)
+    {
+        const char* what = memoryIsHeap ? "heap in use" : "resident set";
+        const auto [low, high] = std::minmax_element(memoryMegabytes.begin(), memoryMegabytes.end());
+        const double past = memoryDistances.back() - memoryDistances.front();
+        text += fmt::format("; past the first {:.0f} units the {} ranged {:.1f}-{:.1f} MB",
+                            MEMORY_FROM_DISTANCE, what, *low, *high);
+        if (past >= MEMORY_TREND_DISTANCE)
+            text += fmt::format(", a trend of {:+.2f} MB per km over {:.1f} km",
+                                leastSquaresSlope(memoryDistances, memoryMegabytes) * 1000.0, past / 1000.0);
+        else
+            text += fmt::format(" ({:.1f} km is too short to tell a growth per km)", past / 1000.0);
+    }
     if (map)
         text +=
             fmt::format("; {} chunks released, {} built again", map->ReleasedChunks(), map->RebuiltChunks());

@@ -15,7 +15,7 @@ class Scene;
 
 // Watches a headless run of the Endless City frame by frame: real frame times, how far the
 // target flew, and every frame the share of chunks within NEAR_DISTANCE of the target that stand
-// built, and the process's resident memory. At the end it writes a sheet of six frames along the way, the
+// built, and the process's memory. At the end it writes a sheet of six frames along the way, the
 // generated city as glTF and prints the statistics. Main thread.
 class FlightRecorder
 {
@@ -25,6 +25,12 @@ public:
     // The memory's growth per km is measured from this distance flown on (start-up and the city
     // around the start are left out).
     static constexpr double MEMORY_FROM_DISTANCE = 500.0;
+    // From there on memory is sampled every this many units flown.
+    static constexpr double MEMORY_SAMPLE_EVERY = 50.0;
+    // A growth per km (the trend of the samples) is told only over at least this distance past
+    // MEMORY_FROM_DISTANCE: the blocks standing around the target move the heap by several MB as
+    // the city around it changes, which swamps a shorter flight's trend.
+    static constexpr double MEMORY_TREND_DISTANCE = 2000.0;
 
     // A recorder for a run of `frames` frames (>= 6 for a sheet).
     explicit FlightRecorder(long frames);
@@ -58,8 +64,11 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastFrame;
     std::optional<Vec3> lastTarget;
     double distanceFlown = 0.0;
-    // Resident megabytes when MEMORY_FROM_DISTANCE was passed, and the most seen.
-    std::optional<double> residentFrom;
+    // From MEMORY_FROM_DISTANCE on, every MEMORY_SAMPLE_EVERY units: the distance flown and the
+    // memory then (the heap in use where the allocator tells it, else the resident set).
+    std::vector<double> memoryDistances;
+    std::vector<double> memoryMegabytes;
+    bool memoryIsHeap = false;
     double residentPeak = 0.0;
     CityCoverage coverage{NEAR_DISTANCE};
 };

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 double ProcessMemory::ResidentMegabytes()
 {
@@ -15,6 +18,16 @@ double ProcessMemory::ResidentMegabytes()
         resident = 0;
     std::fclose(file);
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::optional<double> ProcessMemory::HeapInUseMegabytes()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return std::nullopt;
+#endif
 }
 
 std::optional<double> ProcessMemory::AvailableMegabytes()
