@@ -6,6 +6,46 @@
 #include <cmath>
 #include <span>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include "engine/core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace
+{
+// ALSA prints its own errors straight to standard error (eight lines when a machine has no sound
+// card) before SDL tells why no device opened; they go to the debug log instead.
+void alsaError(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    Log::Debug(std::string("ALSA (") + file + ":" + std::to_string(line) + " " + function +
+               (error ? std::string(", ") + std::to_string(error) : std::string()) + "): " + text);
+}
+
+// Hands ALSA the handler above once, if SDL will find ALSA at all (SDL loads it the same way).
+void routeAlsaErrors()
+{
+    static const bool routed = []
+    {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+        // The library stays loaded for the process: the handler is ALSA's from now on.
+        return setHandler && setHandler(&alsaError) == 0;
+    }();
+    (void)routed;
+}
+} // namespace
+#endif
+
 AudioDevice::AudioDevice(Mixer& mixer, bool lockstepped) : mixer(mixer)
 {
 #ifndef __EMSCRIPTEN__
@@ -13,6 +53,9 @@ AudioDevice::AudioDevice(Mixer& mixer, bool lockstepped) : mixer(mixer)
     lockstep.store(lockstepped);
 #else
     (void)lockstepped;
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    routeAlsaErrors();
 #endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
