@@ -411,7 +411,8 @@ int AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
         else
             place.Amount = std::max(place.Amount, 2) + 4;
         const int amount = place.Amount;
-        if (amount > RESTART_AMOUNT || (amount > 1 && amount >= history.Count()))
+        if (restartsNeighbourhoods() &&
+            (amount > RESTART_AMOUNT || (amount > 1 && amount >= history.Count())))
             return restartAround(failure, place);
         announceBacktrack(failure, amount);
         if (amount > 1)
@@ -478,11 +479,7 @@ int AbstractMap::restartAround(const CollapseFailedException& failure, Backtrack
         for (Slot* slot : regionSlots)
         {
             if (slot->Forgotten())
-            {
-                if (!canReopen(*slot))
-                    continue;
                 reopen(slot);
-            }
             if (slot->Collapsed())
                 reopened++;
             slot->addModules(every.Words().data());
@@ -491,7 +488,7 @@ int AbstractMap::restartAround(const CollapseFailedException& failure, Backtrack
         {
             for (Slot* slot : regionSlots)
             {
-                if (slot->Forgotten() || slot->Collapsed() || slot->supportedAll(choiceScratch))
+                if (slot->Collapsed() || slot->supportedAll(choiceScratch))
                     continue;
                 ModuleSet& unsupported = collapseScratch;
                 unsupported.Assign(slot->Modules());
@@ -514,8 +511,7 @@ int AbstractMap::restartAround(const CollapseFailedException& failure, Backtrack
     }
     if (DebugChecks::Enabled())
         for (Slot* slot : regionSlots)
-            if (!slot->Forgotten() &&
-                !DebugChecks::Check("the solver's support counts", CheckSupportCounts(*slot)))
+            if (!DebugChecks::Check("the solver's support counts", CheckSupportCounts(*slot)))
                 break;
     backtrackPlaces.EndSeries();
     backtrackBarrier = 0;

@@ -162,10 +162,10 @@ public:
     // more (6, 10, ...). On (small tile sets whose contradictions lie far apart, where that one
     // series grows without end): each place of failure keeps its own series, its first failure
     // takes back only the failed collapse and rules that module out, and the slot that failed is
-    // collapsed first once open again; a place whose series would take back more than
-    // RESTART_AMOUNT collapses instead keeps every collapse elsewhere for good and opens its
-    // whole neighbourhood again, forgotten slots included (see restartAround). Set between runs,
-    // on the solver's thread.
+    // collapsed first once open again; on a bounded map a place whose series would take back
+    // more than RESTART_AMOUNT collapses (or all the history holds) instead keeps every collapse
+    // elsewhere for good and opens its whole neighbourhood again, forgotten slots included. Set
+    // between runs, on the solver's thread.
     bool BacktrackByPlace = false;
     // By place: a step that would take back more collapses than this restarts the place's
     // neighbourhood instead.
@@ -210,9 +210,10 @@ protected:
     virtual void noteCounts(Slot* /*slot*/) {}
     // Length of a slot's count table (SlotState::Health).
     size_t countTableLength() const { return tableSize; }
-    // Whether a restart by place may open slot again once it was forgotten (a map that destroys or
-    // packs far slots says no for those).
-    virtual bool canReopen(const Slot& /*slot*/) const { return true; }
+    // Whether backtracking by place may restart a neighbourhood, opening again slots the history
+    // has forgotten (a map that packs forgotten slots away says no, and its places keep their
+    // series however long they grow).
+    virtual bool restartsNeighbourhoods() const { return true; }
     // Drops the support counts of slot, which must be open or collapsed but not waiting in the
     // work area or the removal queue; they are counted again from the neighbours when needed.
     void compactSlot(Slot* slot);
