@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "solver/InfiniteMap.h"
 #include "solver/Slot.h"
+#include "solver/SolverError.h"
 #include "solver/TilingMap.h"
 #include "world/ChunkSpiral.h"
 
@@ -305,21 +306,33 @@ void BM_WrappingSocketTiles(benchmark::State& state)
     state.counters["collapses"] = static_cast<double>(tally.collapses);
 }
 
-// An endless map of a contradiction-prone random catalogue (40 modules, 5 side connectors): how
+// An endless map of a contradiction-prone random catalogue (40 modules, 5 side connectors; the
+// first arg is its seed and the map's, the second 0 backtracks in one series, 1 by place): how
 // often the run backtracks, how much each backtrack takes back (collapses undone, removal entries
-// restored) and what one backtrack costs with the collapses that make its work again.
+// restored), what one backtrack costs with the collapses that make its work again, and whether
+// the 16 chunks were made (solved 1) or the run gave up (0).
 void BM_Backtracking(benchmark::State& state)
 {
     const auto seed = static_cast<uint64_t>(state.range(0));
     Log::SetPrintLevel(LogLevel::Warning);
     auto catalogue = TestCatalogue::Random(40, seed, 5);
     AbstractMap::Statistics total;
+    int64_t solved = 0;
     for (auto _ : state)
     {
         InfiniteMap map(3, seed);
+        map.BacktrackByPlace = state.range(1) != 0;
         ChunkSpiral spiral;
-        for (int i = 0; i < 16; i++, spiral.Next())
-            map.CollapseChunk(spiral.Current(), 4);
+        try
+        {
+            for (int i = 0; i < 16; i++, spiral.Next())
+                map.CollapseChunk(spiral.Current(), 4);
+            solved++;
+        }
+        catch (const SolverError&)
+        {
+        }
+        total.Restarts += map.Stats().Restarts;
         total.Backtracks += map.Stats().Backtracks;
         total.UndoneCollapses += map.Stats().UndoneCollapses;
         total.RestoredRemovals += map.Stats().RestoredRemovals;
@@ -333,6 +346,9 @@ void BM_Backtracking(benchmark::State& state)
     state.counters["collapses/backtrack"] = static_cast<double>(total.Collapses) / backtracks;
     state.counters["time/backtrack"] =
         benchmark::Counter(backtracks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["restarts"] =
+        static_cast<double>(total.Restarts) / static_cast<double>(state.iterations());
+    state.counters["solved"] = static_cast<double>(solved) / static_cast<double>(state.iterations());
 }
 
 // Removing half the candidates of a slot and putting them back: every neighbour-array entry of a
@@ -437,6 +453,9 @@ BENCHMARK(BM_WrappingSocketTiles)
     ->ArgsProduct({{1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_Backtracking)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Backtracking)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_SupportCountUpdate)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecrementLoop)->Arg(RANDOM_256)->Arg(SHIPPED)->Unit(benchmark::kMicrosecond);

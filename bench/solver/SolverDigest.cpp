@@ -4,6 +4,7 @@
 
 #include "SimpleTiledSet.h"
 #include "SocketTiles.h"
+#include "SolverInvariants.h"
 #include "TestCatalogue.h"
 #include "catalogue/CityConstraints.h"
 #include "catalogue/Module.h"
@@ -50,6 +51,8 @@ int moduleOf(const Slot* slot)
 std::string only;
 // How the runs backtrack: in one series (the game's) or by place.
 bool byPlace = false;
+// Whether every backtrack of a bounded solve is printed (where, how deep, how much it undoes).
+bool trace = false;
 
 void report(const std::string& name, uint64_t seed, const std::function<void(int64_t&, Hash&)>& solve)
 {
@@ -68,7 +71,7 @@ void report(const std::string& name, uint64_t seed, const std::function<void(int
         std::cout << fmt::format("{} {} {} {:016x} {:.3f}s", name, seed, backtracks, hash.value, seconds())
                   << std::endl;
     }
-    catch (const SolverError& error)
+    catch (const std::exception& error)
     {
         std::cout << fmt::format("{} {} {} failed {:.3f}s: {}", name, seed, backtracks, seconds(),
                                  error.what())
@@ -86,6 +89,20 @@ void solveBounded(const std::string& name, Vec3i size, TilingMap::Edges edges,
                {
                    TilingMap map(size, seed, modules, edges);
                    map.BacktrackByPlace = byPlace;
+                   if (trace)
+                       map.OnBacktrack = [&map](int depth, int amount, Vec3i position)
+                       {
+                           std::cout << fmt::format("  backtrack at {} held {} total {} undoes {}\n",
+                                                    position.ToString(), depth, map.History().TotalCount(),
+                                                    amount);
+                       };
+                   if (trace)
+                       map.OnRestart = [&map](int, Vec3i position, int reach, int reopened)
+                       {
+                           std::cout << fmt::format("  restart at {} within {} reopens {} total {}\n",
+                                                    position.ToString(), reach, reopened,
+                                                    map.History().TotalCount());
+                       };
                    map.ApplyBoundaryConstraints(constraints);
                    try
                    {
@@ -99,6 +116,9 @@ void solveBounded(const std::string& name, Vec3i size, TilingMap::Edges edges,
                    backtracks = map.BacktrackCount();
                    for (Slot* slot : map.GetAllSlots())
                        hash.Add(moduleOf(slot));
+                   // A solve that breaks a rule is no solve, however fast.
+                   if (const std::string broken = SolverInvariants::CheckAll(map); !broken.empty())
+                       throw std::runtime_error("the solved map is not sound: " + broken);
                });
 }
 } // namespace
@@ -120,6 +140,9 @@ int main(int argc, char** argv)
     app.add_flag("--hard", hard,
                  "Also the sets that take seconds per solve (Summer at 128, the wrapping socket set)");
     app.add_flag("--by-place", byPlace, "Backtrack by place of failure instead of in one series per run");
+    app.add_flag("--trace", trace,
+                 "Print every backtrack of the bounded maps: where the slot failed, the history held and its "
+                 "total depth, and how many collapses the step undoes, and every restart of a neighbourhood");
     CLI11_PARSE(app, argc, argv);
     Log::SetPrintLevel(LogLevel::Warning);
     try

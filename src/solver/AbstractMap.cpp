@@ -13,15 +13,19 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
 // A run that empties the whole history this often without finishing has no solution we can reach.
 constexpr int MAX_FRESH_STARTS = 1000;
+// By place, a run whose neighbourhoods were restarted this often gives up.
+constexpr int MAX_RESTARTS = 20000;
 
 std::span<const Module> requireCatalogue(std::span<const Module> modules)
 {
@@ -310,7 +314,7 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
         ~RunScope() { map.running = false; }
     } scope(*this);
 
-    int freshStarts = 0;
+    int freshStarts = 0, restarts = 0;
     while (!workArea.Empty())
     {
         if (StopRequested())
@@ -339,7 +343,7 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
         }
         catch (const CollapseFailedException& failure)
         {
-            backtrack(failure, freshStarts);
+            backtrack(failure, freshStarts, restarts);
             if (!BacktrackByPlace)
                 continue;
             // By place, the slot that ran out of candidates is collapsed first once it is open
@@ -352,10 +356,25 @@ void AbstractMap::Collapse(std::span<const Vec3i> targets, bool /*showProgress*/
     }
 }
 
-void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts)
+void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshStarts, int& restarts)
 {
     if (BacktrackByPlace)
-        backtrackByPlace(failure);
+    {
+        if (const int reach = backtrackByPlace(failure))
+        {
+            // Restarts as wide as they go are fresh starts; narrower ones widen as they repeat
+            // unless the run gets through them, so a run that cannot finish ends at the bound.
+            if (reach >= RESTART_REACH_MOST && ++freshStarts > MAX_FRESH_STARTS)
+                throw SolverError(fmt::format("Collapse failed at {}: opening every slot within {} cells "
+                                              "again {} times found no solution.",
+                                              failure.Position.ToString(), reach, MAX_FRESH_STARTS));
+            if (++restarts > MAX_RESTARTS)
+                throw SolverError(fmt::format("Collapse failed at {}: restarting the neighbourhoods of "
+                                              "failures {} times found no solution.",
+                                              failure.Position.ToString(), MAX_RESTARTS));
+            return;
+        }
+    }
     else
         backtrackInSeries(failure);
     if (!history.Any() && ++freshStarts > MAX_FRESH_STARTS)
@@ -372,8 +391,9 @@ void AbstractMap::backtrack(const CollapseFailedException& failure, int& freshSt
 // back). When ruling it out fails in turn, that is the same contradiction one collapse lower, and
 // the place's next step takes back 6. Without a collapse of this run below to record it in, the
 // first step takes back 2 instead. A further failure of the place before the run gets deeper than
-// the place's barrier takes back 6, then 10, 14, ... collapses.
-void AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
+// the place's barrier takes back 6, then 10, 14, ... collapses; one that would take back more
+// than RESTART_AMOUNT restarts the place's neighbourhood instead.
+int AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
 {
     for (;;)
     {
@@ -391,11 +411,14 @@ void AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
         else
             place.Amount = std::max(place.Amount, 2) + 4;
         const int amount = place.Amount;
+        if (restartsNeighbourhoods() &&
+            (amount > RESTART_AMOUNT || (amount > 1 && amount >= history.Count())))
+            return restartAround(failure, place);
         announceBacktrack(failure, amount);
         if (amount > 1)
         {
             Undo(amount);
-            break;
+            return 0;
         }
         Slot* tried = history.Peek().Slot;
         const Module* module = tried->Module;
@@ -408,13 +431,167 @@ void AbstractMap::backtrackByPlace(const CollapseFailedException& failure)
         {
             tried->RemoveModules(ruledOut, true);
             statistics.RuledOut++;
-            break;
+            return 0;
         }
         catch (const CollapseFailedException&)
         {
             // The same contradiction one collapse lower: the next turn of the loop takes back more.
         }
     }
+}
+
+// A place that keeps failing where its series would take back more and more of the whole history
+// (mostly collapses far from it) is made again from scratch instead: the failed step is taken
+// back, every other collapse the history holds is kept for good (the history is given up), and
+// every slot within the reach of the failure is opened again with every module a candidate, those
+// the history had forgotten included, and keeps what its neighbours outside still allow. Before
+// the restart the map was consistent, so opening slots and keeping what the outside allows
+// removes none of the candidates they had: nothing can fail. Should the state have been
+// inconsistent after all, the neighbourhood is widened until it is not. Each further restart of
+// the same place reaches twice as far.
+int AbstractMap::restartAround(const CollapseFailedException& failure, BacktrackPlaces::Place& place)
+{
+    const int depth = history.Count();
+    removalQueue.Clear();
+    // The top record holds the removals of the step that failed, made only in part.
+    if (history.Any())
+        Undo(1);
+    // A place that got through its last restart (the run went on for twice the slots that restart
+    // opened) starts from the first reach again.
+    if (place.Restarts > 0)
+    {
+        const int last = std::min(RESTART_REACH << std::min(place.Restarts - 1, 8), RESTART_REACH_MOST);
+        if (statistics.Collapses - place.RestartedAt > 2 * (2 * last + 1) * (2 * last + 1))
+            place.Restarts = 0;
+    }
+    int reach = std::min(RESTART_REACH << std::min(place.Restarts, 8), RESTART_REACH_MOST);
+    place.Restarts++;
+    place.RestartedAt = statistics.Collapses;
+    collectRegion(failure.Position, reach);
+    keepHistoryForGood();
+    int reopened = 0;
+    for (;;)
+    {
+        ModuleSet& every = survivorScratch;
+        every.Clear();
+        for (const Module& m : catalogue)
+            every.Add(m);
+        for (Slot* slot : regionSlots)
+        {
+            if (slot->Forgotten())
+                reopen(slot);
+            if (slot->Collapsed())
+                reopened++;
+            slot->addModules(every.Words().data());
+        }
+        try
+        {
+            for (Slot* slot : regionSlots)
+            {
+                if (slot->Collapsed() || slot->supportedAll(choiceScratch))
+                    continue;
+                ModuleSet& unsupported = collapseScratch;
+                unsupported.Assign(slot->Modules());
+                unsupported.Remove(choiceScratch);
+                slot->RemoveModules(unsupported, false);
+            }
+            FinishRemovalQueue();
+            break;
+        }
+        catch (const CollapseFailedException&)
+        {
+            removalQueue.Clear();
+            if (reach >= RESTART_REACH_MOST)
+                throw SolverError(fmt::format("Collapse failed at {}: opening every slot within {} cells "
+                                              "again leaves a slot without candidates.",
+                                              failure.Position.ToString(), reach));
+            reach = std::min(reach * 2, RESTART_REACH_MOST);
+            collectRegion(failure.Position, reach);
+        }
+    }
+    if (DebugChecks::Enabled())
+        for (Slot* slot : regionSlots)
+            if (!DebugChecks::Check("the solver's support counts", CheckSupportCounts(*slot)))
+                break;
+    backtrackPlaces.EndSeries();
+    backtrackBarrier = 0;
+    statistics.Restarts++;
+    statistics.ReopenedSlots += reopened;
+    char line[96];
+    const auto written = fmt::format_to_n(line, sizeof line, "Restarting {} slots within {} of {}...",
+                                          reopened, reach, failure.Position.ToString());
+    Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
+    if (OnRestart)
+        OnRestart(depth, failure.Position, reach, reopened);
+    return reach;
+}
+
+// The slots within reach cells of centre along each axis, each once, sorted. Walked out from the
+// centre one step at a time, so that the walk costs what the slots found cost, however far it
+// reaches: a map that repeats at its sides is met again at its other side and not walked twice,
+// and where a map ends the walk ends.
+void AbstractMap::collectRegion(Vec3i centre, int reach)
+{
+    regionSlots.clear();
+    regionWalk.clear();
+    regionSeen.clear();
+    if (Slot* start = peekSlot(centre))
+    {
+        regionSeen.insert(start);
+        regionWalk.emplace_back(Vec3i(0, 0, 0));
+    }
+    for (size_t i = 0; i < regionWalk.size(); i++)
+    {
+        const Vec3i offset = regionWalk[i];
+        for (const Vec3i& step : Orientations::Direction())
+        {
+            const Vec3i next = offset + step;
+            if (std::max({std::abs(next.x), std::abs(next.y), std::abs(next.z)}) > reach)
+                continue;
+            Slot* slot = peekSlot(centre + next);
+            if (slot && regionSeen.insert(slot).second)
+                regionWalk.push_back(next);
+        }
+    }
+    regionSlots.assign(regionSeen.begin(), regionSeen.end());
+    std::sort(regionSlots.begin(), regionSlots.end());
+}
+
+// Gives up every record of the history, oldest first, as the history does with the one it
+// overwrites: the slot keeps its module for good. Slots of the region about to be opened again
+// keep their state for that. Afterwards nothing can be undone; no depth reached before means
+// anything, and a stop can no longer put the map back as it was before the run.
+void AbstractMap::keepHistoryForGood()
+{
+    givenUp.clear();
+    while (history.Any())
+        givenUp.push_back(&history.Pop());
+    for (auto it = givenUp.rbegin(); it != givenUp.rend(); ++it)
+    {
+        HistoryItem& item = **it;
+        if (std::binary_search(regionSlots.begin(), regionSlots.end(), item.Slot))
+            continue;
+        history.OnOverflow(item);
+    }
+    removalLog.DropBefore(removalLog.Head());
+    runLowestDepth = -1;
+}
+
+// Gives a forgotten slot its solver state back: its module its only candidate, its counts what its
+// neighbours hold now (a collapsed slot as the solver keeps it).
+void AbstractMap::reopen(Slot* slot)
+{
+    SlotState* state = acquireState();
+    releaseHealth(state->Health);
+    state->Health = nullptr;
+    state->Modules.Clear();
+    state->Modules.Add(*slot->Module);
+    state->Count = 1;
+    state->WeightSum = weights[static_cast<size_t>(slot->Module->Index)];
+    state->PLogPSum = plogps[static_cast<size_t>(slot->Module->Index)];
+    state->Entropy = 0.0f;
+    slot->state = state;
+    slot->rebuildHealth();
 }
 
 // The run's one series: the first failure deeper than the barrier takes back 2 collapses, each
@@ -461,7 +638,8 @@ void AbstractMap::stopRun()
     const int oldestHeld = history.TotalCount() - history.Count();
     if (oldestHeld > runLowestDepth)
     {
-        // The run outgrew the history: what it did first can no longer be taken back.
+        // The run outgrew the history, or gave it up to restart a neighbourhood: what it did first
+        // can no longer be taken back.
         workArea.Clear();
         throw CollapseStoppedException(false, 0);
     }

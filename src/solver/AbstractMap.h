@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CollapseFailedException;
@@ -59,6 +60,10 @@ public:
         // Collapses taken back by backtracking, and the removal entries they restored.
         int64_t UndoneCollapses = 0;
         int64_t RestoredRemovals = 0;
+        // By place: neighbourhoods of a place made again from scratch, and the collapsed slots
+        // they opened again.
+        int64_t Restarts = 0;
+        int64_t ReopenedSlots = 0;
         // Slots whose support counts were dropped far from the generation, and those that were
         // counted again from their neighbours when the solver came back to them.
         int64_t CompactedSlots = 0;
@@ -147,13 +152,28 @@ public:
     // of ruling a module out is reported at the place it answers); may be unset. Runs on the
     // solver's thread inside the run.
     std::function<void(int depth, int amount, Vec3i position)> OnBacktrack;
+    // Called when a place failed so often that its neighbourhood is made again from scratch, with
+    // the history depth at the failure, where the slot that ran out of candidates stands, the
+    // reach of the neighbourhood (cells along each axis) and how many collapsed slots it opened
+    // again; may be unset. Runs on the solver's thread inside the run, once the map is made again.
+    std::function<void(int depth, Vec3i position, int reach, int reopened)> OnRestart;
     // How a run answers a failure. Off (the game's city): one series for the whole run, the first
     // failure deeper than the last series' barrier taking back 2 collapses and each further one 4
     // more (6, 10, ...). On (small tile sets whose contradictions lie far apart, where that one
     // series grows without end): each place of failure keeps its own series, its first failure
     // takes back only the failed collapse and rules that module out, and the slot that failed is
-    // collapsed first once open again. Set between runs, on the solver's thread.
+    // collapsed first once open again; on a bounded map a place whose series would take back
+    // more than RESTART_AMOUNT collapses (or all the history holds) instead keeps every collapse
+    // elsewhere for good and opens its whole neighbourhood again, forgotten slots included. Set
+    // between runs, on the solver's thread.
     bool BacktrackByPlace = false;
+    // By place: a step that would take back more collapses than this restarts the place's
+    // neighbourhood instead.
+    static constexpr int RESTART_AMOUNT = 62;
+    // By place: the reach (cells along each axis) of a place's first restart; each further one
+    // of the same place reaches twice as far, up to RESTART_REACH_MOST.
+    static constexpr int RESTART_REACH = 4;
+    static constexpr int RESTART_REACH_MOST = 64;
     // Failures answered by backtracking since construction.
     int64_t BacktrackCount() const { return statistics.Backtracks; }
     // The counters since construction.
@@ -190,6 +210,10 @@ protected:
     virtual void noteCounts(Slot* /*slot*/) {}
     // Length of a slot's count table (SlotState::Health).
     size_t countTableLength() const { return tableSize; }
+    // Whether backtracking by place may restart a neighbourhood, opening again slots the history
+    // has forgotten (a map that packs forgotten slots away says no, and its places keep their
+    // series however long they grow).
+    virtual bool restartsNeighbourhoods() const { return true; }
     // Drops the support counts of slot, which must be open or collapsed but not waiting in the
     // work area or the removal queue; they are counted again from the neighbours when needed.
     void compactSlot(Slot* slot);
@@ -202,8 +226,13 @@ private:
 
     static std::unique_ptr<int16_t[]> createInitialModuleHealth(std::span<const Module> modules);
     void buildClasses();
-    void backtrack(const CollapseFailedException& failure, int& freshStarts);
-    void backtrackByPlace(const CollapseFailedException& failure);
+    void backtrack(const CollapseFailedException& failure, int& freshStarts, int& restarts);
+    // The reach of the neighbourhood the step restarted (the history is then empty), or 0.
+    int backtrackByPlace(const CollapseFailedException& failure);
+    int restartAround(const CollapseFailedException& failure, BacktrackPlaces::Place& place);
+    void collectRegion(Vec3i centre, int reach);
+    void keepHistoryForGood();
+    void reopen(Slot* slot);
     void backtrackInSeries(const CollapseFailedException& failure);
     void announceBacktrack(const CollapseFailedException& failure, int amount);
     void stopRun();
@@ -245,6 +274,13 @@ private:
     // in the work area is collapsed next. The older half is dropped when it is full.
     static constexpr size_t RETRY_FIRST_MOST = 256;
     std::vector<Slot*> retryFirst;
+    // A restart's slots (sorted) and the history records it gives up, kept for their storage.
+    std::vector<Slot*> regionSlots;
+    std::vector<HistoryItem*> givenUp;
+    // The walk that finds a restart's slots: offsets from the centre still to step out from, and
+    // the slots met.
+    std::vector<Vec3i> regionWalk;
+    std::unordered_set<Slot*> regionSeen;
     Statistics statistics;
 
     // Modules whose neighbour lists towards d are the same form one class of d (blocks whose

@@ -21,6 +21,6 @@ BacktrackPlaces::Place& BacktrackPlaces::At(Vec3i position)
     if (nearest && (nearestDistance <= REACH || used == CAPACITY))
         return *nearest;
     Place& place = places[used++];
-    place = Place{position, 0, 0};
+    place = Place{position, 0, 0, 0, 0};
     return place;
 }

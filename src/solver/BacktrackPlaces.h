@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 // Where the collapse runs failed lately, each place with its own backtracking series. A failure
 // within REACH cells (along every axis) of the failure that opened a place belongs to that place,
@@ -26,6 +27,10 @@ public:
         // last undo of the series took back (0 for a place that has no series yet).
         int Barrier = 0;
         int Amount = 0;
+        // How often in a row the neighbourhood of the place was made again from scratch (each
+        // time reaching wider than the last), and the map's collapse count at the last time.
+        int Restarts = 0;
+        int64_t RestartedAt = 0;
     };
 
     // The place that a failure at position belongs to; a new place, with no series, when position
@@ -33,6 +38,13 @@ public:
     Place& At(Vec3i position);
     // Forgets every place (the history their depths refer to is gone).
     void Clear() { used = 0; }
+    // Ends every place's series but keeps the places and their restarts (the history was given
+    // up for good, so no depth of it means anything now).
+    void EndSeries()
+    {
+        for (size_t i = 0; i < used; i++)
+            places[i].Barrier = places[i].Amount = 0;
+    }
     // Places held.
     size_t Size() const { return used; }
 

@@ -6,7 +6,8 @@
 // failure: the map is consistent and the run can simply be made again later. Undone tells
 // whether the map is exactly as before the run (every collapse of the run taken back, and what
 // backtracking took back of earlier runs made again); it is false only when the run outgrew the
-// history, which then holds the run's collapses so far.
+// history, which then holds the run's collapses so far, or when backtracking by place restarted a
+// neighbourhood in the run and so kept what the history held for good.
 class CollapseStoppedException : public std::exception
 {
 public:

@@ -85,6 +85,8 @@ public:
 
 protected:
     Slot* peekSlot(Vec3i position) override { return existing(position); }
+    // Forgotten slots are packed away with their block and cannot be opened again.
+    bool restartsNeighbourhoods() const override { return false; }
     const int16_t* absentNeighbourCounts(const Slot& slot) override;
     void noteCounts(Slot* slot) override { withCounts.push_back(slot); }
 

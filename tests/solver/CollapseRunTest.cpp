@@ -27,7 +27,8 @@ void generateSpiral(InfiniteMap& map, int chunks)
         map.CollapseChunk(spiral.Current(), 4);
 }
 
-// The backtracking steps a map reports through its hook: depth, amount and failed position.
+// The backtracking steps a map reports through its hooks: depth, amount and failed position, and
+// whether the step restarted the neighbourhood instead (its amount then 0).
 struct BacktrackRecord
 {
     struct Step
@@ -35,13 +36,23 @@ struct BacktrackRecord
         int depth;
         int amount;
         Vec3i position;
+        bool restart = false;
     };
     std::vector<Step> steps;
+    size_t Backtracks() const
+    {
+        return static_cast<size_t>(
+            std::count_if(steps.begin(), steps.end(), [](const Step& s) { return !s.restart; }));
+    }
     void Attach(AbstractMap& map)
     {
         map.OnBacktrack = [this](int depth, int amount, Vec3i position)
         {
             steps.push_back({depth, amount, position});
+        };
+        map.OnRestart = [this](int depth, Vec3i position, int, int)
+        {
+            steps.push_back({depth, 0, position, true});
         };
     }
 };
@@ -52,7 +63,9 @@ struct BacktrackRecord
 // the first place whose first failure lies within BacktrackPlaces::REACH along every axis (a new
 // place otherwise); the first failure of a place, one deeper than its barrier, or one at the
 // barrier right after a single step takes back 1 (2 where no collapse lies below); every further
-// one 4 more than before (6, 10, ...); an emptied history forgets every place.
+// one 4 more than before (6, 10, ...); a step that would take back more than
+// AbstractMap::RESTART_AMOUNT, or (beyond a single one) all the history holds, restarts the
+// neighbourhood instead, which ends every place's series; an emptied history forgets every place.
 void expectSeriesRule(const BacktrackRecord& record, int& checked)
 {
     int barrier = 0, amount = 0;
@@ -101,13 +114,22 @@ void expectBacktrackingRule(const BacktrackRecord& record, int& checked, bool by
         // One run from an empty history: below depth 2 there is no collapse to rule a module out
         // in, and the first step takes back 2.
         const int expected = fresh ? (step.depth >= 2 ? 1 : 2) : std::max(place->amount, 2) + 4;
+        const bool restart =
+            expected > AbstractMap::RESTART_AMOUNT || (expected > 1 && expected >= step.depth);
+        ASSERT_EQ(step.restart, restart) << "at depth " << step.depth << ", " << step.position.ToString();
+        checked++;
+        if (restart)
+        {
+            for (Place& p : places)
+                p.barrier = p.amount = 0;
+            continue;
+        }
         ASSERT_EQ(step.amount, expected) << "at depth " << step.depth << ", " << step.position.ToString();
         if (fresh)
             place->barrier = step.depth;
         place->amount = expected;
         if (step.depth - step.amount <= 0)
             places.clear();
-        checked++;
     }
 }
 
@@ -194,10 +216,11 @@ TEST_P(BacktrackingRules, FollowTheirRuleOnHardCatalogues)
             // A repeating map may have no solution for such a catalogue; the steps still count.
         }
         expectBacktrackingRule(record, checked, byPlace);
-        EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.steps.size()));
+        EXPECT_EQ(map.BacktrackCount(), static_cast<int64_t>(record.Backtracks()));
+        EXPECT_EQ(map.Stats().Restarts, static_cast<int64_t>(record.steps.size() - record.Backtracks()));
         // The log still tells a reader what happened, one line per failure.
         ASSERT_EQ(log.Messages(LogLevel::Debug).size(), record.steps.size());
-        if (!record.steps.empty())
+        if (!record.steps.empty() && !record.steps[0].restart)
         {
             EXPECT_EQ(
                 log.Messages(LogLevel::Debug).front(),
@@ -212,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, BacktrackingRules, testing::Values(false, true),
 
 // By place, after a failure the slot that ran out of candidates is collapsed before any other, and a
 // module ruled out of a slot is ruled out only while the collapse below stands: taking the whole
-// history back leaves every slot as it was made.
+// history back leaves every slot as it was made, or as the last restart of a neighbourhood left it
+// (what the history held then was kept for good).
 TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackWithTheCollapseBelow)
 {
     int followed = 0;
@@ -229,6 +253,21 @@ TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackW
         map.OnBacktrack = [&](int, int, Vec3i position)
         {
             failures.emplace_back(position, map.BuildQueue().size());
+        };
+        // Each slot's module, or its candidates while open, right after the last restart.
+        std::vector<std::pair<const Module*, std::vector<int>>> restarted;
+        map.OnRestart = [&](int, Vec3i position, int, int)
+        {
+            failures.emplace_back(position, map.BuildQueue().size());
+            restarted.clear();
+            for (Slot* slot : map.GetAllSlots())
+            {
+                std::vector<int> candidates;
+                if (!slot->Collapsed())
+                    for (const Module& m : slot->Modules())
+                        candidates.push_back(m.Index);
+                restarted.emplace_back(slot->Module, std::move(candidates));
+            }
         };
         try
         {
@@ -254,16 +293,97 @@ TEST(CollapseRun, AfterAFailureTheFailedSlotGoesFirstAndRuledOutModulesComeBackW
         }
         ruledOut += map.Stats().RuledOut;
         map.Undo(map.History().Count());
+        size_t i = 0;
         for (Slot* slot : map.GetAllSlots())
         {
-            ASSERT_FALSE(slot->Collapsed());
-            ASSERT_EQ(slot->Modules().Count(), static_cast<int>(catalogue->Modules.size()))
-                << slot->Position.ToString();
+            if (restarted.empty())
+            {
+                ASSERT_FALSE(slot->Collapsed());
+                ASSERT_EQ(slot->Modules().Count(), static_cast<int>(catalogue->Modules.size()))
+                    << slot->Position.ToString();
+                continue;
+            }
+            const auto& [module, candidates] = restarted[i++];
+            ASSERT_EQ(slot->Module, module) << slot->Position.ToString();
+            if (module)
+                continue;
+            std::vector<int> now;
+            for (const Module& m : slot->Modules())
+                now.push_back(m.Index);
+            ASSERT_EQ(now, candidates) << slot->Position.ToString();
         }
         EXPECT_EQ(SolverInvariants::CheckAll(map), "");
     }
     EXPECT_GE(followed, 20) << "the fixtures no longer make the solver backtrack";
     EXPECT_GT(ruledOut, 0) << "no module was ruled out";
+}
+
+// By place, a place that keeps failing restarts its neighbourhood: right after, the history is
+// empty, every slot within the reach of the failure is open again (whenever it was collapsed), the
+// map's counts are sound, and the run still ends with a sound map or a clear error. Closed sides,
+// so that reach is plain distance.
+TEST(CollapseRun, ARestartByPlaceOpensEverySlotWithinItsReach)
+{
+    int restarts = 0, solved = 0;
+    for (uint64_t seed = 1; seed <= 6; seed++)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto catalogue = TestCatalogue::Random(40, seed, 10);
+        LogCapture quiet;
+        TilingMap map({9, 3, 9}, seed, catalogue->Modules, TilingMap::Edges::Closed);
+        map.BacktrackByPlace = true;
+        int64_t reopenedSeen = 0;
+        map.OnRestart = [&](int depth, Vec3i position, int reach, int reopened)
+        {
+            restarts++;
+            reopenedSeen += reopened;
+            EXPECT_GT(depth, 0);
+            EXPECT_EQ(map.History().Count(), 0);
+            for (Slot* slot : map.GetAllSlots())
+            {
+                const Vec3i d = slot->Position - position;
+                if (std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) <= reach)
+                {
+                    ASSERT_FALSE(slot->Collapsed()) << slot->Position.ToString() << " within " << reach;
+                }
+            }
+            ASSERT_EQ(SolverInvariants::CheckSupportCounts(map), "");
+        };
+        try
+        {
+            map.Collapse({0, 0, 0}, map.Size);
+            solved++;
+            EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+        }
+        catch (const SolverError& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("found no solution"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(map.Stats().ReopenedSlots, reopenedSeen);
+    }
+    EXPECT_GT(restarts, 0) << "the fixtures no longer restart";
+    EXPECT_GT(solved, 0);
+}
+
+// A map larger than the history: the causes of late contradictions were collapsed so long ago that
+// the history has forgotten them and no undo reaches them; by place the run restarts their
+// neighbourhood, forgotten slots included, and finishes with a sound map.
+TEST(CollapseRun, ByPlaceAMapLargerThanTheHistorySolves)
+{
+    int restarted = 0;
+    for (uint64_t seed = 1; seed <= 3; seed++)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto catalogue = TestCatalogue::Random(40, seed, 6);
+        LogCapture quiet;
+        TilingMap map({64, 1, 64}, seed, catalogue->Modules, TilingMap::Edges::Closed);
+        map.BacktrackByPlace = true;
+        ASSERT_NO_THROW(map.Collapse({0, 0, 0}, map.Size));
+        EXPECT_EQ(SolverInvariants::CheckAll(map), "");
+        EXPECT_GT(map.Stats().Collapses, AbstractMap::HISTORY_SIZE);
+        restarted += map.Stats().Restarts > 0;
+    }
+    EXPECT_GT(restarted, 0) << "the fixtures no longer restart";
 }
 
 TEST(CollapseRun, SameSeedSameCity)
