@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -230,23 +231,43 @@ void BM_SocketTiles(benchmark::State& state)
 // construction included and its destruction left out, as another solver's driver would time it.
 // startup_us is the construction alone (slots, counts, history), ns/collapse the run's time per
 // collapse (failed ones and those redone after backtracking included); startup_allocs and
-// startup_bytes what the construction allocates and holds, solved_bytes what the solved map holds.
-void BM_SampleSet(benchmark::State& state)
+// startup_bytes what the construction allocates and holds, solved_bytes what the solved map holds,
+// startup_faults and faults/map the page faults of the construction and of the whole solve.
+// The sample set that a benchmark's first argument names, loaded and made the current catalogue,
+// with the map it is solved on; none (and the benchmark skipped) without EC_WFC_REPOSITORY.
+struct LoadedSample
+{
+    std::unique_ptr<ModuleData> Catalogue;
+    Vec3i Size;
+    TilingMap::Edges Edges;
+};
+
+std::optional<LoadedSample> loadSample(benchmark::State& state)
 {
     const SimpleTiledSet::Sample& sample = SimpleTiledSet::Samples()[static_cast<size_t>(state.range(0))];
     const char* repository = std::getenv("EC_WFC_REPOSITORY");
     if (!repository)
     {
         state.SkipWithError("EC_WFC_REPOSITORY names no checkout of the original WFC repository");
-        return;
+        return std::nullopt;
     }
     Log::SetPrintLevel(LogLevel::Warning);
     const SimpleTiledSet set =
         SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset);
-    auto catalogue = set.MakeCatalogue();
     state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), set.Count()));
-    const Vec3i size{sample.Size, 1, sample.Size};
-    const auto edges = sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed;
+    return LoadedSample{set.MakeCatalogue(),
+                        {sample.Size, 1, sample.Size},
+                        sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed};
+}
+
+void BM_SampleSet(benchmark::State& state)
+{
+    const std::optional<LoadedSample> loaded = loadSample(state);
+    if (!loaded)
+        return;
+    const auto& catalogue = loaded->Catalogue;
+    const Vec3i size = loaded->Size;
+    const TilingMap::Edges edges = loaded->Edges;
     using Clock = std::chrono::steady_clock;
     double startupSeconds = 0.0, runSeconds = 0.0;
     int64_t collapses = 0, backtracks = 0, startupAllocations = 0, startupBytes = 0, solvedBytes = 0,
@@ -288,28 +309,20 @@ void BM_SampleSet(benchmark::State& state)
 }
 
 // A fresh map of a sample set at its size, made and destroyed again without solving: the
-// construction's own work on memory the allocator already has at hand (BM_SampleSet's
-// startup_us also pays for the pages a solved map's memory gave back).
+// construction's own work. glibc gives the pages of a freed map back to the system once more
+// than its trim threshold (128 KiB) lies free at the top of the heap, and the next map faults
+// them in again (BM_SampleSet's startup_faults); GLIBC_TUNABLES=glibc.malloc.trim_threshold=
+// 1000000000 leaves that out, for this program and for another solver's driver alike.
 void BM_FreshMap(benchmark::State& state)
 {
-    const SimpleTiledSet::Sample& sample = SimpleTiledSet::Samples()[static_cast<size_t>(state.range(0))];
-    const char* repository = std::getenv("EC_WFC_REPOSITORY");
-    if (!repository)
-    {
-        state.SkipWithError("EC_WFC_REPOSITORY names no checkout of the original WFC repository");
+    const std::optional<LoadedSample> loaded = loadSample(state);
+    if (!loaded)
         return;
-    }
-    Log::SetPrintLevel(LogLevel::Warning);
-    const SimpleTiledSet set =
-        SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset);
-    auto catalogue = set.MakeCatalogue();
-    state.SetLabel(SimpleTiledSet::LabelOf(sample));
-    const Vec3i size{sample.Size, 1, sample.Size};
-    const auto edges = sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed;
     uint64_t seed = 1;
     for (auto _ : state)
     {
-        auto map = std::make_unique<TilingMap>(size, seed++, catalogue->Modules, edges);
+        auto map =
+            std::make_unique<TilingMap>(loaded->Size, seed++, loaded->Catalogue->Modules, loaded->Edges);
         benchmark::DoNotOptimize(map.get());
         state.PauseTiming();
         map.reset();
