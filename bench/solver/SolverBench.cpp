@@ -234,9 +234,12 @@ void BM_SocketTiles(benchmark::State& state)
 // startup_bytes what the construction allocates and holds, solved_bytes what the solved map holds,
 // startup_faults and faults/map the page faults of the construction and of the whole solve.
 // The sample set that a benchmark's first argument names, loaded and made the current catalogue,
-// with the map it is solved on; none (and the benchmark skipped) without EC_WFC_REPOSITORY.
+// with the map it is solved on; none (and the benchmark skipped) without EC_WFC_REPOSITORY. The
+// set's own tables stay alive while the maps are made, as they did when each bench loaded its
+// set itself: what lies on the heap above a map decides whether its pages go back to the system.
 struct LoadedSample
 {
+    SimpleTiledSet Set;
     std::unique_ptr<ModuleData> Catalogue;
     Vec3i Size;
     TilingMap::Edges Edges;
@@ -252,12 +255,15 @@ std::optional<LoadedSample> loadSample(benchmark::State& state)
         return std::nullopt;
     }
     Log::SetPrintLevel(LogLevel::Warning);
-    const SimpleTiledSet set =
-        SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset);
-    state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), set.Count()));
-    return LoadedSample{set.MakeCatalogue(),
-                        {sample.Size, 1, sample.Size},
-                        sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed};
+    std::optional<LoadedSample> loaded;
+    loaded.emplace(
+        LoadedSample{SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset),
+                     nullptr,
+                     {sample.Size, 1, sample.Size},
+                     sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed});
+    loaded->Catalogue = loaded->Set.MakeCatalogue();
+    state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), loaded->Set.Count()));
+    return loaded;
 }
 
 void BM_SampleSet(benchmark::State& state)
