@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
+#include <optional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -55,6 +57,14 @@ std::unique_ptr<ModuleData> loadCatalogue(CatalogueKind kind)
 const char* nameOf(CatalogueKind kind)
 {
     return kind == RANDOM_256 ? "random256" : "shipped";
+}
+
+// Page faults of this process so far that the kernel served without reading a file.
+int64_t minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // Collapses, allocations and time of the code between two points of a benchmark loop.
@@ -221,35 +231,71 @@ void BM_SocketTiles(benchmark::State& state)
 // EC_WFC_REPOSITORY names (skipped without one): the time of a solved map, a fresh map's
 // construction included and its destruction left out, as another solver's driver would time it.
 // startup_us is the construction alone (slots, counts, history), ns/collapse the run's time per
-// collapse (failed ones and those redone after backtracking included).
-void BM_SampleSet(benchmark::State& state)
+// collapse (failed ones and those redone after backtracking included); startup_allocs and
+// startup_bytes what the construction allocates and holds, solved_bytes what the solved map holds,
+// startup_faults and faults/map the page faults of the construction and of the whole solve.
+// The sample set that a benchmark's first argument names, loaded and made the current catalogue,
+// with the map it is solved on; none (and the benchmark skipped) without EC_WFC_REPOSITORY. The
+// set's own tables stay alive while the maps are made, as they did when each bench loaded its
+// set itself: what lies on the heap above a map decides whether its pages go back to the system.
+struct LoadedSample
+{
+    SimpleTiledSet Set;
+    std::unique_ptr<ModuleData> Catalogue;
+    Vec3i Size;
+    TilingMap::Edges Edges;
+};
+
+std::optional<LoadedSample> loadSample(benchmark::State& state)
 {
     const SimpleTiledSet::Sample& sample = SimpleTiledSet::Samples()[static_cast<size_t>(state.range(0))];
     const char* repository = std::getenv("EC_WFC_REPOSITORY");
     if (!repository)
     {
         state.SkipWithError("EC_WFC_REPOSITORY names no checkout of the original WFC repository");
-        return;
+        return std::nullopt;
     }
     Log::SetPrintLevel(LogLevel::Warning);
-    const SimpleTiledSet set =
-        SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset);
-    auto catalogue = set.MakeCatalogue();
-    state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), set.Count()));
-    const Vec3i size{sample.Size, 1, sample.Size};
-    const auto edges = sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed;
+    std::optional<LoadedSample> loaded;
+    loaded.emplace(
+        LoadedSample{SimpleTiledSet::Load(SimpleTiledSet::FileOf(repository, sample), sample.Subset),
+                     nullptr,
+                     {sample.Size, 1, sample.Size},
+                     sample.Periodic ? TilingMap::Edges::Repeat : TilingMap::Edges::Closed});
+    loaded->Catalogue = loaded->Set.MakeCatalogue();
+    state.SetLabel(fmt::format("{}, {} variants", SimpleTiledSet::LabelOf(sample), loaded->Set.Count()));
+    return loaded;
+}
+
+void BM_SampleSet(benchmark::State& state)
+{
+    const std::optional<LoadedSample> loaded = loadSample(state);
+    if (!loaded)
+        return;
+    const auto& catalogue = loaded->Catalogue;
+    const Vec3i size = loaded->Size;
+    const TilingMap::Edges edges = loaded->Edges;
     using Clock = std::chrono::steady_clock;
     double startupSeconds = 0.0, runSeconds = 0.0;
-    int64_t collapses = 0, backtracks = 0;
+    int64_t collapses = 0, backtracks = 0, startupAllocations = 0, startupBytes = 0, solvedBytes = 0,
+            startupFaults = 0, runFaults = 0;
     uint64_t seed = 1;
     for (auto _ : state)
     {
+        const int64_t allocationsBefore = AllocationCounter::Allocations();
+        const int64_t bytesBefore = AllocationCounter::LiveBytes();
+        const int64_t faultsBefore = minorFaults();
         const auto started = Clock::now();
         auto map = std::make_unique<TilingMap>(size, seed++, catalogue->Modules, edges);
         map->BacktrackByPlace = state.range(1) != 0;
         const auto made = Clock::now();
+        startupFaults += minorFaults() - faultsBefore;
+        startupAllocations += AllocationCounter::Allocations() - allocationsBefore;
+        startupBytes += AllocationCounter::LiveBytes() - bytesBefore;
         map->Collapse({0, 0, 0}, size);
         const auto solved = Clock::now();
+        solvedBytes += AllocationCounter::LiveBytes() - bytesBefore;
+        runFaults += minorFaults() - faultsBefore;
         const double startup = std::chrono::duration<double>(made - started).count();
         const double run = std::chrono::duration<double>(solved - made).count();
         state.SetIterationTime(startup + run);
@@ -262,6 +308,33 @@ void BM_SampleSet(benchmark::State& state)
     state.counters["startup_us"] = startupSeconds * 1e6 / iterations;
     state.counters["ns/collapse"] = runSeconds * 1e9 / static_cast<double>(std::max<int64_t>(1, collapses));
     state.counters["backtracks/map"] = static_cast<double>(backtracks) / iterations;
+    state.counters["startup_allocs"] = static_cast<double>(startupAllocations) / iterations;
+    state.counters["startup_bytes"] = static_cast<double>(startupBytes) / iterations;
+    state.counters["solved_bytes"] = static_cast<double>(solvedBytes) / iterations;
+    state.counters["startup_faults"] = static_cast<double>(startupFaults) / iterations;
+    state.counters["faults/map"] = static_cast<double>(runFaults) / iterations;
+}
+
+// A fresh map of a sample set at its size, made and destroyed again without solving: the
+// construction's own work. glibc gives the pages of a freed map back to the system once more
+// than its trim threshold (128 KiB) lies free at the top of the heap, and the next map faults
+// them in again (BM_SampleSet's startup_faults); GLIBC_TUNABLES=glibc.malloc.trim_threshold=
+// 1000000000 leaves that out, for this program and for another solver's driver alike.
+void BM_FreshMap(benchmark::State& state)
+{
+    const std::optional<LoadedSample> loaded = loadSample(state);
+    if (!loaded)
+        return;
+    uint64_t seed = 1;
+    for (auto _ : state)
+    {
+        auto map =
+            std::make_unique<TilingMap>(loaded->Size, seed++, loaded->Catalogue->Modules, loaded->Edges);
+        benchmark::DoNotOptimize(map.get());
+        state.PauseTiming();
+        map.reset();
+        state.ResumeTiming();
+    }
 }
 
 // The cost a collapse carries whatever the rules: two tiles that fit beside anything, so a
@@ -448,6 +521,9 @@ BENCHMARK(BM_SampleSet)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
+BENCHMARK(BM_FreshMap)
+    ->DenseRange(0, static_cast<int>(SimpleTiledSet::Samples().size()) - 1, 1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FixedCostPerCollapse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrappingSocketTiles)
     ->ArgsProduct({{1, 2, 3}, {0, 1}})

@@ -39,13 +39,10 @@ ModuleSet::ModuleSet(std::span<const Module* const> source) : ModuleSet(false)
         Add(*module);
 }
 
-ModuleSet::ModuleSet(const ModuleSet& source) : ModuleSet(source.wordCount, false)
+void ModuleSet::copyHeapWords(const ModuleSet& source)
 {
-    boundModules = source.boundModules;
-    boundCount = source.boundCount;
-    std::memcpy(words(), source.words(), sizeof(uint64_t) * wordCount);
-    entropy = source.Entropy();
-    entropyOutdated = false;
+    heapWords = std::make_unique_for_overwrite<uint64_t[]>(static_cast<size_t>(wordCount));
+    std::memcpy(heapWords.get(), source.heapWords.get(), sizeof(uint64_t) * wordCount);
 }
 
 // A moved-from set becomes an empty one-word set: with its heap words gone, keeping a larger

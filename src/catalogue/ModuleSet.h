@@ -67,8 +67,15 @@ public:
     explicit ModuleSet(bool initializeFull = false);
     // The set of the given modules.
     explicit ModuleSet(std::span<const Module* const> source);
-    // A copy; brings the source's entropy cache up to date first and takes its value.
-    ModuleSet(const ModuleSet& source);
+    // A copy; brings the source's entropy cache up to date first and takes its value. Inline: a
+    // fresh map copies the full set into every slot.
+    ModuleSet(const ModuleSet& source)
+        : wordCount(source.wordCount), boundModules(source.boundModules), boundCount(source.boundCount),
+          inlineWords(source.inlineWords), entropy(source.Entropy()), entropyOutdated(false)
+    {
+        if (source.heapWords)
+            copyHeapWords(source);
+    }
     // Moves the words; the source is left an empty one-word set.
     ModuleSet(ModuleSet&& source) noexcept;
     ModuleSet& operator=(const ModuleSet& source);
@@ -160,6 +167,8 @@ private:
     uint64_t* words() { return heapWords ? heapWords.get() : inlineWords.data(); }
     const uint64_t* words() const { return heapWords ? heapWords.get() : inlineWords.data(); }
     void checkIndex(int index) const;
+    // Gives the set heap words of its own holding source's (a set of more than INLINE_WORDS).
+    void copyHeapWords(const ModuleSet& source);
     void checkOther(const ModuleSet& other) const;
     static int countBits(uint64_t word) { return std::popcount(word); }
     uint64_t lastItemUsageMask() const;

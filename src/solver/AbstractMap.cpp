@@ -205,19 +205,49 @@ std::unique_ptr<int16_t[]> AbstractMap::createInitialModuleHealth(std::span<cons
     return counts;
 }
 
+namespace
+{
+// How many of `count` items of `bytes` each one slab holds when count is split into equal slabs
+// of at most slabBytes (at least `least`).
+size_t slabShare(size_t count, size_t bytes, size_t slabBytes, size_t least)
+{
+    const size_t perSlab = std::max<size_t>(1, slabBytes / std::max<size_t>(1, bytes));
+    const size_t slabs = (count + perSlab - 1) / perSlab;
+    return std::max(least, (count + slabs - 1) / std::max<size_t>(1, slabs));
+}
+} // namespace
+
+void AbstractMap::reserveSlots(size_t count)
+{
+    if (count == 0)
+        return;
+    // States and count tables come in equal slabs of up to SLAB_BYTES each: a few allocations
+    // for the whole map, each small enough to be served from the allocator's heap.
+    stateSlabSize = slabShare(count, sizeof(SlotState), SLAB_BYTES, STATE_SLAB);
+    healthSlabSize = slabShare(count, sizeof(int16_t) * tableSize, SLAB_BYTES, STATE_SLAB);
+}
+
+void AbstractMap::reserveRun(size_t count)
+{
+    // The history never holds more collapses than there are slots. Room made up front is only
+    // claimed, never written, until the run reaches it.
+    const auto depth = static_cast<int>(std::min<size_t>(count, HISTORY_SIZE));
+    history.Reserve(depth + 1);
+    workArea.Reserve(count);
+}
+
 SlotState* AbstractMap::acquireState()
 {
     if (freeStates.empty())
     {
-        if (stateSlabs.empty() || stateSlabs.back().size() == STATE_SLAB)
-            stateSlabs.emplace_back().reserve(STATE_SLAB);
+        if (stateSlabs.empty() || stateSlabs.back().size() == stateSlabs.back().capacity())
+            stateSlabs.emplace_back().reserve(stateSlabSize);
         statesMade++;
-        return &stateSlabs.back().emplace_back(fullSet, acquireHealth());
+        return &stateSlabs.back().emplace_back(fullSet);
     }
     SlotState* state = freeStates.back();
     freeStates.pop_back();
     state->Modules.Assign(fullSet);
-    state->Health = acquireHealth();
     state->Neighbors = {};
     state->AbsentSides = 0;
     state->HeapIndex = -1;
@@ -233,6 +263,7 @@ void AbstractMap::releaseState(SlotState* state)
     if (state->Health)
         releaseHealth(state->Health);
     state->Health = nullptr;
+    state->FreshCounts = false;
     freeStates.push_back(state);
 }
 
@@ -245,9 +276,9 @@ int16_t* AbstractMap::acquireHealth()
         return health;
     }
     const size_t table = tableSize;
-    if (healthSlabUsed == STATE_SLAB)
+    if (healthSlabs.empty() || healthSlabUsed == healthSlabSize)
     {
-        healthSlabs.push_back(std::make_unique_for_overwrite<int16_t[]>(STATE_SLAB * table));
+        healthSlabs.push_back(std::make_unique_for_overwrite<int16_t[]>(healthSlabSize * table));
         healthSlabUsed = 0;
     }
     healthMade++;
@@ -256,6 +287,7 @@ int16_t* AbstractMap::acquireHealth()
 
 void AbstractMap::releaseHealth(int16_t* health)
 {
+    assert(health && "only a table handed out goes back");
     freeHealth.push_back(health);
 }
 
@@ -582,8 +614,11 @@ void AbstractMap::keepHistoryForGood()
 void AbstractMap::reopen(Slot* slot)
 {
     SlotState* state = acquireState();
-    releaseHealth(state->Health);
+    // Its counts are recounted from its neighbours below, never the fresh table.
+    if (state->Health)
+        releaseHealth(state->Health);
     state->Health = nullptr;
+    state->FreshCounts = false;
     state->Modules.Clear();
     state->Modules.Add(*slot->Module);
     state->Count = 1;
@@ -679,9 +714,10 @@ void AbstractMap::Collapse(Vec3i start, Vec3i size, bool /*showProgress*/)
 
 std::string AbstractMap::CheckSupportCounts(Slot& slot)
 {
-    if (slot.Forgotten() || !slot.state->Health)
+    if (slot.Forgotten() || (!slot.state->Health && !slot.state->FreshCounts))
         return {};
-    const int16_t* table = slot.state->Health;
+    // Fresh counts are the initial table until the slot takes its own copy.
+    const int16_t* table = slot.state->Health ? slot.state->Health : initialTable.get();
     std::vector<int16_t> expected;
     for (int d = 0; d < 6; d++)
     {

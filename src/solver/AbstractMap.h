@@ -214,6 +214,13 @@ protected:
     // has forgotten (a map that packs forgotten slots away says no, and its places keep their
     // series however long they grow).
     virtual bool restartsNeighbourhoods() const { return true; }
+    // Sizes the storage of a map that knows it will make count slots: their states and count
+    // tables come in a few large slabs. Call before the first slot is made.
+    void reserveSlots(size_t count);
+    // Makes room for the history and the work area of a run over count slots, so that neither
+    // grows by copying. Call after the slots are made: the room is not written until a run
+    // reaches it, and the slots' own memory, which construction writes, comes first.
+    void reserveRun(size_t count);
     // Drops the support counts of slot, which must be open or collapsed but not waiting in the
     // work area or the removal queue; they are counted again from the neighbours when needed.
     void compactSlot(Slot* slot);
@@ -324,14 +331,18 @@ private:
     ModuleSet addScratch;
     ModuleSet dequeued;
     std::vector<Vec3i> boxTargets;
-    // Slot states and count tables are made STATE_SLAB at a time; those handed back by
+    // Slot states and count tables are made a slab at a time, STATE_SLAB of them unless
+    // reserveSlots sized the slabs for the map (up to SLAB_BYTES each); those handed back by
     // forgotten (or, for the tables, compacted) slots go to the next slots that need one.
     static constexpr size_t STATE_SLAB = 64;
+    static constexpr size_t SLAB_BYTES = 96 * 1024;
+    size_t stateSlabSize = STATE_SLAB;
     std::vector<std::vector<SlotState>> stateSlabs;
     std::vector<SlotState*> freeStates;
     size_t statesMade = 0;
     std::vector<std::unique_ptr<int16_t[]>> healthSlabs;
-    size_t healthSlabUsed = STATE_SLAB;
+    size_t healthSlabUsed = 0;
+    size_t healthSlabSize = STATE_SLAB;
     std::vector<int16_t*> freeHealth;
     size_t healthMade = 0;
 

@@ -519,7 +519,7 @@ const int16_t* InfiniteMap::absentNeighbourCounts(const Slot& slot)
 {
     // A slot never made beside this one still holds what the default column allows, and the
     // column slot at this height counts exactly that from every side.
-    return defaultColumn.GetSlot({0, slot.Position.y, 0})->state->Health;
+    return defaultColumn.GetSlot({0, slot.Position.y, 0})->healthTable();
 }
 
 Slot* InfiniteMap::GetDefaultSlot(int y)

@@ -16,17 +16,15 @@ bool RemovalLog::WordSet::Contains(const Module& module) const
 }
 
 RemovalLog::RemovalLog(std::span<const Module> catalogue)
-    : catalogue(catalogue), wordCount(static_cast<size_t>(ModuleSet::Of(catalogue).WordCount())),
-      capacity(INITIAL_ENTRIES), mask(INITIAL_ENTRIES - 1),
-      slots(std::make_unique_for_overwrite<::Slot*[]>(INITIAL_ENTRIES)),
-      words(std::make_unique_for_overwrite<uint64_t[]>(INITIAL_ENTRIES * wordCount))
+    : catalogue(catalogue), wordCount(static_cast<size_t>(ModuleSet::Of(catalogue).WordCount()))
 {
 }
 
 void RemovalLog::grow()
 {
-    // Twice the size; the log is full, so entry i moves from i & mask to i & widerMask.
-    const uint64_t wider = 2 * capacity, widerMask = wider - 1;
+    // Twice the size (the first append makes the ring); the log is full, so entry i moves from
+    // i & mask to i & widerMask.
+    const uint64_t wider = capacity ? 2 * capacity : INITIAL_ENTRIES, widerMask = wider - 1;
     auto widerSlots = std::make_unique_for_overwrite<::Slot*[]>(wider);
     auto widerWords = std::make_unique_for_overwrite<uint64_t[]>(wider * wordCount);
     for (uint64_t i = tail; i != head; i++)

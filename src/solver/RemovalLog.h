@@ -12,9 +12,9 @@ class Slot;
 // grows only when the history needs more entries than ever before. A history record owns the
 // entries from its first to its last; records lie back to back in push order, so the newest one
 // appends at the head, undoing it rewinds the head, and a record leaving the history at the
-// bottom moves the tail. An entry is a slot and the words of a module set, kept in flat arrays,
-// so a new log costs two small allocations and recording a removal allocates nothing once the
-// ring has its working size. Not synchronised: the solver's thread.
+// bottom moves the tail. An entry is a slot and the words of a module set, kept in flat arrays
+// made on the first append, so a new log allocates nothing and recording a removal allocates
+// nothing once the ring has its working size. Not synchronised: the solver's thread.
 class RemovalLog
 {
 public:
@@ -77,8 +77,8 @@ private:
 
     std::span<const Module> catalogue;
     size_t wordCount;
-    uint64_t capacity;
-    uint64_t mask;
+    uint64_t capacity = 0;
+    uint64_t mask = 0;
     std::unique_ptr<::Slot*[]> slots;
     std::unique_ptr<uint64_t[]> words;
     uint64_t head = 0;

@@ -29,6 +29,15 @@ public:
     int TotalCount() const { return totalCount; }
     // Whether any entry is held.
     bool Any() const { return count != 0; }
+    // Makes room at once for the first `entries` entries (at most Size), for an owner that can
+    // tell how deep it will push: the storage then grows within that room and never moves until
+    // pushes go beyond it.
+    void Reserve(int entries)
+    {
+        const size_t room = static_cast<size_t>(std::clamp(entries, 0, Size));
+        buffer.reserve(room);
+        held.reserve(room);
+    }
 
     // Pushes an item, overwriting (and first reporting) the oldest when full.
     void Push(T item) { Emplace() = std::move(item); }
@@ -39,9 +48,12 @@ public:
         position = (position + 1) % Size;
         if (static_cast<size_t>(position) >= buffer.size())
         {
-            const size_t grown =
+            size_t grown =
                 std::min(static_cast<size_t>(Size),
                          std::max({size_t{64}, 2 * buffer.size(), static_cast<size_t>(position) + 1}));
+            // Growing within the reserved room moves nothing.
+            if (static_cast<size_t>(position) < buffer.capacity())
+                grown = std::min(grown, buffer.capacity());
             buffer.resize(grown);
             held.resize(grown);
         }

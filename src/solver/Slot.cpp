@@ -111,7 +111,8 @@ Slot::Slot(Vec3i position, AbstractMap* map) : Position(position), map(map), sta
 {
     map->slotsMade++;
     map->slotsMadeLate = map->slotsMadeLate || map->removalsMade;
-    std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
+    // The counts stay the map's initial table until one of them first changes.
+    state->FreshCounts = true;
     state->Count = moduleCount();
     state->WeightSum = map->totalWeight;
     state->PLogPSum = map->totalPLogP;
@@ -129,6 +130,7 @@ Slot::Slot(Vec3i position, AbstractMap* map, const Slot& prototype)
     const SlotState& from = *prototype.state;
     // The copy takes the prototype's cached entropy over, so a new slot computes none.
     state->Modules = from.Modules;
+    state->Health = map->acquireHealth();
     std::copy_n(from.Health, map->tableSize, state->Health);
     state->Count = from.Count;
     state->WeightSum = from.WeightSum;
@@ -141,6 +143,13 @@ Slot::~Slot() = default;
 void Slot::rebuildHealth()
 {
     state->Health = map->acquireHealth();
+    if (state->FreshCounts)
+    {
+        std::copy_n(map->initialTable.get(), map->tableSize, state->Health);
+        state->FreshCounts = false;
+        map->noteCounts(this);
+        return;
+    }
     for (int d = 0; d < 6; d++)
     {
         if (Slot* neighbour = map->peekSlot(Position + STEP[d]))

@@ -121,7 +121,8 @@ private:
         ensureHealth();
         return state->Health;
     }
-    // Counts the support again from the neighbours when the counts were dropped (compacted):
+    // Gives a slot without a count table its own: a fresh slot a copy of the map's initial table;
+    // one whose counts were dropped (compacted) counts the support again from the neighbours:
     // from an existing neighbour's candidates (or module, once forgotten), and for a missing one
     // what the map says such a neighbour allows. Gives the counts the slot had kept.
     void ensureHealth()

@@ -1,14 +1,9 @@
 #include "solver/SlotQueue.h"
 
-SlotQueue::SlotQueue()
-    : ring(std::make_unique_for_overwrite<Slot*[]>(INITIAL_CAPACITY)), capacity(INITIAL_CAPACITY)
-{
-}
-
 void SlotQueue::grow()
 {
     // The waiting slots move to the front of the wider ring, oldest first.
-    const size_t wider = capacity * 2;
+    const size_t wider = capacity ? capacity * 2 : INITIAL_CAPACITY;
     auto next = std::make_unique_for_overwrite<Slot*[]>(wider);
     const size_t count = size();
     for (size_t i = 0; i < count; i++)

@@ -7,16 +7,17 @@
 class Slot;
 
 // The build queue: collapsed slots, first in, first out, in one ring whose size is a power of two.
-// The ring doubles only when the queue grows longer than ever before, so a queue that is drained
-// as it fills allocates nothing. The names follow the standard containers so that callers read
-// as they would with a std::deque. Not synchronised: used under the map lock.
+// The ring is made on the first push and doubles only when the queue grows longer than ever
+// before, so a new queue costs nothing and one that is drained as it fills allocates nothing. The names
+// follow the standard containers so that callers read as they would with a std::deque. Not synchronised: used
+// under the map lock.
 class SlotQueue
 {
 public:
-    // An empty queue with room for INITIAL_CAPACITY slots.
-    SlotQueue();
+    // An empty queue; the first push makes room for INITIAL_CAPACITY slots.
+    SlotQueue() = default;
 
-    // Slots held before the ring first grows.
+    // Slots held once the first push made the ring, before it first grows.
     static constexpr size_t INITIAL_CAPACITY = 1024;
 
     // Appends slot at the back (a slot may be queued more than once).
@@ -51,7 +52,7 @@ private:
     void grow();
 
     std::unique_ptr<Slot*[]> ring;
-    size_t capacity;
+    size_t capacity = 0;
     // Running positions of the oldest slot and one past the newest; the ring index is the
     // position modulo the capacity.
     size_t head = 0;

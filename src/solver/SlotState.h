@@ -15,9 +15,9 @@ class Slot;
 // lock only.
 struct SlotState
 {
-    // A state with the given candidates whose support counts live at health (owned by the map's
-    // storage), the counts for the caller to fill in.
-    SlotState(const ModuleSet& modules, int16_t* health) : Modules(modules), Health(health) {}
+    // A state with the given candidates and no support counts yet (the caller hands it a table,
+    // or marks it fresh).
+    explicit SlotState(const ModuleSet& modules) : Modules(modules) {}
 
     // The candidates.
     ModuleSet Modules;
@@ -25,14 +25,19 @@ struct SlotState
     // d, how many of the candidates of the neighbour in direction d fall in each class of the
     // neighbour's lists towards this slot (modules with the same list form a class). A module is
     // supported from d exactly while a class whose list allows it is not empty, and the number of
-    // neighbour candidates that allow it is the sum of those classes' counts.
-    int16_t* Health;
+    // neighbour candidates that allow it is the sum of those classes' counts. Null while the
+    // counts are dropped (compacted) or still fresh.
+    int16_t* Health = nullptr;
     // Neighbours found so far; a slot, once it exists, stays, so hits are kept for good.
     std::array<Slot*, 6> Neighbors{};
     // Directions in which no neighbour was found while the map had made AbsentEpoch slots; a
     // missing neighbour is looked up again once the map has made another slot.
     uint64_t AbsentEpoch = 0;
     uint8_t AbsentSides = 0;
+    // Whether the counts are still those of a slot whose neighbours may hold anything (the map's
+    // initial table) and no table was handed out yet: a fresh slot gets its own copy only when
+    // a count first changes or is read, and until then no neighbour has lost a candidate.
+    bool FreshCounts = false;
     // Number of candidates, and the sums of their weights w and of w ln w, kept up to date by
     // every change so that the entropy ln W - S / W costs nothing to read.
     int Count = 0;

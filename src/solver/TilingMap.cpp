@@ -1,18 +1,44 @@
 #include "solver/TilingMap.h"
 
 #include <cassert>
+#include <memory>
 
 TilingMap::TilingMap(Vec3i size, std::optional<uint64_t> seed, std::span<const Module> catalogue, Edges edges)
     : AbstractMap(seed, catalogue), Size(size), SideEdges(edges)
 {
     assert(size.x >= 1 && size.y >= 1 && size.z >= 1 && "a tiling map has at least one slot");
     slotCount = static_cast<size_t>(size.x) * size.y * size.z;
-    slots = std::make_unique<std::optional<Slot>[]>(slotCount);
-    size_t next = 0;
-    for (int x = 0; x < size.x; x++)
-        for (int y = 0; y < size.y; y++)
-            for (int z = 0; z < size.z; z++)
-                slots[next++].emplace(Vec3i(x, y, z), this);
+    reserveSlots(slotCount);
+    slots = std::allocator<Slot>().allocate(slotCount);
+    try
+    {
+        for (int x = 0; x < size.x; x++)
+            for (int y = 0; y < size.y; y++)
+                for (int z = 0; z < size.z; z++)
+                {
+                    std::construct_at(slots + slotsBuilt, Vec3i(x, y, z), this);
+                    slotsBuilt++;
+                }
+    }
+    catch (...)
+    {
+        releaseSlots();
+        throw;
+    }
+    reserveRun(slotCount);
+}
+
+TilingMap::~TilingMap()
+{
+    releaseSlots();
+}
+
+void TilingMap::releaseSlots()
+{
+    std::destroy_n(slots, slotsBuilt);
+    std::allocator<Slot>().deallocate(slots, slotCount);
+    slots = nullptr;
+    slotsBuilt = 0;
 }
 
 Slot* TilingMap::GetSlot(Vec3i p)
@@ -33,7 +59,7 @@ Slot* TilingMap::GetSlot(Vec3i p)
 SlotSequence TilingMap::GetAllSlots()
 {
     return SlotSequence([this, next = size_t{0}]() mutable -> Slot*
-                        { return next < slotCount ? &*slots[next++] : nullptr; });
+                        { return next < slotCount ? slots + next++ : nullptr; });
 }
 
 void TilingMap::ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints)

@@ -30,6 +30,7 @@ public:
     explicit TilingMap(Vec3i size, std::optional<uint64_t> seed = std::nullopt,
                        std::span<const Module> catalogue = ModuleData::Current(),
                        Edges edges = Edges::Repeat);
+    ~TilingMap() override;
 
     // Slots along x, y and z.
     const Vec3i Size;
@@ -47,9 +48,13 @@ public:
     void ApplyBoundaryConstraints(std::span<const BoundaryConstraint> constraints) override;
 
 private:
-    Slot* at(int x, int y, int z) { return &*slots[(static_cast<size_t>(x) * Size.y + y) * Size.z + z]; }
+    // Destroys the slots made so far and frees their storage.
+    void releaseSlots();
+    Slot* at(int x, int y, int z) { return slots + (static_cast<size_t>(x) * Size.y + y) * Size.z + z; }
 
-    // All slots in one piece: a new map allocates once for them.
-    std::unique_ptr<std::optional<Slot>[]> slots;
-    size_t slotCount;
+    // All slots in one piece, each made in place once: a new map allocates once for them (and
+    // once for their states and once for their count tables, see AbstractMap::reserveSlots).
+    Slot* slots = nullptr;
+    size_t slotCount = 0;
+    size_t slotsBuilt = 0;
 };

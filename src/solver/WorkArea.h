@@ -30,6 +30,8 @@ public:
     size_t Size() const { return heap.size(); }
     // Takes every slot out (the storage is kept for the next run).
     void Clear();
+    // Makes room for count slots at once, so that filling the work area moves nothing.
+    void Reserve(size_t count) { heap.reserve(count); }
 
 private:
     struct Entry

@@ -53,6 +53,51 @@ TEST(TilingMap, LookupsWrapSidewaysAndStopAtTopAndBottom)
     EXPECT_EQ(neighbours, 3);
 }
 
+// A fresh map hands out no count tables: every slot reads the initial counts until a neighbour
+// loses a candidate, and then only the slots beside it take their own copy. Wrapping and closed
+// boxes alike, with every slot agreeing with a recount after each step.
+TEST(TilingMap, FreshSlotsReadTheInitialCountsUntilANeighbourChanges)
+{
+    auto catalogue = MakeTownCatalogue();
+    struct Case
+    {
+        TilingMap::Edges edges;
+        Vec3i removedAt;
+        size_t tablesAfter;
+    };
+    const Case cases[] = {
+        {TilingMap::Edges::Repeat, {0, 0, 0}, 5},
+        {TilingMap::Edges::Closed, {0, 0, 0}, 3},
+        {TilingMap::Edges::Closed, {1, 1, 1}, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.removedAt.ToString());
+        TilingMap map({3, 2, 3}, 1, catalogue->Modules, c.edges);
+        const std::span<const int16_t> initial = map.InitialModuleHealth();
+        const int n = map.ModuleCount();
+        EXPECT_EQ(map.LiveCountTables(), 0u);
+        for (Slot* slot : map.GetAllSlots())
+            for (int d = 0; d < 6; d++)
+                for (int k = 0; k < n; k++)
+                    ASSERT_EQ(slot->ModuleHealth(d, k), initial[static_cast<size_t>(d * n + k)])
+                        << slot->Position.ToString() << " side " << d << " module " << k;
+        // Reading the counts gives a fresh slot its own table.
+        EXPECT_EQ(map.LiveCountTables(), map.LiveStates());
+
+        TilingMap changed({3, 2, 3}, 1, catalogue->Modules, c.edges);
+        Slot* slot = changed.GetSlot(c.removedAt);
+        ModuleSet removed = ModuleSet::Of(catalogue->Modules);
+        removed.Add(*slot->Modules().begin());
+        slot->RemoveModules(removed, false);
+        changed.RemovalQueue().Clear();
+        EXPECT_EQ(changed.LiveCountTables(), c.tablesAfter);
+        EXPECT_EQ(SolverInvariants::CheckSupportCounts(changed), "");
+        for (Slot* other : changed.GetAllSlots())
+            EXPECT_EQ(changed.CheckSupportCounts(*other), "") << other->Position.ToString();
+    }
+}
+
 TEST(TilingMap, OneSlotWideColumnIsItsOwnSideNeighbour)
 {
     auto catalogue = MakeTownCatalogue();
