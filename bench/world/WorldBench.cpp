@@ -245,7 +245,8 @@ void BM_BuildingStep(benchmark::State& state)
 // speed, frames paced at the given rate of real time (without drawing): the main thread's
 // processor time per frame (median, p99, max), chunks made per second against the chunks per second
 // the flight needs (those whose centre comes within the generator's Range), and the share of the
-// chunks within 24 units of the target that stand built, sampled every frame.
+// chunks within 24 units of the target that stand built, sampled every frame. With EC_FRAME_LOG
+// set to a file name every frame is logged there (see FrameLog), to cut a profile into frames.
 void BM_FreeRunningFlight(benchmark::State& state)
 {
     LogCapture quiet;

@@ -61,7 +61,6 @@ public:
               std::vector<Vec3i>& toRelease);
     // The chunks waiting to be rebuilt, the next one first.
     std::deque<Rebuild>& Rebuilds() { return rebuilds; }
-    const std::deque<Rebuild>& Rebuilds() const { return rebuilds; }
     // Number of chunks waiting to be rebuilt.
     size_t RebuildCount() const { return rebuilds.size(); }
     // Number of chunks released at the moment.

@@ -221,8 +221,6 @@ bool MapBehaviour::Initialize()
     dequeuedCount = 0;
     lastQueueLength = 0;
     lastBudget = 0;
-    lastFocus.reset();
-    focusSpeed = 0.0;
     arrivalRate = 0.0;
     objectShare = INITIAL_OBJECT_SHARE;
     reportedNotReady = false;
@@ -379,9 +377,8 @@ void MapBehaviour::buildQueued(bool budgeted)
             // Building follows the rate at which slots arrive, and a release is paid for out of
             // the same budget, so that a frame neither builds a backlog in bulk nor adds a
             // release on top of a full share of objects.
-            budget =
-                BuildBudget(frame, queue.size() + RELEASE_COST * pendingReleases.size(),
-                            PACED_CATCH_UP_FRAMES, expectedObjects(frame, queue.size()) + rebuildsDue(frame));
+            budget = BuildBudget(frame, queue.size() + RELEASE_COST * pendingReleases.size(),
+                                 PACED_CATCH_UP_FRAMES, expectedObjects(frame, queue.size()));
             releaseQueued(releasesDue(RELEASE_CATCH_UP_FRAMES), &budget);
         }
         else
@@ -426,6 +423,12 @@ void MapBehaviour::buildQueued(bool budgeted)
                             static_cast<double>(dequeuedCount - dequeuedBefore) -
                         objectShare) *
                        SHARE_WEIGHT;
+    // Rebuilds take what is left, and while the budget went to releases still the frame's
+    // least budget less what the queue built, as unpaced: released chunks are built again at
+    // the pace the range culling brings them back.
+    if (paced)
+        budget =
+            std::max(budget, BuildBudget(Time::DeltaTime(), 0) - static_cast<int>(builtCount - builtBefore));
     rebuildQueued(budget);
     lastQueueLength = queue.size();
     countBuiltChunks();
@@ -483,32 +486,6 @@ bool MapBehaviour::buildsObject(const Slot& slot) const
         return false;
     // A released chunk is built again as a whole, from its slots as they are then.
     return !chunks.IsReleased(chunks.AddressOf(slot.Position));
-}
-
-double MapBehaviour::rebuildsDue(float frameSeconds)
-{
-    // The focus's horizontal speed, smoothed over PACE_SECONDS.
-    const double seconds = std::isfinite(frameSeconds) && frameSeconds > 0.0f
-                               ? static_cast<double>(frameSeconds)
-                               : BUDGET_FRAME_SECONDS;
-    if (focus && lastFocus)
-    {
-        double moved = std::hypot(focus->x - lastFocus->x, focus->z - lastFocus->z);
-        if (std::isfinite(moved))
-            focusSpeed += (moved / seconds - focusSpeed) * std::min(1.0, seconds / PACE_SECONDS);
-    }
-    lastFocus = focus;
-    if (chunks.RebuildCount() == 0)
-        return 0.0;
-    // A chunk is queued to be built again REBUILD_LEAD chunk edges of travel before any of its
-    // blocks can be shown: its objects are due by the time the focus has covered them.
-    const size_t columnSlots = static_cast<size_t>(chunks.ChunkSize() * chunks.ChunkSize() * Map->Height);
-    size_t slots = 0;
-    for (const BlockChunks::Rebuild& rebuild : chunks.Rebuilds())
-        slots += columnSlots - std::min(columnSlots, static_cast<size_t>(rebuild.Next));
-    const double lead = REBUILD_LEAD * static_cast<double>(chunks.ChunkSize()) * AbstractMap::BLOCK_SIZE;
-    const double frames = std::max(1.0, lead / std::max(focusSpeed * seconds, 1e-9));
-    return static_cast<double>(slots) * objectShare / frames;
 }
 
 const SceneObject& MapBehaviour::blockTemplate(const SceneObject& prototype)

@@ -51,8 +51,7 @@ public:
     static constexpr int RELEASES_PER_FRAME = 1;
     // Paced building (PacedBuilding): the budget also covers the objects expected to arrive in
     // the frame (the smoothed rate at which slots join the queue, over PACE_SECONDS, times the
-    // smoothed share of them that build an object) and the rebuilds due by the focus's speed,
-    // with PACE_MARGIN to spare, so the building
+    // smoothed share of them that build an object) with PACE_MARGIN to spare, so the building
     // keeps pace without a backlog and works one off within PACED_CATCH_UP_FRAMES frames. A
     // release costs RELEASE_COST objects of the frame's budget (it takes about as long as
     // building that many), and releases waiting count as that much backlog.
@@ -250,9 +249,6 @@ private:
     // Whether BuildSlot would make an object for the slot: it is collapsed, its module spawns
     // and has a template, and its chunk is not released.
     bool buildsObject(const Slot& slot) const;
-    // Paced: the objects of the chunks waiting to be built again that are due in a frame of
-    // frameSeconds, at the focus's smoothed speed (which it takes in).
-    double rebuildsDue(float frameSeconds);
     // The copy of a module's template that blocks are made from: the template without its
     // ModulePrototype, made on first use and kept until the map goes.
     const SceneObject& blockTemplate(const SceneObject& prototype);
@@ -306,8 +302,5 @@ private:
     // Slots joining the build queue per second (smoothed) and the share of them that build an
     // object (smoothed).
     double arrivalRate = 0.0;
-    // The focus at the last paced step and its smoothed horizontal speed in units per second.
-    std::optional<Vec3> lastFocus;
-    double focusSpeed = 0.0;
     double objectShare = INITIAL_OBJECT_SHARE;
 };
