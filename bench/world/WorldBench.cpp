@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <time.h>
 #include <unordered_set>
@@ -69,6 +71,41 @@ double threadSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
+
+// With a file name, one line per frame: its number, start and end on the steady clock (the clock
+// perf's -k CLOCK_MONOTONIC stamps samples with, so a profile can be cut into frames), its
+// processor time, and what the building step did in it; without one nothing is written.
+struct FrameLog
+{
+    explicit FrameLog(const char* path) : file(path ? std::fopen(path, "w") : nullptr) {}
+    ~FrameLog()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+    void Write(int frame, Clock::time_point begin, double cpuSeconds, const MapBehaviour& map)
+    {
+        if (!file)
+            return;
+        auto nanoseconds = [](Clock::time_point t)
+        {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+        };
+        std::fprintf(file, "%d %lld %lld %.4f %ld %ld %ld %ld %zu %zu\n", frame, nanoseconds(begin),
+                     nanoseconds(Clock::now()), cpuSeconds * 1e3, map.BuiltCount() - built,
+                     map.DequeuedCount() - dequeued, map.ReleasedChunks() - released,
+                     map.CompactedBlocks() - compacted, map.LastQueueLength(), map.ChunksAwaitingRelease());
+        built = map.BuiltCount();
+        dequeued = map.DequeuedCount();
+        released = map.ReleasedChunks();
+        compacted = map.CompactedBlocks();
+    }
+    std::FILE* file;
+    long built = 0, dequeued = 0, released = 0, compacted = 0;
+};
 
 // The chunks the generator must make: every chunk whose centre has come within its Range of the
 // target so far.
@@ -208,7 +245,8 @@ void BM_BuildingStep(benchmark::State& state)
 // speed, frames paced at the given rate of real time (without drawing): the main thread's
 // processor time per frame (median, p99, max), chunks made per second against the chunks per second
 // the flight needs (those whose centre comes within the generator's Range), and the share of the
-// chunks within 24 units of the target that stand built, sampled every frame.
+// chunks within 24 units of the target that stand built, sampled every frame. With EC_FRAME_LOG
+// set to a file name every frame is logged there (see FrameLog), to cut a profile into frames.
 void BM_FreeRunningFlight(benchmark::State& state)
 {
     LogCapture quiet;
@@ -221,14 +259,17 @@ void BM_FreeRunningFlight(benchmark::State& state)
         CityCoverage coverage;
         ChunkNeed need;
         std::vector<double> cpu;
+        FrameLog log(std::getenv("EC_FRAME_LOG"));
         auto start = Clock::now();
         const int frames = static_cast<int>(static_cast<double>(state.range(0)) / dt);
         for (int frame = 0; frame < frames; frame++)
         {
             city.rig->SetLocalPosition(flight.Advance(dt));
+            auto wallBefore = Clock::now();
             double before = threadSeconds();
             city.engine.Frame();
             cpu.push_back(threadSeconds() - before);
+            log.Write(frame, wallBefore, cpu.back(), *city.map);
             coverage.Sample(*city.generator);
             need.Sample(*city.generator);
             std::this_thread::sleep_until(start + std::chrono::duration<double>((frame + 1) * dt));
@@ -238,6 +279,11 @@ void BM_FreeRunningFlight(benchmark::State& state)
         state.counters["cpu_ms_median"] = median * 1e3;
         state.counters["cpu_ms_p99"] = percentile(cpu, 0.99) * 1e3;
         state.counters["cpu_ms_max"] = percentile(cpu, 1.0) * 1e3;
+        // The first frame starts the scene (the catalogue and its meshes are loaded, the first
+        // chunk generated and built): a loading time, not part of the flight.
+        state.counters["cpu_ms_start"] = cpu.empty() ? 0.0 : cpu.front() * 1e3;
+        state.counters["cpu_ms_max_in_flight"] =
+            cpu.size() < 2 ? 0.0 : *std::max_element(cpu.begin() + 1, cpu.end()) * 1e3;
         state.counters["p99/median"] = median > 0 ? percentile(cpu, 0.99) / median : 0.0;
         state.counters["chunks/s"] = static_cast<double>(city.generator->ChunksGenerated()) / elapsed;
         state.counters["need_chunks/s"] = static_cast<double>(need.seen.size()) / elapsed;

@@ -146,6 +146,9 @@ void GenerateMapNearPlayer::Start()
         return;
     }
     lockstep = lockstepRuns;
+    // A lockstep run delivers one search a frame and builds by the plain rule, so that what it
+    // shows frame by frame repeats from build to build.
+    behaviour->PacedBuilding = !lockstep;
     // Attached here, before the thread exists, so that a stop asked at once finds it.
     if (!handOff->Attach())
     {

@@ -220,6 +220,9 @@ bool MapBehaviour::Initialize()
     builtCount = 0;
     dequeuedCount = 0;
     lastQueueLength = 0;
+    lastBudget = 0;
+    arrivalRate = 0.0;
+    objectShare = INITIAL_OBJECT_SHARE;
     reportedNotReady = false;
     registry = nullptr;
     registryOwner = {};
@@ -253,6 +256,7 @@ void MapBehaviour::Clear()
             child->DestroyImmediate();
     }
     registeredSlots.clear();
+    blockTemplates.clear();
     chunks.Reset(requestedChunkSize);
     plannedFocus.reset();
     pendingReleases.clear();
@@ -309,13 +313,27 @@ void MapBehaviour::BuildAllSlots()
         handOff.AwaitDetached();
 }
 
-int MapBehaviour::BuildBudget(float frameSeconds, size_t queuedSlots)
+int MapBehaviour::BuildBudget(float frameSeconds, size_t backlog, int catchUpFrames, double expectedObjects)
 {
     double frames =
         std::isfinite(frameSeconds) ? static_cast<double>(frameSeconds) / BUDGET_FRAME_SECONDS : 1.0;
     double budget = std::round(BUILD_BUDGET * std::clamp(frames, 1.0, 1e6));
-    double catchUp = std::ceil(static_cast<double>(queuedSlots) / CATCH_UP_FRAMES);
-    return static_cast<int>(std::min(std::max(budget, catchUp), budget * MAX_BUDGET_FACTOR));
+    double catchUp = std::ceil(static_cast<double>(backlog) / std::max(1, catchUpFrames));
+    double pace = std::isfinite(expectedObjects)
+                      ? std::ceil(std::max(0.0, expectedObjects) * (1.0 + PACE_MARGIN))
+                      : 0.0;
+    return static_cast<int>(std::min(std::max({budget, catchUp, pace}), budget * MAX_BUDGET_FACTOR));
+}
+
+double MapBehaviour::expectedObjects(float frameSeconds, size_t queuedSlots)
+{
+    // What joined the queue since the last step, as a rate smoothed over PACE_SECONDS, turned
+    // into objects by the share of queued slots that build one.
+    double arrived = static_cast<double>(queuedSlots) - static_cast<double>(lastQueueLength);
+    double seconds = std::isfinite(frameSeconds) && frameSeconds > 0.0f ? static_cast<double>(frameSeconds)
+                                                                        : BUDGET_FRAME_SECONDS;
+    arrivalRate += (std::max(0.0, arrived) / seconds - arrivalRate) * std::min(1.0, seconds / PACE_SECONDS);
+    return arrivalRate * seconds * objectShare;
 }
 
 void MapBehaviour::countBuiltChunks()
@@ -347,19 +365,33 @@ void MapBehaviour::buildQueued(bool budgeted)
     if (SceneObject* object = focusObject.Get())
         focus = object->WorldPosition();
     SlotQueue& queue = Map->BuildQueue();
+    int budget = std::numeric_limits<int>::max();
+    const bool paced = budgeted && PacedBuilding;
+    const long builtBefore = builtCount, dequeuedBefore = dequeuedCount;
     if (budgeted)
     {
         planReleases();
-        // A long list of releases (a fast flight, slow frames) is worked off in a few frames.
-        releaseQueued(std::max<int>(
-            RELEASES_PER_FRAME,
-            static_cast<int>((pendingReleases.size() + CATCH_UP_FRAMES - 1) / CATCH_UP_FRAMES)));
+        const float frame = Time::DeltaTime();
+        if (paced)
+        {
+            // Building follows the rate at which slots arrive, and a release is paid for out of
+            // the same budget, so that a frame neither builds a backlog in bulk nor adds a
+            // release on top of a full share of objects.
+            budget = BuildBudget(frame, queue.size() + RELEASE_COST * pendingReleases.size(),
+                                 PACED_CATCH_UP_FRAMES, expectedObjects(frame, queue.size()));
+            releaseQueued(releasesDue(RELEASE_CATCH_UP_FRAMES), &budget);
+        }
+        else
+        {
+            releaseQueued(releasesDue(CATCH_UP_FRAMES), nullptr);
+            budget = BuildBudget(frame, queue.size());
+        }
+        lastBudget = budget;
     }
-    int budget = budgeted ? BuildBudget(Time::DeltaTime(), queue.size()) : std::numeric_limits<int>::max();
     const float release = budgeted ? EffectiveReleaseDistance() : 0.0f;
     const bool focused = release > 0.0f && focus.has_value();
     const Vec3 origin = Object()->WorldPosition();
-    while (budget >= 1 && !queue.empty())
+    while (!queue.empty() && (paced || budget >= 1))
     {
         Slot* slot = queue.front();
         // A chunk first reported when the focus is already far away is released before it
@@ -369,13 +401,34 @@ void MapBehaviour::buildQueued(bool budgeted)
         if (focused && !chunks.IsReleased(address) &&
             (!chunks.Find(address) || pendingReleaseSet.contains(address)) &&
             chunks.Distance(*focus, origin, address) > release)
+        {
             releaseChunk(address);
+            if (paced)
+                budget -= RELEASE_COST;
+        }
+        // Paced, the slots that build nothing are taken at no cost also once the budget is
+        // spent (what releases paid for included).
+        if (budget < 1 && buildsObject(*slot))
+            break;
         bool built = BuildSlot(*slot);
         queue.pop_front();
         dequeuedCount++;
         if (built)
             budget--;
     }
+    // The share of queued slots that build an object, smoothed: it turns the rate of slots
+    // into objects to expect.
+    if (paced && dequeuedCount - dequeuedBefore >= MIN_SHARE_SAMPLE)
+        objectShare += (static_cast<double>(builtCount - builtBefore) /
+                            static_cast<double>(dequeuedCount - dequeuedBefore) -
+                        objectShare) *
+                       SHARE_WEIGHT;
+    // Rebuilds take what is left, and while the budget went to releases still the frame's
+    // least budget less what the queue built, as unpaced: released chunks are built again at
+    // the pace the range culling brings them back.
+    if (paced)
+        budget =
+            std::max(budget, BuildBudget(Time::DeltaTime(), 0) - static_cast<int>(builtCount - builtBefore));
     rebuildQueued(budget);
     lastQueueLength = queue.size();
     countBuiltChunks();
@@ -401,15 +454,12 @@ bool MapBehaviour::BuildSlot(Slot& slot)
     }
     if (!slot.Collapsed())
         return false;
+    if (!buildsObject(slot))
+        return false;
     const Module& module = *slot.Module;
-    if (!module.Prototype || !module.Prototype->Spawn || !module.Template)
-        return false;
-    // A released chunk is built again as a whole, from its slots as they are then.
     Vec3i address = chunks.AddressOf(slot.Position);
-    if (chunks.IsReleased(address))
-        return false;
     SceneObject* copy =
-        SceneObject::Instantiate(*module.Template, GetWorldspacePosition(slot.Position),
+        SceneObject::Instantiate(blockTemplate(*module.Template), GetWorldspacePosition(slot.Position),
                                  Quat::Euler(0.0f, 90.0f * static_cast<float>(module.Rotation), 0.0f),
                                  &chunks.Provide(address, *Object()));
     if (!copy)
@@ -417,8 +467,6 @@ bool MapBehaviour::BuildSlot(Slot& slot)
     copy->Name = module.Template->Name + " " + slot.Position.ToString();
     if (BlockPalette::Paints(*module.Prototype))
         paint(*copy, PaletteMaterials::For(BlockPalette::IndexAt(slot.Position, mapSeed)));
-    if (auto* prototype = copy->GetComponent<ModulePrototype>())
-        copy->RemoveComponent(prototype);
     slot.Instance = ObjectHandle(copy);
     builtCount++;
     if (r)
@@ -427,6 +475,31 @@ bool MapBehaviour::BuildSlot(Slot& slot)
         registeredSlots.insert(&slot);
     }
     return true;
+}
+
+bool MapBehaviour::buildsObject(const Slot& slot) const
+{
+    if (!slot.Collapsed())
+        return false;
+    const Module& module = *slot.Module;
+    if (!module.Prototype || !module.Prototype->Spawn || !module.Template)
+        return false;
+    // A released chunk is built again as a whole, from its slots as they are then.
+    return !chunks.IsReleased(chunks.AddressOf(slot.Position));
+}
+
+const SceneObject& MapBehaviour::blockTemplate(const SceneObject& prototype)
+{
+    // A built block needs no prototype (the catalogue's description of the module): copying one
+    // and removing it again for every block cost a third of the copy.
+    auto [found, added] = blockTemplates.try_emplace(&prototype);
+    if (added)
+    {
+        found->second = prototype.Clone();
+        if (auto* description = found->second->GetComponent<ModulePrototype>())
+            found->second->RemoveComponent(description);
+    }
+    return *found->second;
 }
 
 void MapBehaviour::planReleases()
@@ -447,11 +520,19 @@ void MapBehaviour::planReleases()
             pendingReleases.push_back(address);
 }
 
-void MapBehaviour::releaseQueued(int budget)
+int MapBehaviour::releasesDue(size_t catchUpFrames) const
+{
+    // One release a frame, more only when the list is long: a release is the dearest thing the
+    // step does, and none is urgent.
+    return std::max<int>(RELEASES_PER_FRAME,
+                         static_cast<int>((pendingReleases.size() + catchUpFrames - 1) / catchUpFrames));
+}
+
+void MapBehaviour::releaseQueued(int count, int* budget)
 {
     const float release = EffectiveReleaseDistance();
     const Vec3 origin = Object()->WorldPosition();
-    while (budget > 0 && !pendingReleases.empty())
+    while (count > 0 && !pendingReleases.empty())
     {
         Vec3i address = pendingReleases.front();
         pendingReleases.pop_front();
@@ -461,7 +542,9 @@ void MapBehaviour::releaseQueued(int budget)
             chunks.Distance(*focus, origin, address) <= release)
             continue;
         releaseChunk(address);
-        budget--;
+        count--;
+        if (budget)
+            *budget -= RELEASE_COST;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -34,7 +35,7 @@ class MapBehaviour : public ComponentOf<MapBehaviour>
 {
 public:
     // The objects the building step creates at least in a frame of BUDGET_FRAME_SECONDS or less;
-    // a longer frame builds in proportion to its length, and the queue raises the budget so that
+    // a longer frame builds in proportion to its length, and a backlog raises the budget so that
     // it is worked off within about CATCH_UP_FRAMES frames (see BuildBudget). A chunk's blocks are
     // so spread over a few frames instead of coming in one, and a fast flight or slow frames
     // never leave the building behind the generator.
@@ -46,8 +47,24 @@ public:
     static constexpr int MAX_BUDGET_FACTOR = 16;
     static constexpr int CATCH_UP_FRAMES = 4;
     // Chunks released per frame at least; a longer list of releases is worked off within about
-    // CATCH_UP_FRAMES frames.
+    // CATCH_UP_FRAMES frames (RELEASE_CATCH_UP_FRAMES when paced).
     static constexpr int RELEASES_PER_FRAME = 1;
+    // Paced building (PacedBuilding): the budget also covers the objects expected to arrive in
+    // the frame (the smoothed rate at which slots join the queue, over PACE_SECONDS, times the
+    // smoothed share of them that build an object) with PACE_MARGIN to spare, so the building
+    // keeps pace without a backlog and works one off within PACED_CATCH_UP_FRAMES frames. A
+    // release costs RELEASE_COST objects of the frame's budget (it takes about as long as
+    // building that many), and releases waiting count as that much backlog.
+    static constexpr int PACED_CATCH_UP_FRAMES = 8;
+    static constexpr size_t RELEASE_CATCH_UP_FRAMES = 8;
+    static constexpr int RELEASE_COST = 12;
+    static constexpr double PACE_MARGIN = 0.5;
+    static constexpr double PACE_SECONDS = 0.25;
+    // The share of queued slots that build an object, before any was seen, and how much of the
+    // difference a step of at least MIN_SHARE_SAMPLE slots moves it by.
+    static constexpr double INITIAL_OBJECT_SHARE = 0.5;
+    static constexpr double SHARE_WEIGHT = 0.1;
+    static constexpr long MIN_SHARE_SAMPLE = 8;
     // Slots of the map farther than this many release distances from the focus go into compact
     // form, one block of slots per frame at most (only with a ReleaseDistance).
     static constexpr float COMPACT_RELEASE_DISTANCES = 2.0f;
@@ -70,6 +87,12 @@ public:
     bool ApplyBoundaryConstraints = true;
     // The catalogue file, relative to the assets folder (CatalogueLibrary::AssetsRoot).
     std::string ModuleData = "catalogue.json";
+    // Whether the building step paces itself by the arrivals and pays for releases out of its
+    // budget of objects (true, free-running play: no frame builds a backlog in bulk or adds
+    // releases on top of a full share), or follows the plain rule of BuildBudget and releases
+    // beside it (lockstep runs, where one chunk arrives per frame: recordings repeat from build
+    // to build). Main thread.
+    bool PacedBuilding = true;
     // Horizontal distance in world units from the focus (the player) to a chunk's centre
     // beyond which the chunk's block objects are released; 0 keeps every block. A released chunk
     // is built again, block for block, once its centre is within RebuildDistance(). Raised to
@@ -137,11 +160,14 @@ public:
     // registry re-register slots of dissolved rooms, and with nothing left to do puts one far
     // block of slots into compact form. Does nothing before Initialize.
     void Update() override;
-    // The objects a building step of a frame of frameSeconds may create with queuedSlots slots
-    // waiting: BUILD_BUDGET per BUDGET_FRAME_SECONDS of frame (at least BUILD_BUDGET), raised to a
-    // CATCH_UP_FRAMES-th of the queue but not beyond MAX_BUDGET_FACTOR times the frame's share,
-    // so that the building keeps pace with the generator at any speed and frame rate.
-    static int BuildBudget(float frameSeconds, size_t queuedSlots);
+    // The objects a building step of a frame of frameSeconds may create with a backlog of
+    // backlog slots (and releases at RELEASE_COST) and expectedObjects objects expected to
+    // arrive: BUILD_BUDGET per BUDGET_FRAME_SECONDS of frame (at least BUILD_BUDGET), raised to
+    // a catchUpFrames-th of the backlog and to the expected objects with PACE_MARGIN, but not
+    // beyond MAX_BUDGET_FACTOR times the frame's share, so that the building keeps pace with the
+    // generator at any speed and frame rate. Any thread.
+    static int BuildBudget(float frameSeconds, size_t backlog, int catchUpFrames = CATCH_UP_FRAMES,
+                           double expectedObjects = 0.0);
     // Builds or rebuilds the object of one slot: removes any earlier object (and its
     // registration), then, when the slot is collapsed, its module spawns and its chunk is not
     // released, creates a copy of the module's template named "Name (x, y, z)" under its chunk's
@@ -188,6 +214,9 @@ public:
     long DequeuedCount() const { return dequeuedCount; }
     // Number of slots waiting to be built as seen by the last building step (statistics).
     size_t LastQueueLength() const { return lastQueueLength; }
+    // The budget of objects of the last budgeted building step, releases not yet paid
+    // (statistics).
+    int LastBudget() const { return lastBudget; }
     // Number of chunk releases and of chunks fully built again since Initialize (statistics).
     long ReleasedChunks() const { return releasedChunks; }
     long RebuiltChunks() const { return rebuiltChunks; }
@@ -211,8 +240,21 @@ private:
     void countBuiltChunks();
     // Queues releases and rebuilds when the focus entered another chunk or the distance changed.
     void planReleases();
-    // Releases up to budget of the queued chunks that are still far.
-    void releaseQueued(int budget);
+    // How many releases the step owes with the list as it is: RELEASES_PER_FRAME, or a
+    // catchUpFrames-th of the list.
+    int releasesDue(size_t catchUpFrames) const;
+    // Releases up to count of the queued chunks that are still far, each paid for with
+    // RELEASE_COST out of budget when one is given.
+    void releaseQueued(int count, int* budget);
+    // Whether BuildSlot would make an object for the slot: it is collapsed, its module spawns
+    // and has a template, and its chunk is not released.
+    bool buildsObject(const Slot& slot) const;
+    // The copy of a module's template that blocks are made from: the template without its
+    // ModulePrototype, made on first use and kept until the map goes.
+    const SceneObject& blockTemplate(const SceneObject& prototype);
+    // Takes the queue's growth since the last step into the smoothed rate of arrivals; returns
+    // the objects expected in a frame of frameSeconds.
+    double expectedObjects(float frameSeconds, size_t queuedSlots);
     void releaseChunk(Vec3i address);
     // Builds queued rebuilds until budget objects were made.
     void rebuildQueued(int budget);
@@ -230,6 +272,7 @@ private:
     // Slots whose object the registry knows, so that it hears of every removal, also of an
     // object game code destroyed.
     std::unordered_set<const Slot*> registeredSlots;
+    std::unordered_map<const SceneObject*, std::shared_ptr<SceneObject>> blockTemplates;
     BlockChunks chunks;
     int requestedChunkSize = 4;
     float requiredReach = 0.0f;
@@ -255,4 +298,9 @@ private:
     long builtCount = 0;
     long dequeuedCount = 0;
     size_t lastQueueLength = 0;
+    int lastBudget = 0;
+    // Slots joining the build queue per second (smoothed) and the share of them that build an
+    // object (smoothed).
+    double arrivalRate = 0.0;
+    double objectShare = INITIAL_OBJECT_SHARE;
 };

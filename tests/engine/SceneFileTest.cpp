@@ -59,6 +59,30 @@ public:
     }
 };
 
+class Stand : public ComponentOf<Stand>
+{
+};
+class Understudy : public ComponentOf<Understudy>
+{
+};
+
+// Registering again under a taken name or for a registered type replaces that registration: a
+// copied component's type is then found as registered last, the replaced name or type no more.
+TEST(ComponentRegistryTest, ARegistrationReplacedByNameOrTypeIsFoundAsRegisteredLast)
+{
+    ComponentRegistry::Register<Stand>("Stand");
+    ASSERT_EQ(ComponentRegistry::Find(typeid(Stand)), ComponentRegistry::Find("Stand"));
+    // The same name for another type: the first type is no longer registered.
+    ComponentRegistry::Register<Understudy>("Stand");
+    EXPECT_EQ(ComponentRegistry::Find(typeid(Understudy)), ComponentRegistry::Find("Stand"));
+    EXPECT_EQ(ComponentRegistry::Find(typeid(Stand)), nullptr);
+    // The same type under another name: the old name goes.
+    ComponentRegistry::Register<Understudy>("Understudy");
+    ASSERT_NE(ComponentRegistry::Find(typeid(Understudy)), nullptr);
+    EXPECT_EQ(ComponentRegistry::Find(typeid(Understudy))->Name, "Understudy");
+    EXPECT_EQ(ComponentRegistry::Find("Stand"), nullptr);
+}
+
 class SceneFileTest : public ::testing::Test
 {
 protected:

@@ -144,14 +144,60 @@ TEST(MapBehaviourBudget,
         float FrameSeconds;
         size_t Queued;
         int Budget;
+        int CatchUpFrames = MapBehaviour::CATCH_UP_FRAMES;
+        double Expected = 0.0;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     for (Case c :
          {Case{1.0f / 60.0f, 0, 16}, Case{1.0f / 120.0f, 10, 16}, Case{0.02f, 40, 19}, Case{0.02f, 100, 25},
           Case{1.0f / 15.0f, 0, 64}, Case{1.0f / 60.0f, 300, 75}, Case{1.0f / 60.0f, 1000, 250},
-          Case{1.0f / 60.0f, 2000, 256}, Case{1.0f / 15.0f, 8000, 1024}, Case{nan, 0, 16}, Case{0.0f, 0, 16}})
-        EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued), c.Budget)
-            << c.FrameSeconds << " s, " << c.Queued << " queued";
+          Case{1.0f / 60.0f, 2000, 256}, Case{1.0f / 15.0f, 8000, 1024}, Case{nan, 0, 16}, Case{0.0f, 0, 16},
+          // Paced: a longer catch-up, and the objects expected with half as many again to spare.
+          Case{1.0f / 60.0f, 300, 38, 8}, Case{1.0f / 60.0f, 0, 30, 8, 20.0},
+          Case{1.0f / 60.0f, 80, 16, 8, 4.0}, Case{1.0f / 60.0f, 80, 16, 8, -5.0},
+          Case{1.0f / 60.0f, 80, 16, 8, inf}, Case{1.0f / 15.0f, 0, 93, 8, 61.5},
+          Case{1.0f / 60.0f, 0, 256, 8, 1e6}})
+        EXPECT_EQ(MapBehaviour::BuildBudget(c.FrameSeconds, c.Queued, c.CatchUpFrames, c.Expected), c.Budget)
+            << c.FrameSeconds << " s, " << c.Queued << " queued, " << c.Expected << " expected";
+}
+
+// A steady stream of walls, more a frame than the frame's least budget: paced building keeps up
+// with it (the queue never holds much more than a frame's arrivals, and no frame builds much more
+// than arrives), the plain rule lets a backlog of a few frames' arrivals pile up first.
+TEST_F(MapBehaviourTest, PacedBuildingKeepsUpWithASteadyStreamWhereThePlainRuleLetsABacklogGrow)
+{
+    struct Case
+    {
+        bool Paced;
+        size_t MostQueuedAtTheEnd;
+        size_t LeastQueuedAtTheEnd;
+    };
+    const int perFrame = 30, frames = 40;
+    for (Case c : {Case{true, perFrame, 0}, Case{false, 5 * perFrame, 2 * perFrame}})
+    {
+        ASSERT_TRUE(map->Initialize());
+        map->PacedBuilding = c.Paced;
+        map->GetMap()->BuildQueue().clear();
+        ASSERT_GT(perFrame, MapBehaviour::BuildBudget(0.02f, 0));
+        int cell = 0, mostBuilt = 0;
+        for (int frame = 0; frame < frames; frame++)
+        {
+            for (int i = 0; i < perFrame; i++, cell++)
+                collapse({cell % 30, (cell / 30) % 2, cell / 60}, "Wall R0");
+            long before = map->BuiltCount();
+            engine.Frame();
+            if (frame >= frames / 2)
+                mostBuilt = std::max(mostBuilt, static_cast<int>(map->BuiltCount() - before));
+        }
+        size_t queued = map->GetMap()->BuildQueue().size();
+        EXPECT_LE(queued, c.MostQueuedAtTheEnd) << (c.Paced ? "paced" : "plain");
+        EXPECT_GE(queued, c.LeastQueuedAtTheEnd) << (c.Paced ? "paced" : "plain");
+        if (c.Paced)
+        {
+            EXPECT_LE(mostBuilt, perFrame + perFrame / 2 + 1) << "the stream is followed, not met in bursts";
+        }
+    }
 }
 
 TEST_F(MapBehaviourTest, TheBuildingStepCreatesItsBudgetOfObjectsAFrameOldestFirst)
@@ -171,7 +217,8 @@ TEST_F(MapBehaviourTest, TheBuildingStepCreatesItsBudgetOfObjectsAFrameOldestFir
     engine.Frame();
     // The 60 slots that spawn nothing cost nothing; the frame's budget of walls is built, the
     // newest wait.
-    const int budget = MapBehaviour::BuildBudget(Time::DeltaTime(), 160);
+    const int budget = map->LastBudget();
+    ASSERT_GE(budget, MapBehaviour::BuildBudget(Time::DeltaTime(), 0));
     ASSERT_LT(budget, 100);
     std::vector<std::string> names = childNames(), oldest;
     for (int i = 0; i < budget; i++)

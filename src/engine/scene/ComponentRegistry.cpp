@@ -11,6 +11,14 @@ std::deque<ComponentType>& types()
     static std::deque<ComponentType> list;
     return list;
 }
+
+// The registered types by their C++ type: every copied component looks its type up, and a walk
+// over the list compares type names one by one.
+std::unordered_map<std::type_index, const ComponentType*>& byType()
+{
+    static std::unordered_map<std::type_index, const ComponentType*> index;
+    return index;
+}
 } // namespace
 
 const FieldInfo* ComponentType::FindField(std::string_view name) const
@@ -75,10 +83,13 @@ const ComponentType& ComponentRegistry::add(ComponentType type)
     for (ComponentType& existing : types())
         if (existing.Name == type.Name || existing.Type == type.Type)
         {
+            byType().erase(existing.Type);
             existing = std::move(type);
+            byType()[existing.Type] = &existing;
             return existing;
         }
     types().push_back(std::move(type));
+    byType()[types().back().Type] = &types().back();
     return types().back();
 }
 
@@ -92,10 +103,8 @@ const ComponentType* ComponentRegistry::Find(std::string_view name)
 
 const ComponentType* ComponentRegistry::Find(const std::type_info& type)
 {
-    for (const ComponentType& t : types())
-        if (t.Type == std::type_index(type))
-            return &t;
-    return nullptr;
+    auto found = byType().find(std::type_index(type));
+    return found == byType().end() ? nullptr : found->second;
 }
 
 std::vector<const ComponentType*> ComponentRegistry::All()
