@@ -25,6 +25,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -159,6 +160,12 @@ int run(int argc, char** argv)
     }
 
     StopSignals::Install();
+#ifdef SIGXFSZ
+    // Under a file size limit (ulimit -f) a write fails with EFBIG and is reported naming its file,
+    // instead of ending the game: the sound library's shared memory meets the limit before any
+    // output does.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     KEPT_FOR_MAIN_LOOP std::unique_ptr<SceneView> view;
     try
     {
