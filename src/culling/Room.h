@@ -1,6 +1,7 @@
 #pragma once
 
 #include "culling/BlockRenderers.h"
+#include "culling/Opening.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
@@ -33,6 +34,12 @@ public:
     // What the occlusion pass reads of every room it looks at comes first, together.
     // The portals on the room's boundary; one portal may be listed more than once.
     std::vector<std::shared_ptr<Portal>> Portals;
+    // Portals, as the occlusion pass reads them: each seen from the room's side, in list order
+    // (one portal listed twice appears twice). Made again from Portals by ListOpenings when
+    // OpeningsOutdated is set, which the registry does whenever it changes the room's portals or
+    // their sides.
+    std::vector<Opening> Openings;
+    bool OpeningsOutdated = true;
     // The renderers of every block of the room.
     BlockRenderers::List Renderers;
     // The visibility last applied.
@@ -58,6 +65,8 @@ public:
     // The chunk that lists the room (where it was created); its range state is the room's.
     Chunk* ListingChunk = nullptr;
 
+    // Makes Openings from Portals and clears OpeningsOutdated.
+    void ListOpenings();
     // Draws every renderer of the room normally, or only its shadows; does nothing when visible
     // is already applied and the room is not outdated.
     void SetVisibility(bool visible);
