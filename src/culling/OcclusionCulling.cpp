@@ -305,12 +305,15 @@ void OcclusionCulling::stepUnwalked(const Opening opening, bool insideOnly)
     {
         // Reached without the flag, a room had every portal onward followed: that covers a step
         // with it.
-        if (room->ReachedInPass[0] == pass || (insideOnly && room->ReachedInPass[1] == pass))
+        if (room->ReachedInPass == pass && (room->ReachedEverywhere || insideOnly))
             return;
-        room->ReachedInPass[insideOnly ? 1 : 0] = pass;
+        room->ReachedEverywhere = room->ReachedInPass == pass || !insideOnly;
+        room->ReachedInPass = pass;
         show(*room);
         stats.RoomsUnwalked++;
         spreading.push_back(room);
+        // Its openings are read when the spreading comes back to it, soon.
+        __builtin_prefetch(room->Openings.data());
     }
     else if (!insideOnly)
     {
@@ -350,8 +353,12 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
                 seen.push_back(opening);
         }
         readAhead(seen);
-        for (const Opening& opening : seen)
+        for (size_t i = 0; i < seen.size(); i++)
         {
+            // The next room's openings are asked for while this one is shown.
+            if (i + 1 < seen.size())
+                __builtin_prefetch(seen[i + 1].Beyond->Openings.data());
+            const Opening& opening = seen[i];
             Room& room = *opening.Beyond;
             show(room);
             // From outside only the room's portals to other rooms can show more; a room without
