@@ -68,7 +68,7 @@ void OcclusionCulling::LateUpdate()
     Cull();
 }
 
-bool OcclusionCulling::inView(const Opening& opening) const
+inline bool OcclusionCulling::inView(const Opening& opening) const
 {
     // A portal the camera stands in (a doorway) counts even when its box lies behind the near
     // plane, from inside as from outside.
@@ -107,14 +107,14 @@ void OcclusionCulling::listOnward(Room& room)
     readAhead(std::span<const Opening>(onward).subspan(room.FirstOnward));
 }
 
-bool OcclusionCulling::onSide(const Opening& opening) const
+inline bool OcclusionCulling::onSide(const Opening& opening) const
 {
     // Direction d points from Position1 to Position2; d + 3 the other way.
     Vec3 towards = UNITS[opening.Side1 ? opening.Direction + 3 : opening.Direction];
     return Vec3::Dot(opening.Center - cameraPosition, towards) < 0.0f;
 }
 
-bool OcclusionCulling::inOpening(const Opening& opening) const
+inline bool OcclusionCulling::inOpening(const Opening& opening) const
 {
     Vec3 offset = opening.Center - cameraPosition;
     float across = opening.Direction == 0 ? offset.x : opening.Direction == 1 ? offset.y : offset.z;

@@ -30,14 +30,6 @@ ViewVolume::ViewVolume(std::span<const Plane> planes, Vec3 chunkSize) : chunkSiz
     }
 }
 
-bool ViewVolume::passes(Vec3 center, int kind) const
-{
-    for (int i = 0; i < count; i++)
-        if (entries[i].Limit.GetDistanceToPoint(center) + entries[i].Reach[kind] < 0.0f)
-            return false;
-    return true;
-}
-
 bool ViewVolume::PassesBox(const Box& box) const
 {
     if (box.Size == chunkSize)

@@ -34,7 +34,13 @@ private:
         // Per portal axis, then for chunks.
         std::array<float, 4> Reach{};
     };
-    bool passes(Vec3 center, int kind) const;
+    bool passes(Vec3 center, int kind) const
+    {
+        for (int i = 0; i < count; i++)
+            if (entries[i].Limit.GetDistanceToPoint(center) + entries[i].Reach[kind] < 0.0f)
+                return false;
+        return true;
+    }
 
     std::array<Entry, 6> entries{};
     int count = 0;
