@@ -88,7 +88,7 @@ struct Figures
 
 // Flies the shipped city along the stretched demo flight, frames of 1/30 s with lockstep
 // generation, drawn at 640 x 480 as the game draws them, the culling on or (F6) off.
-Figures flyDrawn(long frames, bool culling, bool allFaces, int portalBudget)
+Figures flyDrawn(long frames, bool culling, bool allFaces, int portalBudget, int extraPasses)
 {
     HeadlessSurface surface(640, 480);
     Renderer renderer;
@@ -121,16 +121,20 @@ Figures flyDrawn(long frames, bool culling, bool allFaces, int portalBudget)
         double start = threadCpuMilliseconds();
         engine.Frame();
         double cpu = threadCpuMilliseconds() - start - drawCpu;
+        // Passes that only a profiler looks at: the figures are the frame's own pass.
+        OcclusionCulling::Statistics own = occlusion->LastPass();
+        for (int i = 0; culling && i < extraPasses; i++)
+            occlusion->Cull();
         // The first seconds build the city around the start: the flight proper comes after.
         if (frame < 60)
             continue;
         const RenderStats& stats = renderer.Stats();
-        figures.Pass.push_back(culling ? occlusion->LastPass().Milliseconds : 0.0);
-        figures.PassCpu.push_back(culling ? occlusion->LastPass().CpuMilliseconds : 0.0);
-        figures.Entered.push_back(culling ? occlusion->LastPass().PortalsEntered : 0.0);
-        figures.RoomsShown.push_back(culling ? occlusion->LastPass().RoomsShown : 0.0);
-        figures.Unwalked.push_back(culling ? occlusion->LastPass().RoomsUnwalked : 0.0);
-        figures.Cut += culling && occlusion->LastPass().WalkCut ? 1 : 0;
+        figures.Pass.push_back(culling ? own.Milliseconds : 0.0);
+        figures.PassCpu.push_back(culling ? own.CpuMilliseconds : 0.0);
+        figures.Entered.push_back(culling ? own.PortalsEntered : 0.0);
+        figures.RoomsShown.push_back(culling ? own.RoomsShown : 0.0);
+        figures.Unwalked.push_back(culling ? own.RoomsUnwalked : 0.0);
+        figures.Cut += culling && own.WalkCut ? 1 : 0;
         auto digest = [&](uint64_t value)
         {
             figures.Shown = (figures.Shown ^ value) * 1099511628211ull;
@@ -155,7 +159,7 @@ Figures flyDrawn(long frames, bool culling, bool allFaces, int portalBudget)
     return figures;
 }
 
-int budget(double seconds, std::vector<bool> modes, bool allFaces, int portalBudget)
+int budget(double seconds, std::vector<bool> modes, bool allFaces, int portalBudget, int extraPasses)
 {
     long frames = std::max(120L, static_cast<long>(seconds * 30.0));
     fmt::print("the demo flight for {} frames of 1/30 s, drawn at 640 x 480 (the first 60 left out){}; "
@@ -166,7 +170,7 @@ int budget(double seconds, std::vector<bool> modes, bool allFaces, int portalBud
     fmt::print("{:<8} {:<28} {:>9} {:>9} {:>9}\n", "culling", "figure", "median", "p99", "max");
     for (bool culling : modes)
     {
-        Figures f = flyDrawn(frames, culling, allFaces, portalBudget);
+        Figures f = flyDrawn(frames, culling, allFaces, portalBudget, extraPasses);
         auto row = [&](const char* name, const std::vector<double>& values, const char* format)
         {
             fmt::print(fmt::runtime(std::string("{:<8} {:<28} ") + format + "\n"),
@@ -236,12 +240,13 @@ int main(int argc, char** argv)
             "culling_bench [REPEATS]: the shipped city from fixed poses, culling on and off, and the\n"
             "  occlusion pass alone (REPEATS frames per pose, default 20)\n"
             "culling_bench --flight KM: active against built blocks over a flight of KM kilometres\n"
-            "culling_bench --budget [SECONDS] [on|off] [all-faces] [walk=STEPS|all]: the demo's scripted\n"
+            "culling_bench --budget [SECONDS] [on|off] [all-faces] [walk=STEPS|all] [repeat=N]: the demo's\n"
             "  flight drawn frame by frame (default 120 s, culling on and off): occlusion pass time, frame\n"
             "  CPU time without drawing, drawing CPU time, draw calls, triangles of the main and shadow\n"
             "  passes and shadow casters, median, p99 and max; all-faces submits the faces seen from\n"
             "  behind too, as before the passes left them out; walk= sets the portal steps one occlusion\n"
-            "  pass walks (default {}; all: no bound)\n",
+            "  pass walks (default {}; all: no bound); repeat= runs the occlusion pass N more times after\n"
+            "  each frame, for a profiler (the figures are each frame's own pass)\n",
             OcclusionCulling::PORTAL_BUDGET);
         return 0;
     }
@@ -264,6 +269,7 @@ int main(int argc, char** argv)
         std::vector<bool> modes{true, false};
         bool allFaces = false;
         int portalBudget = OcclusionCulling::PORTAL_BUDGET;
+        int extraPasses = 0;
         for (int i = 3; i < argc; i++)
         {
             std::string option = argv[i];
@@ -287,14 +293,27 @@ int main(int argc, char** argv)
                 else
                     portalBudget = static_cast<int>(steps);
             }
+            else if (option.starts_with("repeat="))
+            {
+                std::string value = option.substr(7);
+                char* end = nullptr;
+                long passes = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || passes < 0 || passes > 1000)
+                {
+                    fmt::print(stderr, "culling_bench --budget: repeat= takes 0 to 1000, not '{}'\n", value);
+                    return 2;
+                }
+                extraPasses = static_cast<int>(passes);
+            }
             else
             {
-                fmt::print(stderr, "culling_bench --budget: '{}' is not on, off, all-faces or walk=STEPS\n",
+                fmt::print(stderr,
+                           "culling_bench --budget: '{}' is not on, off, all-faces, walk=STEPS or repeat=N\n",
                            option);
                 return 2;
             }
         }
-        return budget(seconds, modes, allFaces, portalBudget);
+        return budget(seconds, modes, allFaces, portalBudget, extraPasses);
     }
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CityViews views(640, 480, 7);

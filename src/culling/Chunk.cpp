@@ -1,5 +1,6 @@
 #include "culling/Chunk.h"
 
+#include "culling/Portal.h"
 #include "culling/Room.h"
 #include "solver/Slot.h"
 
@@ -29,6 +30,18 @@ void Chunk::SetExteriorVisibility(bool value)
         if (RenderHandle* renderer = handle.Get())
             renderer->Shadows = mode;
     ExteriorBlocksVisible = value;
+}
+
+void Chunk::ListOpenings()
+{
+    Openings.clear();
+    for (const auto& portal : Portals)
+        if ((portal->Room1 != nullptr) != (portal->Room2 != nullptr))
+            Openings.push_back(Opening::From(*portal, nullptr));
+    // A chunk far behind the player loses its portals for good: its storage goes with them.
+    if (Openings.empty())
+        std::vector<Opening>().swap(Openings);
+    OpeningsOutdated = false;
 }
 
 void Chunk::SetRoomVisibility(bool value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "culling/BlockRenderers.h"
+#include "culling/Opening.h"
 #include "engine/math/Box.h"
 #include "engine/math/Vec3i.h"
 #include "engine/scene/SceneObject.h"
@@ -33,6 +34,12 @@ public:
     std::vector<ObjectHandle> Instances;
     // The portals with at least one of their two positions in this chunk.
     std::vector<std::shared_ptr<Portal>> Portals;
+    // The portals of Portals that have one room (openings to the outside), seen from the outside,
+    // in list order: what the occlusion pass scans from outside. Made again from Portals by
+    // ListOpenings when OpeningsOutdated is set, which the registry does whenever it changes the
+    // chunk's portals or the sides of one of them.
+    std::vector<Opening> Openings;
+    bool OpeningsOutdated = true;
     // The rooms created in this chunk.
     std::vector<std::shared_ptr<Room>> Rooms;
     // The exterior visibility last applied.
@@ -41,6 +48,8 @@ public:
     // show while the camera is in a room).
     uint64_t ExteriorShownInPass = 0;
 
+    // Makes Openings from Portals and clears OpeningsOutdated.
+    void ListOpenings();
     // The range state last applied.
     bool InRenderRange() const { return inRenderRange; }
     // Makes the exterior blocks and the blocks of every listed room active or inactive; always

@@ -29,6 +29,23 @@ template <class T> bool contains(const std::vector<T>& list, const T& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
+
+// Whether openings are the portals seen from room (null: the outside, and then only those with
+// one room), in order: what a full scan of the portals would list now.
+bool sameOpenings(const std::vector<Opening>& openings, const std::vector<std::shared_ptr<Portal>>& portals,
+                  const Room* room)
+{
+    size_t next = 0;
+    for (const auto& portal : portals)
+    {
+        if (!room && (portal->Room1 != nullptr) == (portal->Room2 != nullptr))
+            continue;
+        if (next == openings.size() || !(openings[next] == Opening::From(*portal, room)))
+            return false;
+        next++;
+    }
+    return next == openings.size();
+}
 } // namespace
 
 CullingData::CullingData(const CullingData& other)
@@ -292,14 +309,22 @@ void CullingData::refreshFace(Vec3i position, int direction)
     Room* old2 = portal->Room2;
     Room* now1 = roomAt(portal->Position1);
     Room* now2 = roomAt(portal->Position2);
+    const bool changed = old1 != now1 || old2 != now2;
+    if (changed)
+        outdateOpenings(*portal);
     portal->Room1 = now1;
     portal->Room2 = now2;
+    if (changed)
+        outdateOpenings(*portal);
     for (Room* old : {old1, old2})
         if (old && old != now1 && old != now2)
             removeAll(old->Portals, portal);
     for (Room* room : {now1, now2})
         if (room && !contains(room->Portals, portal))
+        {
             room->Portals.push_back(portal);
+            room->OpeningsOutdated = true;
+        }
 }
 
 std::shared_ptr<Portal> CullingData::getPortal(Vec3i position, int direction)
@@ -322,9 +347,21 @@ void CullingData::addPortalToChunks(const std::shared_ptr<Portal>& portal)
 {
     Chunk& c1 = getChunkFromPosition(portal->Position1);
     c1.Portals.push_back(portal);
+    c1.OpeningsOutdated = true;
     Chunk& c2 = getChunkFromPosition(portal->Position2);
     if (&c2 != &c1)
         c2.Portals.push_back(portal);
+    c2.OpeningsOutdated = true;
+}
+
+void CullingData::outdateOpenings(const Portal& portal)
+{
+    for (Room* room : {portal.Room1, portal.Room2})
+        if (room)
+            room->OpeningsOutdated = true;
+    for (Vec3i end : {portal.Position1, portal.Position2})
+        if (auto found = Chunks.find(GetChunkAddress(end)); found != Chunks.end())
+            found->second->OpeningsOutdated = true;
 }
 
 std::shared_ptr<Room> CullingData::mergeRooms(const std::shared_ptr<Room>& room1,
@@ -343,9 +380,13 @@ std::shared_ptr<Room> CullingData::mergeRooms(const std::shared_ptr<Room>& room1
     }
     room2->Renderers.insert(room2->Renderers.end(), room1->Renderers.begin(), room1->Renderers.end());
     room2->VisibilityOutdated = true;
+    // Portals between the two now have room2 on both sides, and the rooms and chunks beyond the
+    // others see room2 through them.
+    room2->OpeningsOutdated = true;
     for (const auto& portal : room1->Portals)
     {
         portal->ReplaceRoom(room1.get(), room2.get());
+        outdateOpenings(*portal);
         if (!contains(room2->Portals, portal))
             room2->Portals.push_back(portal);
     }
@@ -510,6 +551,7 @@ void CullingData::removePortal(const std::shared_ptr<Portal>& portal)
         if (!places[0] && !places[1] && !places[2])
             portalsByPosition.erase(found);
     }
+    outdateOpenings(*portal);
     removeAll(getChunkFromPosition(portal->Position1).Portals, portal);
     removeAll(getChunkFromPosition(portal->Position2).Portals, portal);
     touchedChunks.push_back(GetChunkAddress(portal->Position1));
@@ -694,6 +736,8 @@ std::vector<std::string> CullingData::Validate() const
         for (const auto& portal : room->Portals)
             if (portal->Room1 != room.get() && portal->Room2 != room.get())
                 problem("room of " + position.ToString() + " lists a portal that does not name it");
+        if (!room->OpeningsOutdated && !sameOpenings(room->Openings, room->Portals, room.get()))
+            problem("room of " + position.ToString() + " has openings that differ from its portals");
     }
     // Portals: in both their chunks, and in both their rooms.
     for (const auto& [key, places] : portalsByPosition)
@@ -726,12 +770,16 @@ std::vector<std::string> CullingData::Validate() const
             }
         }
     for (const auto& [address, chunk] : Chunks)
+    {
         for (const auto& portal : chunk->Portals)
         {
             auto found = portalsByPosition.find(portal->Position1);
             if (found == portalsByPosition.end() || found->second[portal->Direction] != portal)
                 problem("chunk " + address.ToString() + " lists a portal that is gone");
         }
+        if (!chunk->OpeningsOutdated && !sameOpenings(chunk->Openings, chunk->Portals, nullptr))
+            problem("chunk " + address.ToString() + " has openings that differ from its portals");
+    }
     // The chunks in range.
     std::unordered_set<const Chunk*> listed;
     for (const Chunk* chunk : ChunksInRange)

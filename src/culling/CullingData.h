@@ -139,6 +139,9 @@ private:
     void addPortalToChunks(const std::shared_ptr<Portal>& portal);
     std::shared_ptr<Room> mergeRooms(const std::shared_ptr<Room>& room1, const std::shared_ptr<Room>& room2);
     void removePortal(const std::shared_ptr<Portal>& portal);
+    // The rooms on the portal's sides and the chunks of its positions list their openings again
+    // at their next pass.
+    void outdateOpenings(const Portal& portal);
     void removeRoom(const Room& room);
     void removeSlot(Slot& slot);
     void dropEmptyChunks();

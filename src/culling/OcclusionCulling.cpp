@@ -25,16 +25,19 @@ double threadCpuMilliseconds()
 // Closer to a portal's plane than this, the camera counts as standing in the opening.
 constexpr float IN_OPENING = 1e-3f;
 
-// Asks for the fields of a list's portals that the first tests read, all before the first test:
-// the portals lie scattered over memory, and waiting for each in turn is most of the pass.
-void readAhead(const std::vector<std::shared_ptr<Portal>>& portals)
+// Asks for what a step through each opening reads first (the portal's walk marks, the marks of
+// the room beyond), all before the first step: portals and rooms lie scattered over memory, and
+// waiting for each in turn would be most of the pass.
+void readAhead(std::span<const Opening> openings)
 {
-    for (const auto& portal : portals)
+    for (const Opening& opening : openings)
     {
-        __builtin_prefetch(&portal->Direction);
-        __builtin_prefetch(&portal->Room2);
+        __builtin_prefetch(&opening.Of->WalkedInPass);
+        if (opening.Beyond)
+            __builtin_prefetch(&opening.Beyond->ShownInPass);
     }
 }
+
 } // namespace
 
 void OcclusionCulling::OnEnable()
@@ -65,16 +68,12 @@ void OcclusionCulling::LateUpdate()
     Cull();
 }
 
-bool OcclusionCulling::passesCamera(const Box& box) const
-{
-    return Plane::TestPlanesBox(cameraFrustumPlanes, box);
-}
-
-bool OcclusionCulling::inView(const Portal& portal) const
+inline bool OcclusionCulling::inView(const Opening& opening) const
 {
     // A portal the camera stands in (a doorway) counts even when its box lies behind the near
     // plane, from inside as from outside.
-    return passesCamera(portal.Bounds) || portal.Bounds.Contains(cameraPosition);
+    return cameraView.PassesFace(opening.Center, opening.Direction) ||
+           opening.Bounds().Contains(cameraPosition);
 }
 
 void OcclusionCulling::show(Room& room)
@@ -92,38 +91,34 @@ void OcclusionCulling::listOnward(Room& room)
     if (room.ListedInPass == pass)
         return;
     room.ListedInPass = pass;
+    // The room's portals are read in line, from its list of openings; a portal itself is read
+    // only once a walk enters it.
+    if (room.OpeningsOutdated)
+        room.ListOpenings();
     room.FirstOnward = static_cast<uint32_t>(onward.size());
     room.OnwardInside = 0;
-    readAhead(room.Portals);
-    for (const auto& handle : room.Portals)
-    {
-        const Portal* portal = handle.get();
-        if ((facesFrom(*portal, &room) || inOpening(*portal)) && inView(*portal))
+    for (const Opening& opening : room.Openings)
+        if ((onSide(opening) || inOpening(opening)) && inView(opening))
         {
-            onward.push_back(portal);
-            room.OnwardInside += portal->IsInside() ? 1 : 0;
+            onward.push_back(opening);
+            room.OnwardInside += opening.Inside ? 1 : 0;
         }
-    }
     room.Onward = static_cast<uint32_t>(onward.size()) - room.FirstOnward;
+    readAhead(std::span<const Opening>(onward).subspan(room.FirstOnward));
 }
 
-bool OcclusionCulling::facesFrom(const Portal& portal, const Room* room) const
-{
-    return onSide(portal, portal.Room1 == room);
-}
-
-bool OcclusionCulling::onSide(const Portal& portal, bool side1) const
+inline bool OcclusionCulling::onSide(const Opening& opening) const
 {
     // Direction d points from Position1 to Position2; d + 3 the other way.
-    Vec3 towards = UNITS[side1 ? portal.Direction + 3 : portal.Direction];
-    return Vec3::Dot(portal.Bounds.Center - cameraPosition, towards) < 0.0f;
+    Vec3 towards = UNITS[opening.Side1 ? opening.Direction + 3 : opening.Direction];
+    return Vec3::Dot(opening.Center - cameraPosition, towards) < 0.0f;
 }
 
-bool OcclusionCulling::inOpening(const Portal& portal) const
+inline bool OcclusionCulling::inOpening(const Opening& opening) const
 {
-    Vec3 offset = portal.Bounds.Center - cameraPosition;
-    float across = portal.Direction == 0 ? offset.x : portal.Direction == 1 ? offset.y : offset.z;
-    return std::fabs(across) < IN_OPENING && portal.Bounds.Contains(cameraPosition);
+    Vec3 offset = opening.Center - cameraPosition;
+    float across = opening.Direction == 0 ? offset.x : opening.Direction == 1 ? offset.y : offset.z;
+    return std::fabs(across) < IN_OPENING && opening.Bounds().Contains(cameraPosition);
 }
 
 void OcclusionCulling::Cull()
@@ -154,6 +149,9 @@ void OcclusionCulling::Cull()
     stats = {};
     stats.ChunksInRange = static_cast<int>(data->ChunksInRange.size());
     cameraFrustumPlanes = camera->GetFrustumPlanes();
+    // Every chunk has the same size; the tests take a shorter way for boxes of it.
+    chunkBoxSize = data->ChunksInRange.empty() ? Vec3{} : data->ChunksInRange.front()->Bounds.Size;
+    cameraView = ViewVolume(cameraFrustumPlanes, chunkBoxSize);
     cameraPosition = camera->Position();
     pathLength = 0;
     onward.clear();
@@ -184,7 +182,7 @@ void OcclusionCulling::walk(CullingData& data)
         listOnward(*room);
         // Read by index: the steps list the portals of the rooms they enter after these.
         for (uint32_t i = 0; i < room->Onward; i++)
-            showPortal(*onward[room->FirstOnward + i], false, room.get());
+            showPortal(onward[room->FirstOnward + i], false);
     }
     for (Chunk* chunk : data.ChunksInRange)
     {
@@ -196,15 +194,16 @@ void OcclusionCulling::walk(CullingData& data)
     }
 }
 
-void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const Room* from)
+void OcclusionCulling::showPortal(const Opening opening, bool insideOnly)
 {
+    const Portal& portal = *opening.Of;
     // What lies beyond a portal depends on the portal, the camera and the flag alone, so a portal
     // entered once in this pass with the same flag has shown all it can (and entering it again on
     // its own path would repeat the same steps for ever). A camera standing in the opening is the
     // exception: the room beyond is the one not come from, so only the path is checked then.
-    bool opening = inOpening(portal);
+    const bool standing = inOpening(opening);
     uint64_t& walked = portal.WalkedInPass[insideOnly ? 1 : 0];
-    if (!opening && walked == pass)
+    if (!standing && walked == pass)
         return;
     for (int i = 0; i < pathLength; i++)
         if (path[i].Entered == &portal && path[i].InsideOnly == insideOnly)
@@ -212,11 +211,11 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     if (pathLength == MAX_DEPTH || stats.PortalsEntered >= PortalBudget)
     {
         stats.WalkCut = true;
-        showUnwalked(portal, insideOnly, from);
+        showUnwalked(opening, insideOnly);
         return;
     }
     path[pathLength++] = {&portal, insideOnly};
-    if (!opening)
+    if (!standing)
         walked = pass;
     stats.PortalsEntered++;
 
@@ -224,7 +223,7 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     // not come from, and only the camera's own view limits what lies behind it. The view through
     // the opening is worked out only once a portal beyond needs it.
     std::array<Plane, 5> planes{};
-    bool planesMade = opening;
+    bool planesMade = standing;
     auto narrowed = [&]() -> std::span<const Plane>
     {
         if (!planesMade)
@@ -232,22 +231,31 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
             planes = portal.GetFrustumPlanes(cameraPosition);
             planesMade = true;
         }
-        return opening ? std::span<const Plane>() : std::span<const Plane>(planes);
+        return standing ? std::span<const Plane>() : std::span<const Plane>(planes);
     };
-    Room* room = opening ? portal.Follow(from) : portal.Follow(cameraPosition);
-    if (room)
+    ViewVolume through;
+    bool throughMade = standing;
+    // Openings are listed from the side the walk comes from, so the room beyond is the one not
+    // come from; the camera is on that side too, or stands in the opening.
+    if (Room* room = opening.Beyond)
     {
         show(*room);
         listOnward(*room);
         // A walk from outside never leads out again: only portals to other rooms can show more.
         for (uint32_t i = 0; i < room->Onward && !(insideOnly && room->OnwardInside == 0); i++)
         {
-            const Portal& next = *onward[room->FirstOnward + i];
-            if (&next == &portal || (insideOnly && !next.IsInside()))
+            // A copy: the steps below list more openings, which can move the list.
+            const Opening next = onward[room->FirstOnward + i];
+            if (next.Of == &portal || (insideOnly && !next.Inside))
                 continue;
-            if (!Plane::TestPlanesBox(narrowed(), next.Bounds))
+            if (!throughMade)
+            {
+                through = ViewVolume(narrowed(), chunkBoxSize);
+                throughMade = true;
+            }
+            if (!through.PassesFace(next.Center, next.Direction))
                 continue;
-            showPortal(next, insideOnly, room);
+            showPortal(next, insideOnly);
         }
     }
     else if (!insideOnly)
@@ -255,7 +263,7 @@ void OcclusionCulling::showPortal(const Portal& portal, bool insideOnly, const R
     pathLength--;
 }
 
-void OcclusionCulling::showUnwalked(const Portal& portal, bool insideOnly, const Room* from)
+void OcclusionCulling::showUnwalked(const Opening& opening, bool insideOnly)
 {
     // A walk from a room enters only portals that lead on in the camera's view (from outside only
     // those to other rooms), each step narrowing what the next may be; following all of them,
@@ -263,7 +271,7 @@ void OcclusionCulling::showUnwalked(const Portal& portal, bool insideOnly, const
     // list rather than the call stack: there can be thousands, and each opening onto the outside
     // on the way starts further steps in between.
     const size_t base = spreading.size();
-    stepUnwalked(portal, insideOnly, from);
+    stepUnwalked(opening, insideOnly);
     while (spreading.size() > base)
     {
         Room& room = *spreading.back();
@@ -274,41 +282,45 @@ void OcclusionCulling::showUnwalked(const Portal& portal, bool insideOnly, const
         // Read by index: the outside seen on the way lists the portals of further rooms.
         for (uint32_t i = 0; i < room.Onward; i++)
         {
-            const Portal& next = *onward[room.FirstOnward + i];
-            if (!insideOnly || next.IsInside())
-                stepUnwalked(next, insideOnly, &room);
+            const Opening next = onward[room.FirstOnward + i];
+            if (!insideOnly || next.Inside)
+                stepUnwalked(next, insideOnly);
         }
     }
 }
 
-void OcclusionCulling::stepUnwalked(const Portal& portal, bool insideOnly, const Room* from)
+void OcclusionCulling::stepUnwalked(const Opening opening, bool insideOnly)
 {
+    const Portal& portal = *opening.Of;
     // The room beyond and the view of the outside are those a walked step takes.
-    bool opening = inOpening(portal);
-    if (!opening)
+    const bool standing = inOpening(opening);
+    if (!standing)
     {
         uint64_t& walked = portal.WalkedInPass[insideOnly ? 1 : 0];
         if (walked == pass)
             return;
         walked = pass;
     }
-    if (Room* room = opening ? portal.Follow(from) : portal.Follow(cameraPosition))
+    if (Room* room = opening.Beyond)
     {
         // Reached without the flag, a room had every portal onward followed: that covers a step
         // with it.
-        if (room->ReachedInPass[0] == pass || (insideOnly && room->ReachedInPass[1] == pass))
+        if (room->ReachedInPass == pass && (room->ReachedEverywhere || insideOnly))
             return;
-        room->ReachedInPass[insideOnly ? 1 : 0] = pass;
+        room->ReachedEverywhere = room->ReachedInPass == pass || !insideOnly;
+        room->ReachedInPass = pass;
         show(*room);
         stats.RoomsUnwalked++;
         spreading.push_back(room);
+        // Its openings are read when the spreading comes back to it, soon.
+        __builtin_prefetch(room->Openings.data());
     }
     else if (!insideOnly)
     {
         std::array<Plane, 5> planes{};
-        if (!opening)
+        if (!standing)
             planes = portal.GetFrustumPlanes(cameraPosition);
-        ShowOutside(opening ? std::span<const Plane>() : std::span<const Plane>(planes));
+        ShowOutside(standing ? std::span<const Plane>() : std::span<const Plane>(planes));
     }
 }
 
@@ -317,37 +329,43 @@ void OcclusionCulling::ShowOutside(std::span<const Plane> frustumPlanes)
     CullingData* data = cullingData.Get();
     if (!data)
         return;
-    bool narrowed = !frustumPlanes.empty();
+    const ViewVolume within(frustumPlanes, chunkBoxSize);
     for (Chunk* chunk : data->ChunksInRange)
     {
-        if (narrowed && !Plane::TestPlanesBox(frustumPlanes, chunk->Bounds))
-            continue;
-        if (!passesCamera(chunk->Bounds))
+        if (!within.PassesBox(chunk->Bounds) || !cameraView.PassesBox(chunk->Bounds))
             continue;
         chunk->ExteriorShownInPass = pass;
         chunk->SetExteriorVisibility(true);
-        readAhead(chunk->Portals);
-        for (const auto& handle : chunk->Portals)
+        // Only the chunk's portals with one room, read in line; a portal itself is read only once
+        // it passes the tests.
+        if (chunk->OpeningsOutdated)
+            chunk->ListOpenings();
+        seen.clear();
+        for (const Opening& opening : chunk->Openings)
         {
-            const Portal* portal = handle.get();
-            bool side1 = portal->Room1 != nullptr, side2 = portal->Room2 != nullptr;
-            if (side1 == side2)
-                continue;
             // The cheap test first: half the openings face away. The camera must stand on the side
             // without a room (Portal::FacesCamera).
-            if (!(onSide(*portal, !side1) || inOpening(*portal)))
+            if (!(onSide(opening) || inOpening(opening)))
                 continue;
-            if (narrowed && !Plane::TestPlanesBox(frustumPlanes, portal->Bounds))
+            if (!within.PassesFace(opening.Center, opening.Direction))
                 continue;
-            if (!inView(*portal))
-                continue;
-            Room& room = side1 ? *portal->Room1 : *portal->Room2;
+            if (inView(opening))
+                seen.push_back(opening);
+        }
+        readAhead(seen);
+        for (size_t i = 0; i < seen.size(); i++)
+        {
+            // The next room's openings are asked for while this one is shown.
+            if (i + 1 < seen.size())
+                __builtin_prefetch(seen[i + 1].Beyond->Openings.data());
+            const Opening& opening = seen[i];
+            Room& room = *opening.Beyond;
             show(room);
             // From outside only the room's portals to other rooms can show more; a room without
             // any in view shows nothing further.
             listOnward(room);
             if (room.OnwardInside != 0)
-                showPortal(*portal, true, nullptr);
+                showPortal(opening, true);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "culling/Opening.h"
+#include "culling/ViewVolume.h"
 #include "engine/math/Plane.h"
 #include "engine/math/Vec3.h"
 #include "engine/scene/CameraHandle.h"
@@ -79,38 +81,41 @@ private:
 
     // The pass itself, from the camera's room or from the outside.
     void walk(CullingData& data);
-    void showPortal(const Portal& portal, bool insideOnly, const Room* from);
+    // Openings go by value: the steps list more openings, which can move the list they are in.
+    void showPortal(Opening opening, bool insideOnly);
     void show(Room& room);
     // A step beyond the budget: shows the rooms the walk through the portal would reach, and
     // more: every room reached through the portals that lead on in the camera's view (only those
     // to other rooms when insideOnly), and the outside through each opening to it otherwise.
-    void showUnwalked(const Portal& portal, bool insideOnly, const Room* from);
+    void showUnwalked(const Opening& opening, bool insideOnly);
     // One such step without narrowing: the room beyond shown and put on spreading (unless reached
     // already in this pass with a flag that covers insideOnly), or the outside seen through it.
-    void stepUnwalked(const Portal& portal, bool insideOnly, const Room* from);
+    void stepUnwalked(Opening opening, bool insideOnly);
     // Lists once per pass the portals of room that a walk through it can enter: those the camera
     // sees from room's side (or stands in) within its view. What else a step asks of them depends
     // on the step.
     void listOnward(Room& room);
-    // Whether the camera is on room's side of the portal's face.
-    bool facesFrom(const Portal& portal, const Room* room) const;
-    // Whether the camera is strictly on the Position1 side of the portal's face (side1), or
-    // strictly on the Position2 side.
-    bool onSide(const Portal& portal, bool side1) const;
-    // Whether the camera stands in the plane of the portal's opening, where the sides of the face
-    // and the view through it are not defined.
-    bool inOpening(const Portal& portal) const;
-    bool passesCamera(const Box& box) const;
-    bool inView(const Portal& portal) const;
+    // Whether the camera is strictly on the side the opening is looked at from.
+    bool onSide(const Opening& opening) const;
+    // Whether the camera stands in the plane of the opening, where the sides of the face and the
+    // view through it are not defined.
+    bool inOpening(const Opening& opening) const;
+    bool inView(const Opening& opening) const;
 
     ComponentHandle<CullingData> cullingData;
     std::array<Plane, 6> cameraFrustumPlanes{};
+    // The camera planes made ready for the pass's many box tests, and the size of the chunks'
+    // boxes they are ready for.
+    ViewVolume cameraView;
+    Vec3 chunkBoxSize;
     Vec3 cameraPosition;
     // The portals entered on the way to the current step, with their flags.
     std::array<Step, MAX_DEPTH> path{};
     int pathLength = 0;
     // The portals listed by listOnward in this pass, room after room.
-    std::vector<const Portal*> onward;
+    std::vector<Opening> onward;
+    // The openings of one chunk that the outside shows, in list order (reused chunk by chunk).
+    std::vector<Opening> seen;
     // The rooms steps beyond the budget have reached and not yet gone on from.
     std::vector<Room*> spreading;
     // Numbers the passes of every occlusion culling, for the portals' walk marks.

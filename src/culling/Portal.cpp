@@ -59,15 +59,23 @@ Vec3 unit(int direction)
     return Extensions::ToVector3(Orientations::Direction()[direction]);
 }
 
-Box faceBounds(Vec3 slotCenter, int direction)
+Vec3 faceSize(int direction)
 {
     Vec3 u = unit(direction);
     Vec3 size;
     for (int axis = 0; axis < 3; axis++)
         component(size, axis) = (1.0f - 0.8f * std::fabs(component(u, axis))) * AbstractMap::BLOCK_SIZE;
-    return Box(slotCenter + u * (AbstractMap::BLOCK_SIZE * 0.5f), size);
+    return size;
+}
+
+Box faceBounds(Vec3 slotCenter, int direction)
+{
+    return Box(slotCenter + unit(direction) * (AbstractMap::BLOCK_SIZE * 0.5f), faceSize(direction));
 }
 } // namespace
+
+// Worked out once, by the very sum that sizes each portal's box.
+const std::array<Vec3, 3> Portal::FACE_SIZES = {faceSize(0), faceSize(1), faceSize(2)};
 
 Portal::Portal(Vec3i position, int direction, const CullingData& cullingData)
     : Position1(position), Position2(position + Orientations::Direction()[checkedDirection(direction)]),

@@ -43,6 +43,9 @@ public:
     // or not): entering again in the same pass would repeat the same steps.
     mutable std::array<uint64_t, 2> WalkedInPass{};
 
+    // The size of the box of every portal across axis 0, 1 or 2: 0.4 across the face, a slot wide
+    // along it.
+    static const std::array<Vec3, 3> FACE_SIZES;
     // Room1 when set, else Room2.
     Room* GetRoom() const { return Room1 ? Room1 : Room2; }
     // Whether both sides have a room.

@@ -10,6 +10,14 @@ Room::Room() : Color(::Color::HSVToRGB(Random::Value(), 1.0f, 1.0f))
     Visible = !(scene && scene->IsRunning());
 }
 
+void Room::ListOpenings()
+{
+    Openings.clear();
+    for (const auto& portal : Portals)
+        Openings.push_back(Opening::From(*portal, this));
+    OpeningsOutdated = false;
+}
+
 void Room::SetVisibility(bool visible)
 {
     if (!VisibilityOutdated && visible == Visible)

@@ -144,6 +144,7 @@ TEST(OcclusionCulling, AWalkThatWouldComeBackToItsPortalStops)
         portal->Room2 = room.get();
         room->Portals.push_back(portal);
     }
+    room->OpeningsOutdated = true;
     f.Look({12.5f, 1, 12}, {0, 1, 12});
     f.occlusion->Cull();
     EXPECT_TRUE(f.Drawn({5, 0, 6}));

@@ -199,3 +199,61 @@ TEST(RegistryValidation, RandomChangesKeepTheInvariantsAndColumnsLeaveAsBlocksDo
     }
 }
 } // namespace
+
+// The occlusion pass reads each room's and chunk's portals from their lists of openings, made
+// again only where the registry marks them outdated: lists made before any change (as a pass
+// makes them) must, after it, be either marked or still what a full scan of the portals gives.
+TEST(RegistryValidation, OpeningsListedBeforeAChangeAreMarkedWhereTheChangeMovedThem)
+{
+    SelfChecks checks;
+    const std::vector<std::string> names = {"Room", "Window+X", "Street"};
+    auto listAll = [](CullingData& data)
+    {
+        for (const auto& [address, chunk] : data.Chunks)
+            chunk->ListOpenings();
+        for (const auto& [position, room] : data.RoomsByPosition)
+            room->ListOpenings();
+    };
+    for (unsigned seed : {4u, 5u, 6u})
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        CullingFixture f(kinds());
+        for (int step = 0; step < 150; step++)
+        {
+            listAll(*f.data);
+            Vec3i cell{static_cast<int>(random() % 6), static_cast<int>(random() % 3),
+                       static_cast<int>(random() % 4)};
+            switch (random() % 4)
+            {
+            case 0: // a block torn down, and its room's other slots registered again
+                if (f.At(cell).Collapsed())
+                    f.Remove(cell);
+                break;
+            case 1: // a column released at once
+            {
+                std::vector<Slot*> column;
+                for (int y = 0; y < 3; y++)
+                    for (int z = 0; z < 4; z++)
+                        if (Slot& slot = f.At({cell.x, y, z}); slot.Instance)
+                            column.push_back(&slot);
+                f.data->RemoveSlots(column);
+                for (Slot* slot : column)
+                {
+                    slot->Module = nullptr;
+                    slot->Instance.Get()->DestroyImmediate();
+                    slot->Instance = {};
+                }
+                break;
+            }
+            default: // a block placed (joining, merging or splitting rooms)
+                f.Place(cell, names[random() % names.size()]);
+            }
+            ASSERT_EQ(joined(f.data->Validate()), "") << "step " << step;
+            listAll(*f.data);
+            f.data->ClearOutdatedSlots();
+            ASSERT_EQ(joined(f.data->Validate()), "") << "step " << step << ", registered again";
+        }
+        EXPECT_TRUE(reported.empty()) << reported.front();
+    }
+}
