@@ -208,7 +208,8 @@ void CullingData::AddSlot(Slot& slot)
     else
         chunk.AddBlock(slot);
     for (int d = 0; d < 6; d++)
-        refreshFace(slot.Position, d, slot.Module);
+        refreshFace(slot.Position, d, slot.Module,
+                    registeredModule(slot.Position + Orientations::Direction()[d]));
     dropEmptyChunks();
     checkInvariants("AddSlot", false);
 }
@@ -293,13 +294,13 @@ bool CullingData::sideNeedsPortal(Vec3i position, int direction, const Module* m
 
 void CullingData::refreshFace(Vec3i position, int direction)
 {
-    refreshFace(position, direction, registeredModule(position));
+    refreshFace(position, direction, registeredModule(position),
+                registeredModule(position + Orientations::Direction()[direction]));
 }
 
-void CullingData::refreshFace(Vec3i position, int direction, const Module* here)
+void CullingData::refreshFace(Vec3i position, int direction, const Module* here, const Module* there)
 {
     Vec3i next = position + Orientations::Direction()[direction];
-    const Module* there = registeredModule(next);
     bool needed = sideNeedsPortal(position, direction, here, there) |
                   sideNeedsPortal(next, Orientations::Opposite(direction), there, here);
     Vec3i key = direction >= 3 ? next : position;
@@ -480,9 +481,9 @@ void CullingData::RemoveSlots(std::span<Slot* const> slots)
         for (int d = 0; d < 6; d++)
         {
             Vec3i next = position + Orientations::Direction()[d];
-            if (registeredModule(next))
+            if (const Module* there = registeredModule(next))
             {
-                refreshFace(position, d);
+                refreshFace(position, d, nullptr, there);
                 continue;
             }
             Vec3i key = d >= 3 ? next : position;

@@ -152,8 +152,9 @@ private:
     // Creates, updates or removes the portal on face direction of position, as the registered
     // slots on both sides and the map's cells require.
     void refreshFace(Vec3i position, int direction);
-    // The same, with the module registered at position (or null) already looked up.
-    void refreshFace(Vec3i position, int direction, const Module* here);
+    // The same, with the modules registered at position and across the face (or null) already
+    // looked up.
+    void refreshFace(Vec3i position, int direction, const Module* here, const Module* there);
     // Whether the slot registered at position with module (null: none) requires a portal on its
     // face direction, towards neighbor (the module registered across the face, or null).
     bool sideNeedsPortal(Vec3i position, int direction, const Module* module, const Module* neighbor);
