@@ -6,8 +6,10 @@ namespace
 {
 void collectBelow(const SceneObject& object, BlockRenderers::List& into)
 {
-    for (RenderHandle* renderer : object.GetComponents<RenderHandle>())
-        into.emplace_back(renderer);
+    // Read in place: a list of components made for every object would cost an allocation each.
+    for (const auto& component : object.GetAllComponents())
+        if (auto* renderer = dynamic_cast<RenderHandle*>(component.get()))
+            into.emplace_back(renderer);
     for (const auto& child : object.GetChildren())
         if (child->ActiveSelf())
             collectBelow(*child, into);

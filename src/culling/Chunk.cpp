@@ -50,6 +50,14 @@ void Chunk::SetRoomVisibility(bool value)
         room->SetVisibility(value);
 }
 
+size_t Chunk::find(Vec3i position) const
+{
+    for (size_t i = 0; i < held.size(); i++)
+        if (held[i].Position == position)
+            return i;
+    return held.size();
+}
+
 void Chunk::AddBlock(const Slot& slot)
 {
     SceneObject* instance = slot.Instance.Get();
@@ -57,41 +65,35 @@ void Chunk::AddBlock(const Slot& slot)
         return;
     // A block registered again at the same position replaces the one before it.
     RemoveBlock(slot);
-    BlockRenderers::List& captured = renderersByPosition[slot.Position];
-    BlockRenderers::Collect(*instance, captured);
-    Renderers.insert(Renderers.end(), captured.begin(), captured.end());
+    size_t first = Renderers.size();
+    BlockRenderers::Collect(*instance, Renderers);
+    held.push_back({slot.Position, static_cast<uint32_t>(Renderers.size() - first)});
     // The new renderers keep the mode they were made with, so the chunk no longer has one state.
     ExteriorBlocksVisible = true;
     Instances.emplace_back(instance);
-    instanceByPosition[slot.Position] = ObjectHandle(instance);
     instance->SetActive(inRenderRange);
 }
 
 void Chunk::RemoveBlock(const Slot& slot)
 {
-    auto found = renderersByPosition.find(slot.Position);
-    if (found == renderersByPosition.end())
+    size_t index = find(slot.Position);
+    if (index == held.size())
         return;
-    for (const auto& handle : found->second)
-        BlockRenderers::RemoveFirst(Renderers, handle);
+    size_t first = 0;
+    for (size_t i = 0; i < index; i++)
+        first += held[i].RendererCount;
+    auto begin = Renderers.begin() + static_cast<std::ptrdiff_t>(first);
+    Renderers.erase(begin, begin + held[index].RendererCount);
     // The entry goes with the block: a later removal at this position, of an interior block or of
     // a block that was never added, must not take renderers of other blocks with it.
-    renderersByPosition.erase(found);
-    auto instance = instanceByPosition.find(slot.Position);
-    if (instance != instanceByPosition.end())
-    {
-        auto it = std::find(Instances.begin(), Instances.end(), instance->second);
-        if (it != Instances.end())
-            Instances.erase(it);
-        instanceByPosition.erase(instance);
-    }
+    held.erase(held.begin() + static_cast<std::ptrdiff_t>(index));
+    Instances.erase(Instances.begin() + static_cast<std::ptrdiff_t>(index));
     if (Instances.empty())
     {
         // The chunk's last block left (its blocks were released far behind the player): its
         // storage goes too, and the chunk keeps only its range state until blocks come back.
         std::vector<ObjectHandle>().swap(Instances);
         BlockRenderers::List().swap(Renderers);
-        decltype(renderersByPosition)().swap(renderersByPosition);
-        decltype(instanceByPosition)().swap(instanceByPosition);
+        std::vector<HeldBlock>().swap(held);
     }
 }

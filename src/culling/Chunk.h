@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class Portal;
@@ -28,7 +27,8 @@ public:
 
     // The chunk's cube in world space.
     const Box Bounds;
-    // The renderers of the exterior blocks registered here.
+    // The renderers of the exterior blocks registered here, block by block in the order of
+    // Instances (only the chunk changes either list).
     BlockRenderers::List Renderers;
     // The objects of those blocks.
     std::vector<ObjectHandle> Instances;
@@ -66,13 +66,22 @@ public:
     // exterior block is registered there.
     void RemoveBlock(const Slot& slot);
     // Whether an exterior block is registered at position, and how many are.
-    bool HoldsBlock(Vec3i position) const { return instanceByPosition.contains(position); }
-    size_t BlockCount() const { return instanceByPosition.size(); }
+    bool HoldsBlock(Vec3i position) const { return find(position) != held.size(); }
+    size_t BlockCount() const { return held.size(); }
 
 private:
-    // Per exterior block position: the renderers captured when it was added.
-    std::unordered_map<Vec3i, BlockRenderers::List, Vec3iHash> renderersByPosition;
-    // Per exterior block position: its object.
-    std::unordered_map<Vec3i, ObjectHandle, Vec3iHash> instanceByPosition;
+    // An exterior block registered here: its position and how many renderers it added.
+    struct HeldBlock
+    {
+        Vec3i Position;
+        uint32_t RendererCount;
+    };
+    // The index in held of the block at position, or held.size().
+    size_t find(Vec3i position) const;
+
+    // The exterior blocks in the order of Instances; Renderers holds their renderers in the same
+    // order, each block's together. A chunk holds a few dozen blocks: a list searched from the
+    // front costs less than a map's nodes, made and freed with every block.
+    std::vector<HeldBlock> held;
     bool inRenderRange = true;
 };

@@ -25,6 +25,11 @@ template <class T> void removeAll(std::vector<T>& list, const T& value)
         std::vector<T>().swap(list);
 }
 
+bool byCoordinates(Vec3i a, Vec3i b)
+{
+    return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+}
+
 template <class T> bool contains(const std::vector<T>& list, const T& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -191,16 +196,20 @@ void CullingData::AddSlot(Slot& slot)
     if (!instance)
         return;
     // Registering a position twice would list its renderers twice; the earlier entry goes first.
-    if (blocks.contains(slot.Position))
+    auto [entry, added] = blocks.try_emplace(slot.Position, slot.Module);
+    if (!added)
+    {
         RemoveSlot(slot);
+        blocks[slot.Position] = slot.Module;
+    }
     Chunk& chunk = getChunkFromPosition(slot.Position);
-    blocks[slot.Position] = slot.Module;
     if (slot.Module->Prototype->IsInterior)
         addInterior(slot, *instance, chunk);
     else
         chunk.AddBlock(slot);
     for (int d = 0; d < 6; d++)
-        refreshFace(slot.Position, d);
+        refreshFace(slot.Position, d, slot.Module,
+                    registeredModule(slot.Position + Orientations::Direction()[d]));
     dropEmptyChunks();
     checkInvariants("AddSlot", false);
 }
@@ -252,9 +261,8 @@ const Module* CullingData::registeredModule(Vec3i position) const
     return found == blocks.end() ? nullptr : found->second;
 }
 
-bool CullingData::sideNeedsPortal(Vec3i position, int direction)
+bool CullingData::sideNeedsPortal(Vec3i position, int direction, const Module* module, const Module* neighbor)
 {
-    const Module* module = registeredModule(position);
     if (!module)
         return false;
     const FaceDetails& face = module->GetFace(direction);
@@ -267,7 +275,6 @@ bool CullingData::sideNeedsPortal(Vec3i position, int direction)
     // An open interior face needs a portal towards a cell whose block is exterior (built or not,
     // such as air) or shows a portal towards it.
     Vec3i next = position + Orientations::Direction()[direction];
-    const Module* neighbor = registeredModule(next);
     if (!neighbor)
     {
         InfiniteMap* map = mapBehaviour->GetMap();
@@ -287,9 +294,15 @@ bool CullingData::sideNeedsPortal(Vec3i position, int direction)
 
 void CullingData::refreshFace(Vec3i position, int direction)
 {
+    refreshFace(position, direction, registeredModule(position),
+                registeredModule(position + Orientations::Direction()[direction]));
+}
+
+void CullingData::refreshFace(Vec3i position, int direction, const Module* here, const Module* there)
+{
     Vec3i next = position + Orientations::Direction()[direction];
-    bool needed =
-        sideNeedsPortal(position, direction) | sideNeedsPortal(next, Orientations::Opposite(direction));
+    bool needed = sideNeedsPortal(position, direction, here, there) |
+                  sideNeedsPortal(next, Orientations::Opposite(direction), there, here);
     Vec3i key = direction >= 3 ? next : position;
     int axis = direction % 3;
     auto places = portalsByPosition.find(key);
@@ -424,13 +437,10 @@ void CullingData::RemoveSlots(std::span<Slot* const> slots)
     leavingPositions.clear();
     for (const Slot* slot : slots)
         leavingPositions.push_back(slot->Position);
-    std::sort(leavingPositions.begin(), leavingPositions.end(),
-              [](Vec3i a, Vec3i b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    std::sort(leavingPositions.begin(), leavingPositions.end(), byCoordinates);
     auto leaves = [this](Vec3i p)
     {
-        return std::binary_search(leavingPositions.begin(), leavingPositions.end(), p,
-                                  [](Vec3i a, Vec3i b)
-                                  { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+        return std::binary_search(leavingPositions.begin(), leavingPositions.end(), p, byCoordinates);
     };
     // Every slot leaves first, and every room it is in dissolves once; the rooms are held until
     // their portals have let go of them.
@@ -464,22 +474,40 @@ void CullingData::RemoveSlots(std::span<Slot* const> slots)
         dissolved.push_back(std::move(room));
     }
     // Then the faces: towards a registered slot the portal is decided again, and between two
-    // unregistered positions it simply goes.
+    // unregistered positions it simply goes, leaving its chunks' lists all at once at the end.
+    releasedPortals.clear();
+    prunedChunks.clear();
     for (Vec3i position : unregistered)
         for (int d = 0; d < 6; d++)
         {
             Vec3i next = position + Orientations::Direction()[d];
-            if (registeredModule(next))
+            if (const Module* there = registeredModule(next))
             {
-                refreshFace(position, d);
+                refreshFace(position, d, nullptr, there);
                 continue;
             }
             Vec3i key = d >= 3 ? next : position;
             auto places = portalsByPosition.find(key);
-            if (places != portalsByPosition.end())
-                if (std::shared_ptr<Portal> portal = places->second[d % 3])
-                    removePortal(portal);
+            if (places != portalsByPosition.end() && places->second[d % 3])
+                releasePortal(places, d % 3);
         }
+    std::sort(releasedPortals.begin(), releasedPortals.end());
+    std::sort(prunedChunks.begin(), prunedChunks.end());
+    prunedChunks.erase(std::unique(prunedChunks.begin(), prunedChunks.end()), prunedChunks.end());
+    for (Chunk* chunk : prunedChunks)
+    {
+        auto& portals = chunk->Portals;
+        portals.erase(std::remove_if(portals.begin(), portals.end(),
+                                     [this](const std::shared_ptr<Portal>& portal) {
+                                         return std::binary_search(releasedPortals.begin(),
+                                                                   releasedPortals.end(), portal);
+                                     }),
+                      portals.end());
+        if (portals.empty())
+            std::vector<std::shared_ptr<Portal>>().swap(portals);
+    }
+    prunedChunks.clear();
+    releasedPortals.clear();
     dissolved.clear();
     dropEmptyChunks();
     checkInvariants("RemoveSlots", true);
@@ -487,7 +515,10 @@ void CullingData::RemoveSlots(std::span<Slot* const> slots)
 
 void CullingData::dropEmptyChunks()
 {
-    // Chunks are dropped only here, at the end of a removal, when no caller holds one.
+    // Chunks are dropped only here, at the end of a removal, when no caller holds one. A release
+    // touches each of its chunks many times.
+    std::sort(touchedChunks.begin(), touchedChunks.end(), byCoordinates);
+    touchedChunks.erase(std::unique(touchedChunks.begin(), touchedChunks.end()), touchedChunks.end());
     for (Vec3i address : touchedChunks)
     {
         auto found = Chunks.find(address);
@@ -562,6 +593,29 @@ void CullingData::removePortal(const std::shared_ptr<Portal>& portal)
     // A portal let go of names no room: whoever still holds it cannot reach a room that goes.
     portal->Room1 = nullptr;
     portal->Room2 = nullptr;
+}
+
+void CullingData::releasePortal(PortalMap::iterator places, int axis)
+{
+    std::shared_ptr<Portal> portal = std::move(places->second[axis]);
+    if (!places->second[0] && !places->second[1] && !places->second[2])
+        portalsByPosition.erase(places);
+    for (Room* room : {portal->Room1, portal->Room2})
+        if (room)
+        {
+            room->OpeningsOutdated = true;
+            removeAll(room->Portals, portal);
+        }
+    for (Vec3i end : {portal->Position1, portal->Position2})
+    {
+        Chunk& chunk = getChunkFromPosition(end);
+        chunk.OpeningsOutdated = true;
+        prunedChunks.push_back(&chunk);
+        touchedChunks.push_back(GetChunkAddress(end));
+    }
+    portal->Room1 = nullptr;
+    portal->Room2 = nullptr;
+    releasedPortals.push_back(std::move(portal));
 }
 
 void CullingData::resolvePendingFaces()

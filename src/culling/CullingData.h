@@ -139,6 +139,9 @@ private:
     void addPortalToChunks(const std::shared_ptr<Portal>& portal);
     std::shared_ptr<Room> mergeRooms(const std::shared_ptr<Room>& room1, const std::shared_ptr<Room>& room2);
     void removePortal(const std::shared_ptr<Portal>& portal);
+    // Lets go of the portal at places' axis as removePortal does, except that it stays in its
+    // chunks' lists, which RemoveSlots prunes once at its end (see releasedPortals).
+    void releasePortal(PortalMap::iterator places, int axis);
     // The rooms on the portal's sides and the chunks of its positions list their openings again
     // at their next pass.
     void outdateOpenings(const Portal& portal);
@@ -149,8 +152,12 @@ private:
     // Creates, updates or removes the portal on face direction of position, as the registered
     // slots on both sides and the map's cells require.
     void refreshFace(Vec3i position, int direction);
-    // Whether the registered slot at position (if any) requires a portal on its face direction.
-    bool sideNeedsPortal(Vec3i position, int direction);
+    // The same, with the modules registered at position and across the face (or null) already
+    // looked up.
+    void refreshFace(Vec3i position, int direction, const Module* here, const Module* there);
+    // Whether the slot registered at position with module (null: none) requires a portal on its
+    // face direction, towards neighbor (the module registered across the face, or null).
+    bool sideNeedsPortal(Vec3i position, int direction, const Module* module, const Module* neighbor);
     const Module* registeredModule(Vec3i position) const;
     void resolvePendingFaces();
 
@@ -174,4 +181,7 @@ private:
     std::vector<Vec3i> leavingPositions;
     std::vector<Vec3i> unregistered;
     std::vector<std::shared_ptr<Room>> dissolved;
+    // Portals let go of by RemoveSlots, held until the chunks in prunedChunks have dropped them.
+    std::vector<std::shared_ptr<Portal>> releasedPortals;
+    std::vector<Chunk*> prunedChunks;
 };

@@ -100,17 +100,17 @@ void RangeCulling::UpdateRange()
     auto own = data.Chunks.find(address);
     const Chunk* ownChunk = own == data.Chunks.end() ? nullptr : own->second.get();
 
+    // The chunks that stay keep their order, in one sweep over the list.
     auto& list = data.ChunksInRange;
-    for (size_t i = 0; i < list.size();)
+    size_t kept = 0;
+    for (Chunk* chunk : list)
     {
-        if (list[i] != ownChunk && Vec3::Distance(list[i]->Bounds.Center, camera) > range)
-        {
-            list[i]->SetInRenderRange(false);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        if (chunk != ownChunk && Vec3::Distance(chunk->Bounds.Center, camera) > range)
+            chunk->SetInRenderRange(false);
         else
-            i++;
+            list[kept++] = chunk;
     }
+    list.resize(kept);
 
     int chunkSize = data.EffectiveChunkSize();
     int r = static_cast<int>(range / (static_cast<float>(chunkSize) * AbstractMap::BLOCK_SIZE));

@@ -1,6 +1,7 @@
 #include "CullingFixture.h"
 #include "solver/Slot.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -69,6 +70,41 @@ TEST(Chunk, RemovingBlocksTakesOnlyTheirOwnRenderers)
     EXPECT_EQ(chunk.Renderers.size(), 2u);
     chunk.SetExteriorVisibility(false);
     EXPECT_EQ(mode(f, {1, 0, 0}), ShadowMode::ShadowsOnly);
+}
+
+TEST(Chunk, RemovingABlockAmongOthersLeavesTheirRenderersSwitchable)
+{
+    // Blocks leave from the middle, the front and the back of the chunk's lists: whatever stays
+    // keeps every renderer it had (two a block), and nothing of a removed block stays listed.
+    struct Case
+    {
+        const char* name;
+        std::vector<Vec3i> removed;
+    };
+    const std::vector<Vec3i> placed{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}};
+    for (const Case& c : std::vector<Case>{{"middle", {{1, 0, 0}}},
+                                           {"front and back", {{0, 0, 0}, {0, 0, 1}}},
+                                           {"back then middle", {{0, 0, 1}, {1, 0, 0}}}})
+    {
+        CullingFixture f(kinds());
+        for (Vec3i p : placed)
+            f.Place(p, "Street");
+        Chunk& chunk = f.data->getChunkFromPosition({0, 0, 0});
+        for (Vec3i p : c.removed)
+            f.Remove(p);
+        const size_t left = placed.size() - c.removed.size();
+        EXPECT_EQ(chunk.BlockCount(), left) << c.name;
+        EXPECT_EQ(chunk.Instances.size(), left) << c.name;
+        ASSERT_EQ(chunk.Renderers.size(), 2 * left) << c.name;
+        for (const auto& renderer : chunk.Renderers)
+            EXPECT_TRUE(renderer.Get()) << c.name << ": a removed block's renderer is still listed";
+        chunk.SetExteriorVisibility(false);
+        for (Vec3i p : placed)
+        {
+            bool stays = std::find(c.removed.begin(), c.removed.end(), p) == c.removed.end();
+            EXPECT_TRUE(!stays || mode(f, p) == ShadowMode::ShadowsOnly) << c.name << " " << p.ToString();
+        }
+    }
 }
 
 TEST(Chunk, BlocksDestroyedByGameCodeAreSkippedAndStillUnregistered)
