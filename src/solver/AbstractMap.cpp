@@ -488,15 +488,20 @@ int AbstractMap::restartAround(const CollapseFailedException& failure, Backtrack
     // The top record holds the removals of the step that failed, made only in part.
     if (history.Any())
         Undo(1);
+    // The reach of a place's restart after `earlier` ones: doubling, up to RESTART_REACH_MOST.
+    const auto reachAfter = [](int earlier)
+    {
+        return std::min(RESTART_REACH << std::min(earlier, 8), RESTART_REACH_MOST);
+    };
     // A place that got through its last restart (the run went on for twice the slots that restart
     // opened) starts from the first reach again.
     if (place.Restarts > 0)
     {
-        const int last = std::min(RESTART_REACH << std::min(place.Restarts - 1, 8), RESTART_REACH_MOST);
+        const int last = reachAfter(place.Restarts - 1);
         if (statistics.Collapses - place.RestartedAt > 2 * (2 * last + 1) * (2 * last + 1))
             place.Restarts = 0;
     }
-    int reach = std::min(RESTART_REACH << std::min(place.Restarts, 8), RESTART_REACH_MOST);
+    int reach = reachAfter(place.Restarts);
     place.Restarts++;
     place.RestartedAt = statistics.Collapses;
     collectRegion(failure.Position, reach);
@@ -504,17 +509,13 @@ int AbstractMap::restartAround(const CollapseFailedException& failure, Backtrack
     int reopened = 0;
     for (;;)
     {
-        ModuleSet& every = survivorScratch;
-        every.Clear();
-        for (const Module& m : catalogue)
-            every.Add(m);
         for (Slot* slot : regionSlots)
         {
             if (slot->Forgotten())
                 reopen(slot);
             if (slot->Collapsed())
                 reopened++;
-            slot->addModules(every.Words().data());
+            slot->addModules(fullSet.Words().data());
         }
         try
         {
